@@ -8,24 +8,16 @@
 
 #include <pipetask/pipetask.h>
 
-#include <dlfcn.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include "../plugin_host.h"
 
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
 const char* g_path = PT_PLUGIN_PATH;
-void* g_lib = nullptr;
-TExecutePluginCommand g_command = nullptr;
-TProcessData g_process = nullptr;
-std::string g_dir;
-std::atomic<uint32_t> g_nextId{1};
+pt::bench::TPluginHost g_host;
+bool g_open = false;
 
 constexpr int kRows = 100;
 constexpr int kItems = 10;
@@ -44,63 +36,6 @@ const char* kTransform = "var x, y, z: Double;\n"
                          "    PushVariable('acc', x);\n"
                          "  if Round(x) mod 3 = 0 then DiscardDataPacket;\n"
                          "end.\n";
-
-bool Open() {
-    if (g_lib) return true;
-    g_lib = dlopen(g_path, RTLD_NOW | RTLD_LOCAL);
-    if (!g_lib) return false;
-    g_command = reinterpret_cast<TExecutePluginCommand>(dlsym(g_lib, "ExecutePluginCommand"));
-    g_process = reinterpret_cast<TProcessData>(dlsym(g_lib, "ProcessData"));
-    char tmpl[] = "/tmp/pt_bench_XXXXXX";
-    g_dir = mkdtemp(tmpl);
-    setenv("XDG_RUNTIME_DIR", g_dir.c_str(), 1);
-    return g_command && g_process;
-}
-
-TPluginCallRec Rec(uint32_t id, PtParamsList* params) {
-    TPluginCallRec r{};
-    r.Signature = PT_CALL_SIGNATURE;
-    r.InstanceId = id;
-    r.Params = params;
-    return r;
-}
-
-int32_t Command(uint32_t id, const char* command, PtParamsList* p) {
-    PtValue v{};
-    pt_value_set_text(&v, command, static_cast<uint32_t>(strlen(command)));
-    pt_list_set_value(p, "COMMAND", 7, &v, 1);
-    pt_value_clear(&v);
-    TPluginCallRec r = Rec(id, p);
-    return g_command(&r);
-}
-
-// A loaded module object running `script`; 0 when it could not be loaded.
-uint32_t LoadModule(const char* script) {
-    const uint32_t id = g_nextId++;
-    std::string ini = g_dir + "/cfg" + std::to_string(id) + ".ini";
-    std::string encoded;
-    for (const char* s = script; *s; ++s)
-        encoded += *s == '\n'  ? std::string("%0d%0a")
-                   : *s == '+' ? std::string("%2b") // a stored '+' reads back as a blank
-                               : std::string(1, *s);
-    std::ofstream(ini, std::ios::binary)
-        << "[B.Common]\r\nScript=" << encoded << "\r\nLanguage=0\r\n";
-    PtParamsList* p = pt_list_new(&pt_host_list_class);
-    pt_list_add_text(p, "INI-FILE", ini.c_str());
-    pt_list_add_text(p, "INISectionPrefix", "B");
-    int32_t r = Command(id, "LOAD", p);
-    pt_list_free(p);
-    return r == 0 ? id : 0;
-}
-
-void Release(uint32_t id) {
-    PtParamsList* p = pt_list_new(&pt_host_list_class);
-    Command(id, "UNLOAD", p);
-    pt_list_free(p);
-    TPluginCallRec r = Rec(id, nullptr);
-    r.ReleaseFlag = PT_RELEASE_FLAG;
-    g_command(&r);
-}
 
 PtParamsList* Packet() {
     PtParamsList* l = pt_list_new(&pt_host_rows_list_class);
@@ -121,30 +56,28 @@ PtParamsList* Packet() {
 }
 
 void RunPackets(benchmark::State& state, const char* script) {
-    if (!g_lib) {
+    if (!g_open) {
         state.SkipWithError("cannot load the plug-in");
         return;
     }
-    const uint32_t id = LoadModule(script);
+    const uint32_t id = g_host.LoadModule(script);
     if (!id) {
         state.SkipWithError("LOAD failed");
         return;
     }
     PtParamsList* params = pt_list_new(&pt_host_list_class);
     PtParamsList* packet = Packet();
-    TPluginCallRec r = Rec(id, params);
-    r.CallTypes = PT_MT_BIT(mttFilter);
-    r.DataKind = PT_DATAKIND_LIST;
-    r.Buffer = packet;
-    int32_t first = g_process(&r);
+    TPluginCallRec r = pt::bench::TPluginHost::PacketRec(id, params, packet);
+    int32_t first = g_host.Process(r, packet, nullptr);
     if (first != 0) {
         state.SkipWithError(first == PT_RESULT_COMPILE_ERROR
                                 ? "the script does not compile (no script runtime in this build?)"
                                 : "ProcessData failed");
     } else {
+        TProcessData process = g_host.ProcessFn();
         for (auto _ : state) {
             r.Buffer = packet;
-            benchmark::DoNotOptimize(g_process(&r));
+            benchmark::DoNotOptimize(process(&r));
         }
         state.SetItemsProcessed(state.iterations() * kRows);
         state.counters["ns_per_row"] =
@@ -153,7 +86,7 @@ void RunPackets(benchmark::State& state, const char* script) {
     }
     pt_list_free(packet);
     pt_list_free(params);
-    Release(id);
+    g_host.Release(id);
 }
 
 void BM_EmptyScript(benchmark::State& state) {
@@ -178,9 +111,9 @@ int main(int argc, char** argv) {
         ++argv;
     }
     benchmark::Initialize(&argc, argv);
-    if (!Open()) std::fprintf(stderr, "cannot load %s: %s\n", g_path, dlerror());
+    g_open = g_host.Open(g_path);
+    if (!g_open) std::fprintf(stderr, "cannot load %s: %s\n", g_path, g_host.Error().c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_lib) std::filesystem::remove_all(g_dir);
     return 0;
 }

@@ -1,0 +1,71 @@
+// The Lua 5.4 side of the peer comparison: a module object that runs one compiled Lua chunk on
+// every row of a packet, the way the plug-in runs its script. It has the plug-in's row loop
+// (the row's items copied into the current-row list, the chunk executed, the row appended to
+// the output unless discarded, the output cleared per packet) over the plug-in's own list
+// class, and the host functions GetVariable, SetVariable, DeleteVariable, PushVariable,
+// PopVariable and DiscardDataPacket as C functions with the plug-in's semantics:
+//   - names match without regard to ASCII case, first match;
+//   - Get/Pop of a missing name give nil (the plug-in's Empty);
+//   - Push replaces the stored value of that name (no stack), Pop leaves it stored;
+//   - Set appends a missing name at the end of the row; Delete removes the first match;
+//   - a failure inside a host function is dropped: the chunk goes on, the result is nil.
+// Values cross as Lua nil (Empty, Null), boolean, integer (32-bit when it fits, else 64-bit),
+// number (Double) and string (text; stored as a wide string like every list text).
+// One object is used by one thread at a time; two objects share nothing.
+#pragma once
+
+#include "common/noxParamLst.h"
+
+#include <memory>
+#include <string>
+
+struct lua_State;
+
+namespace pt::peer {
+
+class TLuaModule {
+public:
+    // Compiles `chunk` (luaL_loadbuffer); Compiled() tells whether that worked.
+    TLuaModule(const std::string& chunk, const std::string& chunkName);
+    ~TLuaModule();
+    TLuaModule(const TLuaModule&) = delete;
+    TLuaModule& operator=(const TLuaModule&) = delete;
+
+    bool Compiled() const noexcept { return chunkRef_ >= 0; }
+    // The compile error, or the run-time error of the last packet ("" when none).
+    const std::string& Error() const noexcept { return error_; }
+
+    // Runs the chunk on every row of `input`; a run-time error ends the packet's row loop
+    // (rows done so far stay in the output) and is kept in Error().
+    void ProcessPacket(const PtParamsList* input);
+    // The rows of the last packet, each closed by a marker; valid until the next packet.
+    const TnoxParamsList* Output() const noexcept { return output_; }
+
+    lua_State* State() const noexcept { return L_; }
+
+private:
+    static int GetVariable(lua_State* L);
+    static int SetVariable(lua_State* L);
+    static int DeleteVariable(lua_State* L);
+    static int PushVariable(lua_State* L);
+    static int PopVariable(lua_State* L);
+    static int DiscardDataPacket(lua_State* L);
+    static TLuaModule& Self(lua_State* L);
+
+    void RunRows(const TnoxParamsList& input);
+    void Log(int kind, const std::string& text);
+
+    lua_State* L_ = nullptr;
+    int chunkRef_ = -1;
+    std::string error_;
+    TnoxParamsList* currentRow_ = nullptr;
+    TnoxParamsList* storedValues_ = nullptr;
+    TnoxParamsList* output_ = nullptr;
+    bool discardRow_ = false;
+    // The discard message goes to a log; like the plug-in without a host window, nothing
+    // receives it, but it is made for every discarded row.
+    std::string discardText_ = "Data packet has been discarted";
+    void* logWindow_ = nullptr;
+};
+
+} // namespace pt::peer

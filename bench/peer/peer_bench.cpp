@@ -1,0 +1,587 @@
+// Pipetask against an embedded Lua 5.4 doing the same work, in one run on one machine.
+//
+// Pipetask runs every row workload through ProcessData of the real libpipetask.so (loaded with
+// dlopen, as a host does). Lua runs the same work through TLuaModule: the plug-in's row loop
+// over the plug-in's lists, with the host functions as C functions of the same semantics. Both
+// sides get the same packets of 100 rows; each checks its output rows (or the value the
+// script returns) against what is computed here, so a broken engine stops the run instead of
+// looking fast. The compile workload uses the script object of the core library directly.
+//
+// Usage: pipetask_peer_bench [--plugin PATH] [--reps N] [--rep-seconds S] [--only W1,W4,...]
+#include "LuaModule.h"
+#include "PeerWorkloads.h"
+
+#include "../plugin_host.h"
+
+#include "processing/PluginDM.h"
+#include "script/front/fs_iilparser.h"
+#include "script/runtime/fs_iinterpreter.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The script texts of bench/peer/, compiled in.
+namespace pt {
+extern const char peer_w1_passthrough_pas[], peer_w1_passthrough_lua[];
+extern const char peer_w2_transform_pas[], peer_w2_transform_lua[];
+extern const char peer_w3_fib_pas[], peer_w3_fib_lua[];
+extern const char peer_w3_loop_pas[], peer_w3_loop_lua[];
+extern const char peer_w3_string_pas[], peer_w3_string_lua[];
+} // namespace pt
+
+namespace pt::peer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TOptions {
+    std::string plugin = PT_PLUGIN_PATH;
+    int reps = 7;
+    double repSeconds = 0.25;
+    std::set<std::string> only;
+};
+TOptions g_options;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "error: %s\n", what.c_str());
+    std::exit(1);
+}
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ---- the two sides of a row workload ---------------------------------------------------------
+
+// A module object that processes packets and shows its output rows.
+class TSide {
+public:
+    virtual ~TSide() = default;
+    // One packet; the output rows (null when none). A failed packet ends the run.
+    virtual const PtParamsList* Process(PtParamsList* packet) = 0;
+};
+
+// Compiles `text` as the plug-in does (the global unit as parent, the host functions
+// declared) with the core library; the error text when it does not compile, else "".
+std::string CoreCompileError(const std::string& text) {
+    TfsScript script;
+    script.Parent = GlobalUnit();
+    for (std::string_view proto : HostFunctionPrototypes)
+        script.DeclareMethod(proto, TfsParamsCallEvent([](TObject*, TfsClassRef, std::string_view,
+                                                          Variant&) { return Variant(); }));
+    script.Lines = SplitLines(text);
+    if (script.Compile()) return {};
+    return script.ErrorLocation + ": " + script.ErrorText;
+}
+
+class TPipetaskSide : public TSide {
+public:
+    TPipetaskSide(bench::TPluginHost& host, const std::string& script, const std::string& label)
+        : host_(host), label_(label), params_(pt_list_new(&pt_host_list_class)) {
+        id_ = host_.LoadModule(script);
+        if (!id_) Fail(label_ + ": \"LOAD\" failed");
+        rec_ = bench::TPluginHost::PacketRec(id_, params_.get(), nullptr);
+        script_ = script;
+    }
+    ~TPipetaskSide() override { host_.Release(id_); }
+
+    const PtParamsList* Process(PtParamsList* packet) override {
+        const PtParamsList* out = nullptr;
+        const int32_t r = host_.Process(rec_, packet, &out);
+        if (r != PT_RESULT_OK) {
+            if (r == PT_RESULT_COMPILE_ERROR)
+                Fail(label_ + ": the script does not compile: " + CoreCompileError(script_));
+            Fail(label_ + ": ProcessData answered " + std::to_string(r));
+        }
+        return out;
+    }
+
+private:
+    bench::TPluginHost& host_;
+    std::string label_;
+    std::string script_;
+    THostList params_;
+    uint32_t id_ = 0;
+    TPluginCallRec rec_{};
+};
+
+class TLuaSide : public TSide {
+public:
+    TLuaSide(const std::string& chunk, const std::string& label)
+        : module_(chunk, label), label_(label) {
+        if (!module_.Compiled()) Fail(label_ + ": the chunk does not compile: " + module_.Error());
+    }
+    const PtParamsList* Process(PtParamsList* packet) override {
+        module_.ProcessPacket(packet);
+        if (!module_.Error().empty()) Fail(label_ + ": run-time error: " + module_.Error());
+        return module_.Output();
+    }
+
+private:
+    TLuaModule module_;
+    std::string label_;
+};
+
+// ---- measuring -------------------------------------------------------------------------------
+
+// What a workload's output must be: "" when `output` (of packet number `index`) is right,
+// else what is wrong.
+using TCheck = std::function<std::string(size_t index, const PtParamsList* output)>;
+
+struct TSeries {
+    std::vector<double> values; // per repetition, in the workload's unit
+    double Median() const { return peer::Median(values); }
+    double Min() const { return *std::min_element(values.begin(), values.end()); }
+    double Max() const { return *std::max_element(values.begin(), values.end()); }
+};
+
+// A side with its packets, its check and how many packets one repetition processes.
+struct TRun {
+    std::string label;
+    TSide* side = nullptr;
+    std::vector<PtParamsList*> packets;
+    TCheck check;
+    int64_t perRep = 1;
+
+    void Verify(size_t index, const PtParamsList* out) const {
+        const std::string bad = check(index % packets.size(), out);
+        if (!bad.empty()) Fail(label + ": wrong result: " + bad);
+    }
+    // Processes packets [first, first + n) (cycling) and answers the seconds taken; the output
+    // of the last one is checked after the clock stops.
+    double Timed(int64_t first, int64_t n) const {
+        const size_t count = packets.size();
+        const PtParamsList* out = nullptr;
+        const auto t0 = Clock::now();
+        for (int64_t k = first; k < first + n; ++k)
+            out = side->Process(packets[static_cast<size_t>(k) % count]);
+        const auto t1 = Clock::now();
+        Verify(static_cast<size_t>(first + n - 1), out);
+        return Seconds(t0, t1);
+    }
+    // Every packet once, each checked (the first pass also compiles), then a timed pass that
+    // sets how many packets make one repetition of about `repSeconds`.
+    void Prepare() {
+        for (size_t i = 0; i < packets.size(); ++i) Verify(i, side->Process(packets[i]));
+        const int64_t probe = static_cast<int64_t>(packets.size());
+        const double t = Timed(0, probe) / static_cast<double>(probe);
+        perRep = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(g_options.repSeconds / t)));
+    }
+};
+
+// Repetitions of both sides, alternating which goes first; `scale` turns seconds per packet
+// into the workload's unit.
+void MeasurePair(TRun& a, TRun& b, double scale, TSeries& sa, TSeries& sb) {
+    a.Prepare();
+    b.Prepare();
+    int64_t position = 0;
+    for (int r = 0; r < g_options.reps; ++r) {
+        TRun* order[2] = {&a, &b};
+        TSeries* series[2] = {&sa, &sb};
+        if (r % 2) {
+            std::swap(order[0], order[1]);
+            std::swap(series[0], series[1]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const double s = order[k]->Timed(position, order[k]->perRep);
+            series[k]->values.push_back(s / static_cast<double>(order[k]->perRep) * scale);
+        }
+        position += 7; // start each repetition at another packet
+    }
+}
+
+// ---- results ---------------------------------------------------------------------------------
+
+struct TResult {
+    TResult(std::string n, std::string u, double t, bool higher = false)
+        : name(std::move(n)), unit(std::move(u)), targetValue(t), higherIsBetter(higher) {}
+    std::string name, unit;
+    double targetValue;
+    bool higherIsBetter; // W5
+    TSeries pipetask, lua;
+    double ratio = 0;
+    std::vector<std::string> notes;
+    std::string Target() const {
+        char b[16];
+        std::snprintf(b, sizeof b, "%s %g", higherIsBetter ? ">=" : "<=", targetValue);
+        return b;
+    }
+};
+std::vector<TResult> g_results;
+
+bool Wanted(const std::string& name) {
+    return g_options.only.empty() || g_options.only.count(name) > 0;
+}
+
+// ---- W1, W2: rows ----------------------------------------------------------------------------
+
+constexpr int kDistinctPackets = 20;
+
+TCheck RowCheck(const std::vector<THostList>& packets, bool transform) {
+    auto expected = std::make_shared<std::vector<uint64_t>>();
+    for (const THostList& p : packets)
+        expected->push_back(transform ? Checksum(ExpectedTransform(p.get()).get())
+                                      : Checksum(p.get()));
+    return [expected](size_t i, const PtParamsList* out) -> std::string {
+        const uint64_t got = Checksum(out);
+        if (got == (*expected)[i]) return {};
+        std::ostringstream s;
+        s << "packet " << i << ": checksum " << std::hex << got << ", expected " << (*expected)[i]
+          << " (" << std::dec << (out ? out->Count : 0) << " items)";
+        return s.str();
+    };
+}
+
+std::vector<PtParamsList*> Raw(const std::vector<THostList>& packets) {
+    std::vector<PtParamsList*> raw;
+    for (const THostList& p : packets) raw.push_back(p.get());
+    return raw;
+}
+
+void RowWorkload(bench::TPluginHost& host, const std::string& name, const char* pas,
+                 const char* lua, bool transform, double target) {
+    if (!Wanted(name)) return;
+    std::vector<THostList> packets = MakeRowPackets(kDistinctPackets);
+    const TCheck check = RowCheck(packets, transform);
+    TPipetaskSide pt(host, pas, name + " pipetask");
+    TLuaSide lu(lua, name + " lua");
+    TRun a{name + " pipetask", &pt, Raw(packets), check};
+    TRun b{name + " lua", &lu, Raw(packets), check};
+    TResult res(name, "ns/row", target);
+    MeasurePair(a, b, 1e9 / kRowsPerPacket, res.pipetask, res.lua);
+    res.ratio = res.pipetask.Median() / res.lua.Median();
+    g_results.push_back(res);
+}
+
+// ---- W3: compute -----------------------------------------------------------------------------
+
+void ComputeWorkload(bench::TPluginHost& host, const std::string& name, const char* pas,
+                     const char* lua, const char* valueName, int64_t expected) {
+    if (!Wanted(name)) return;
+    std::vector<THostList> packets;
+    packets.push_back(MakeRunPacket());
+    const std::string valueText = valueName;
+    const TCheck check = [valueText, expected](size_t, const PtParamsList* out) -> std::string {
+        int64_t got = 0;
+        if (!ResultInt(out, valueText.c_str(), got)) return "no integer '" + valueText + "'";
+        if (got == expected) return {};
+        return valueText + " = " + std::to_string(got) + ", expected " + std::to_string(expected);
+    };
+    TPipetaskSide pt(host, pas, name + " pipetask");
+    TLuaSide lu(lua, name + " lua");
+    TRun a{name + " pipetask", &pt, Raw(packets), check};
+    TRun b{name + " lua", &lu, Raw(packets), check};
+    TResult res(name, "ms/run", name == "W3str" ? 1.0 : 2.0);
+    MeasurePair(a, b, 1e3, res.pipetask, res.lua);
+    res.ratio = res.pipetask.Median() / res.lua.Median();
+    g_results.push_back(res);
+}
+
+// ---- W4: compile -----------------------------------------------------------------------------
+
+void CompileWorkload() {
+    if (!Wanted("W4")) return;
+    const TGeneratedProgram prog = GenerateProgram(500);
+    const std::vector<std::string> lines = SplitLines(prog.Pascal);
+
+    // Pipetask: the script object as the plug-in prepares it; the clock covers handing over
+    // the lines and Compile (scanner, parser, intermediate form, builder).
+    TfsScript script;
+    TfsParamsCallEvent none = [](TObject*, TfsClassRef, std::string_view, Variant&) {
+        return Variant();
+    };
+    double prepareSeconds = 0;
+    int prepared = 0;
+    auto pascalCompile = [&]() -> double {
+        const auto t0 = Clock::now();
+        script.Reset();
+        script.SyntaxType = "PascalScript";
+        script.Parent = GlobalUnit();
+        for (std::string_view proto : HostFunctionPrototypes) script.DeclareMethod(proto, none);
+        const auto t1 = Clock::now();
+        script.Lines = lines;
+        const bool ok = script.Compile();
+        const auto t2 = Clock::now();
+        if (!ok) Fail("W4 pipetask: " + script.ErrorLocation + ": " + script.ErrorText);
+        prepareSeconds += Seconds(t0, t1);
+        ++prepared;
+        return Seconds(t1, t2);
+    };
+    auto pascalVerify = [&] {
+        script.Execute();
+        TfsCustomVariable* total = script.Lookup("total");
+        const int64_t got = total ? total->Value.ToInt64() : -1;
+        if (got != prog.Total)
+            Fail("W4 pipetask: total = " + std::to_string(got) + ", expected " +
+                 std::to_string(prog.Total));
+    };
+
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    auto luaCompile = [&]() -> double {
+        const auto t0 = Clock::now();
+        const int r = luaL_loadbuffer(L, prog.Lua.data(), prog.Lua.size(), "=w4");
+        const auto t1 = Clock::now();
+        if (r != LUA_OK) Fail(std::string("W4 lua: ") + lua_tostring(L, -1));
+        return Seconds(t0, t1);
+    };
+    auto luaVerify = [&] {
+        // The chunk just loaded is on the stack.
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) Fail(std::string("W4 lua: ") + lua_tostring(L, -1));
+        lua_getglobal(L, "total");
+        const int64_t got = lua_isinteger(L, -1) ? lua_tointeger(L, -1) : -1;
+        lua_pop(L, 1);
+        if (got != prog.Total)
+            Fail("W4 lua: total = " + std::to_string(got) + ", expected " +
+                 std::to_string(prog.Total));
+    };
+
+    // Warm-up and calibration, then repetitions, alternating sides; each repetition checks
+    // the program it compiled last by running it.
+    pascalCompile();
+    pascalVerify();
+    luaCompile();
+    luaVerify();
+    const double pasOne = pascalCompile();
+    pascalVerify();
+    const double luaOne = luaCompile();
+    luaVerify();
+    const int64_t pasN = std::max<int64_t>(1, static_cast<int64_t>(g_options.repSeconds / pasOne));
+    const int64_t luaN = std::max<int64_t>(1, static_cast<int64_t>(g_options.repSeconds / luaOne));
+
+    TResult res("W4", "us/compile", 10);
+    auto runPascal = [&] {
+        double s = 0;
+        for (int64_t k = 0; k < pasN; ++k) s += pascalCompile();
+        pascalVerify();
+        res.pipetask.values.push_back(s / static_cast<double>(pasN) * 1e6);
+    };
+    auto runLua = [&] {
+        double s = 0;
+        for (int64_t k = 0; k < luaN; ++k) {
+            s += luaCompile();
+            if (k + 1 < luaN) lua_pop(L, 1);
+        }
+        luaVerify();
+        res.lua.values.push_back(s / static_cast<double>(luaN) * 1e6);
+    };
+    for (int r = 0; r < g_options.reps; ++r) {
+        if (r % 2) {
+            runLua();
+            runPascal();
+        } else {
+            runPascal();
+            runLua();
+        }
+    }
+    lua_close(L);
+    res.ratio = res.pipetask.Median() / res.lua.Median();
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "W4: %d PascalScript lines, %d Lua lines; not timed: Reset and the 16 host "
+                  "function declarations before each compile, %.1f us",
+                  prog.PascalLines, prog.LuaLines, prepareSeconds / prepared * 1e6);
+    res.notes.push_back(note);
+    g_results.push_back(res);
+}
+
+// ---- W5: two threads -------------------------------------------------------------------------
+
+// W2 on one object (one thread) and on two objects (two threads); ns of wall time per row.
+struct TThreadSeries {
+    TSeries one, two;
+};
+
+void ThreadPair(TRun& r1, TRun& r2, TSeries& one, TSeries& two, int64_t position) {
+    const double t1 = r1.Timed(position, r1.perRep);
+    one.values.push_back(t1 / static_cast<double>(r1.perRep) * 1e9 / kRowsPerPacket);
+
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    auto body = [&](TRun* r) {
+        ready.fetch_add(1);
+        while (!go.load()) std::this_thread::yield();
+        r->Timed(position, r->perRep);
+    };
+    std::thread a(body, &r1), b(body, &r2);
+    while (ready.load() < 2) std::this_thread::yield();
+    const auto t0 = Clock::now();
+    go.store(true);
+    a.join();
+    b.join();
+    const double t2 = Seconds(t0, Clock::now());
+    two.values.push_back(t2 / static_cast<double>(2 * r1.perRep) * 1e9 / kRowsPerPacket);
+}
+
+void ScalingWorkload(bench::TPluginHost& host) {
+    if (!Wanted("W5")) return;
+    std::vector<THostList> packetsA = MakeRowPackets(kDistinctPackets);
+    std::vector<THostList> packetsB = MakeRowPackets(kDistinctPackets);
+    const TCheck check = RowCheck(packetsA, true);
+    const char* pas = peer_w2_transform_pas;
+    const char* lua = peer_w2_transform_lua;
+    TPipetaskSide ptA(host, pas, "W5 pipetask A"), ptB(host, pas, "W5 pipetask B");
+    TLuaSide luA(lua, "W5 lua A"), luB(lua, "W5 lua B");
+    TRun pa{"W5 pipetask A", &ptA, Raw(packetsA), check};
+    TRun pb{"W5 pipetask B", &ptB, Raw(packetsB), check};
+    TRun la{"W5 lua A", &luA, Raw(packetsA), check};
+    TRun lb{"W5 lua B", &luB, Raw(packetsB), check};
+    for (TRun* r : {&pa, &pb, &la, &lb}) r->Prepare();
+    pb.perRep = pa.perRep;
+    lb.perRep = la.perRep;
+
+    TThreadSeries p, l;
+    int64_t position = 0;
+    for (int r = 0; r < g_options.reps; ++r) {
+        if (r % 2) {
+            ThreadPair(la, lb, l.one, l.two, position);
+            ThreadPair(pa, pb, p.one, p.two, position);
+        } else {
+            ThreadPair(pa, pb, p.one, p.two, position);
+            ThreadPair(la, lb, l.one, l.two, position);
+        }
+        position += 7;
+    }
+    TResult res("W5", "speedup", 1.7, true);
+    // The speed-up per repetition: one thread's time per row over two threads' wall time per
+    // row, both measured in the same repetition.
+    for (size_t k = 0; k < p.one.values.size(); ++k) {
+        res.pipetask.values.push_back(p.one.values[k] / p.two.values[k]);
+        res.lua.values.push_back(l.one.values[k] / l.two.values[k]);
+    }
+    res.ratio = res.pipetask.Median();
+    char note[240];
+    std::snprintf(note, sizeof note,
+                  "W5: ns/row (wall) pipetask one thread %.1f, two threads %.1f; lua one "
+                  "thread %.1f, two threads %.1f",
+                  p.one.Median(), p.two.Median(), l.one.Median(), l.two.Median());
+    res.notes.push_back(note);
+    g_results.push_back(res);
+}
+
+// ---- report ----------------------------------------------------------------------------------
+
+std::string Fixed(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, v >= 100 ? "%.1f" : v >= 1 ? "%.2f" : "%.3f", v);
+    return b;
+}
+
+void PrintHeader() {
+    std::printf("Pipetask against Lua %s: the same work, the same row loop, the same lists\n",
+                LUA_RELEASE + 4);
+    std::printf("  Pipetask: %s through ProcessData (dlopen); Lua: its C API, the plug-in's row\n"
+                "  loop and host functions. Packets of %d rows; every repetition checks its\n"
+                "  result (output checksum or returned value) and a wrong one ends the run.\n",
+                g_options.plugin.c_str(), kRowsPerPacket);
+    std::printf("  %d repetitions per side, sides alternating; median, min..max in brackets.\n",
+                g_options.reps);
+    std::printf("  ratio = Pipetask / Lua (below 1: Pipetask is faster), except W5: there the\n"
+                "  pipetask and lua figures are each side's speed-up of W2 on two threads (two\n"
+                "  module objects / two lua_States) over one, and ratio is Pipetask's speed-up.\n"
+                "  %u hardware threads.\n\n",
+                std::thread::hardware_concurrency());
+    std::fflush(stdout);
+}
+
+void PrintTable() {
+    std::printf("%-8s %-11s %-26s %-26s %7s  %-7s %s\n", "workload", "unit", "pipetask", "lua",
+                "ratio", "target", "");
+    for (const TResult& r : g_results) {
+        const std::string p = Fixed(r.pipetask.Median()) + " (" + Fixed(r.pipetask.Min()) + ".." +
+                              Fixed(r.pipetask.Max()) + ")";
+        const std::string l =
+            Fixed(r.lua.Median()) + " (" + Fixed(r.lua.Min()) + ".." + Fixed(r.lua.Max()) + ")";
+        const bool met = r.higherIsBetter ? r.ratio >= r.targetValue : r.ratio <= r.targetValue;
+        std::printf("%-8s %-11s %-26s %-26s %7.2f  %-7s %s\n", r.name.c_str(), r.unit.c_str(),
+                    p.c_str(), l.c_str(), r.ratio, r.Target().c_str(), met ? "met" : "missed");
+    }
+    for (const TResult& r : g_results)
+        for (const std::string& n : r.notes) std::printf("  %s\n", n.c_str());
+    std::printf("\n");
+    for (const TResult& r : g_results) {
+        const int digits = r.unit == "speedup" ? 2 : 1;
+        std::printf("%s pipetask=%.*f lua=%.*f unit=%s ratio=%.2f\n", r.name.c_str(), digits,
+                    r.pipetask.Median(), digits, r.lua.Median(), r.unit.c_str(), r.ratio);
+    }
+    std::fflush(stdout);
+}
+
+void Usage() {
+    std::fprintf(stderr, "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
+                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W4,W5]\n");
+    std::exit(2);
+}
+
+void ParseOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) Usage();
+            return argv[++i];
+        };
+        if (a == "--plugin") {
+            g_options.plugin = next();
+        } else if (a == "--reps") {
+            g_options.reps = std::atoi(next().c_str());
+            if (g_options.reps < 5) Usage();
+        } else if (a == "--rep-seconds") {
+            g_options.repSeconds = std::atof(next().c_str());
+            if (!(g_options.repSeconds > 0)) Usage();
+        } else if (a == "--only") {
+            std::stringstream s(next());
+            std::string name;
+            while (std::getline(s, name, ',')) g_options.only.insert(name);
+        } else {
+            Usage();
+        }
+    }
+}
+
+} // namespace
+} // namespace pt::peer
+
+int main(int argc, char** argv) {
+    using namespace pt::peer;
+    ParseOptions(argc, argv);
+    pt::bench::TPluginHost host;
+    if (!host.Open(g_options.plugin.c_str()))
+        Fail("cannot load " + g_options.plugin + ": " + host.Error());
+    PrintHeader();
+    RowWorkload(host, "W1", pt::peer_w1_passthrough_pas, pt::peer_w1_passthrough_lua, false, 1.0);
+    RowWorkload(host, "W2", pt::peer_w2_transform_pas, pt::peer_w2_transform_lua, true, 1.0);
+    ComputeWorkload(host, "W3fib", pt::peer_w3_fib_pas, pt::peer_w3_fib_lua, "fib",
+                    FibReference(24));
+    ComputeWorkload(host, "W3loop", pt::peer_w3_loop_pas, pt::peer_w3_loop_lua, "loop",
+                    SumOfSquaresReference(1000000, 1000000007));
+    ComputeWorkload(host, "W3str", pt::peer_w3_string_pas, pt::peer_w3_string_lua, "len", 10000);
+    CompileWorkload();
+    ScalingWorkload(host);
+    PrintTable();
+    return 0;
+}

@@ -1,0 +1,1 @@
+-- W1 passthrough: the row goes out as it came in.

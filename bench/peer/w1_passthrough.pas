@@ -1,0 +1,3 @@
+{ W1 passthrough: the row goes out as it came in. }
+begin
+end.
