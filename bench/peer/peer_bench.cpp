@@ -57,6 +57,7 @@ struct TOptions {
     int reps = 7;
     double repSeconds = 0.25;
     std::set<std::string> only;
+    bool pipetask = true, lua = true; // the sides that run (--side, for profiling one)
 };
 TOptions g_options;
 
@@ -70,7 +71,9 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// NaN for no values (a side that did not run).
 double Median(std::vector<double> v) {
+    if (v.empty()) return std::nan("");
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -158,6 +161,7 @@ struct TSeries {
     double Median() const { return peer::Median(values); }
     double Min() const { return *std::min_element(values.begin(), values.end()); }
     double Max() const { return *std::max_element(values.begin(), values.end()); }
+    std::string Text() const; // "median (min..max)", "-" when the side did not run
 };
 
 // A side with its packets, its check and how many packets one repetition processes.
@@ -197,8 +201,8 @@ struct TRun {
 // Repetitions of both sides, alternating which goes first; `scale` turns seconds per packet
 // into the workload's unit.
 void MeasurePair(TRun& a, TRun& b, double scale, TSeries& sa, TSeries& sb) {
-    a.Prepare();
-    b.Prepare();
+    if (g_options.pipetask) a.Prepare();
+    if (g_options.lua) b.Prepare();
     int64_t position = 0;
     for (int r = 0; r < g_options.reps; ++r) {
         TRun* order[2] = {&a, &b};
@@ -208,6 +212,7 @@ void MeasurePair(TRun& a, TRun& b, double scale, TSeries& sa, TSeries& sb) {
             std::swap(series[0], series[1]);
         }
         for (int k = 0; k < 2; ++k) {
+            if (!(order[k] == &a ? g_options.pipetask : g_options.lua)) continue;
             const double s = order[k]->Timed(position, order[k]->perRep);
             series[k]->values.push_back(s / static_cast<double>(order[k]->perRep) * scale);
         }
@@ -363,25 +368,32 @@ void CompileWorkload() {
 
     // Warm-up and calibration, then repetitions, alternating sides; each repetition checks
     // the program it compiled last by running it.
-    pascalCompile();
-    pascalVerify();
-    luaCompile();
-    luaVerify();
-    const double pasOne = pascalCompile();
-    pascalVerify();
-    const double luaOne = luaCompile();
-    luaVerify();
+    double pasOne = 1, luaOne = 1;
+    if (g_options.pipetask) {
+        pascalCompile();
+        pascalVerify();
+        pasOne = pascalCompile();
+        pascalVerify();
+    }
+    if (g_options.lua) {
+        luaCompile();
+        luaVerify();
+        luaOne = luaCompile();
+        luaVerify();
+    }
     const int64_t pasN = std::max<int64_t>(1, static_cast<int64_t>(g_options.repSeconds / pasOne));
     const int64_t luaN = std::max<int64_t>(1, static_cast<int64_t>(g_options.repSeconds / luaOne));
 
     TResult res("W4", "us/compile", 10);
     auto runPascal = [&] {
+        if (!g_options.pipetask) return;
         double s = 0;
         for (int64_t k = 0; k < pasN; ++k) s += pascalCompile();
         pascalVerify();
         res.pipetask.values.push_back(s / static_cast<double>(pasN) * 1e6);
     };
     auto runLua = [&] {
+        if (!g_options.lua) return;
         double s = 0;
         for (int64_t k = 0; k < luaN; ++k) {
             s += luaCompile();
@@ -451,29 +463,42 @@ void ScalingWorkload(bench::TPluginHost& host) {
     TRun pb{"W5 pipetask B", &ptB, Raw(packetsB), check};
     TRun la{"W5 lua A", &luA, Raw(packetsA), check};
     TRun lb{"W5 lua B", &luB, Raw(packetsB), check};
-    for (TRun* r : {&pa, &pb, &la, &lb}) r->Prepare();
-    pb.perRep = pa.perRep;
-    lb.perRep = la.perRep;
+    if (g_options.pipetask) {
+        pa.Prepare();
+        pb.Prepare();
+        pb.perRep = pa.perRep;
+    }
+    if (g_options.lua) {
+        la.Prepare();
+        lb.Prepare();
+        lb.perRep = la.perRep;
+    }
 
     TThreadSeries p, l;
     int64_t position = 0;
+    auto runPipetask = [&] {
+        if (g_options.pipetask) ThreadPair(pa, pb, p.one, p.two, position);
+    };
+    auto runLua = [&] {
+        if (g_options.lua) ThreadPair(la, lb, l.one, l.two, position);
+    };
     for (int r = 0; r < g_options.reps; ++r) {
         if (r % 2) {
-            ThreadPair(la, lb, l.one, l.two, position);
-            ThreadPair(pa, pb, p.one, p.two, position);
+            runLua();
+            runPipetask();
         } else {
-            ThreadPair(pa, pb, p.one, p.two, position);
-            ThreadPair(la, lb, l.one, l.two, position);
+            runPipetask();
+            runLua();
         }
         position += 7;
     }
     TResult res("W5", "speedup", 1.7, true);
     // The speed-up per repetition: one thread's time per row over two threads' wall time per
     // row, both measured in the same repetition.
-    for (size_t k = 0; k < p.one.values.size(); ++k) {
+    for (size_t k = 0; k < p.one.values.size(); ++k)
         res.pipetask.values.push_back(p.one.values[k] / p.two.values[k]);
+    for (size_t k = 0; k < l.one.values.size(); ++k)
         res.lua.values.push_back(l.one.values[k] / l.two.values[k]);
-    }
     res.ratio = res.pipetask.Median();
     char note[240];
     std::snprintf(note, sizeof note,
@@ -492,49 +517,76 @@ std::string Fixed(double v) {
     return b;
 }
 
+// The load average of the last minute: the machine is shared, and W5 needs both cores.
+std::string LoadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return "unknown";
+    char b[64] = {};
+    const bool ok = std::fgets(b, sizeof b, f) != nullptr;
+    std::fclose(f);
+    if (!ok) return "unknown";
+    std::string s = b;
+    return s.substr(0, s.find(' '));
+}
+
 void PrintHeader() {
     std::printf("Pipetask against Lua %s: the same work, the same row loop, the same lists\n",
                 LUA_RELEASE + 4);
-    std::printf("  Pipetask: %s through ProcessData (dlopen); Lua: its C API, the plug-in's row\n"
-                "  loop and host functions. Packets of %d rows; every repetition checks its\n"
-                "  result (output checksum or returned value) and a wrong one ends the run.\n",
+    std::printf("  Pipetask: ProcessData of %s (dlopen); W4 uses the core's\n"
+                "  script object. Lua: its C API with the plug-in's row loop and host functions\n"
+                "  over the plug-in's lists. Packets of %d rows. Every repetition checks its\n"
+                "  result (output checksum or returned value); a wrong one ends the run.\n",
                 g_options.plugin.c_str(), kRowsPerPacket);
-    std::printf("  %d repetitions per side, sides alternating; median, min..max in brackets.\n",
+    std::printf("  %d repetitions per side, sides alternating; median, (min..max).\n",
                 g_options.reps);
     std::printf("  ratio = Pipetask / Lua (below 1: Pipetask is faster), except W5: there the\n"
                 "  pipetask and lua figures are each side's speed-up of W2 on two threads (two\n"
                 "  module objects / two lua_States) over one, and ratio is Pipetask's speed-up.\n"
-                "  %u hardware threads.\n\n",
-                std::thread::hardware_concurrency());
+                "  %u hardware threads, load average %s at the start.\n\n",
+                std::thread::hardware_concurrency(), LoadAverage().c_str());
     std::fflush(stdout);
 }
 
+std::string TSeries::Text() const {
+    if (values.empty()) return "-";
+    return Fixed(Median()) + " (" + Fixed(Min()) + ".." + Fixed(Max()) + ")";
+}
+
 void PrintTable() {
-    std::printf("%-8s %-11s %-26s %-26s %7s  %-7s %s\n", "workload", "unit", "pipetask", "lua",
-                "ratio", "target", "");
+    std::printf("%-8s %-11s %-26s %-26s %7s  %-7s\n", "workload", "unit", "pipetask", "lua",
+                "ratio", "target");
     for (const TResult& r : g_results) {
-        const std::string p = Fixed(r.pipetask.Median()) + " (" + Fixed(r.pipetask.Min()) + ".." +
-                              Fixed(r.pipetask.Max()) + ")";
-        const std::string l =
-            Fixed(r.lua.Median()) + " (" + Fixed(r.lua.Min()) + ".." + Fixed(r.lua.Max()) + ")";
         const bool met = r.higherIsBetter ? r.ratio >= r.targetValue : r.ratio <= r.targetValue;
-        std::printf("%-8s %-11s %-26s %-26s %7.2f  %-7s %s\n", r.name.c_str(), r.unit.c_str(),
-                    p.c_str(), l.c_str(), r.ratio, r.Target().c_str(), met ? "met" : "missed");
+        std::printf("%-8s %-11s %-26s %-26s %7s  %-7s %s\n", r.name.c_str(), r.unit.c_str(),
+                    r.pipetask.Text().c_str(), r.lua.Text().c_str(),
+                    std::isnan(r.ratio) ? "-" : Fixed(r.ratio).c_str(), r.Target().c_str(),
+                    std::isnan(r.ratio) ? ""
+                    : met               ? "met"
+                                        : "missed");
     }
     for (const TResult& r : g_results)
         for (const std::string& n : r.notes) std::printf("  %s\n", n.c_str());
     std::printf("\n");
     for (const TResult& r : g_results) {
-        const int digits = r.unit == "speedup" ? 2 : 1;
-        std::printf("%s pipetask=%.*f lua=%.*f unit=%s ratio=%.2f\n", r.name.c_str(), digits,
-                    r.pipetask.Median(), digits, r.lua.Median(), r.unit.c_str(), r.ratio);
+        std::string line = r.name;
+        if (!r.pipetask.values.empty()) line += " pipetask=" + Fixed(r.pipetask.Median());
+        if (!r.lua.values.empty()) line += " lua=" + Fixed(r.lua.Median());
+        line += " unit=" + r.unit;
+        if (!std::isnan(r.ratio)) {
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, " ratio=%.2f", r.ratio);
+            line += ratio;
+        }
+        std::printf("%s\n", line.c_str());
     }
     std::fflush(stdout);
 }
 
 void Usage() {
     std::fprintf(stderr, "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
-                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W4,W5]\n");
+                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W4,W5]\n"
+                         "                           [--side pipetask|lua]  (one side only, for "
+                         "profiling)\n");
     std::exit(2);
 }
 
@@ -553,6 +605,11 @@ void ParseOptions(int argc, char** argv) {
         } else if (a == "--rep-seconds") {
             g_options.repSeconds = std::atof(next().c_str());
             if (!(g_options.repSeconds > 0)) Usage();
+        } else if (a == "--side") {
+            const std::string side = next();
+            if (side != "pipetask" && side != "lua") Usage();
+            g_options.pipetask = side == "pipetask";
+            g_options.lua = side == "lua";
         } else if (a == "--only") {
             std::stringstream s(next());
             std::string name;
