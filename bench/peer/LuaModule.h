@@ -53,7 +53,8 @@ private:
     static TLuaModule& Self(lua_State* L);
 
     void RunRows(const TnoxParamsList& input);
-    void Log(int kind, const std::string& text);
+    // Out of line, so that the discard message is really made, as the plug-in makes it.
+    [[gnu::noinline]] void Log(int kind, const std::string& text);
 
     lua_State* L_ = nullptr;
     int chunkRef_ = -1;
