@@ -38,7 +38,14 @@ public:
     TfsExpressionNode* Right = nullptr; // owned
     TfsExpressionNode* ParentNode = nullptr;
 
+    // Set when the expression is finished: the operand items whose value is read in place (a
+    // constant, or a variable or parameter whose read gives its stored value), else null.
+    TfsCustomVariable* LeftPlain = nullptr;
+    TfsCustomVariable* RightPlain = nullptr;
+
     virtual int Priority() const noexcept { return 0; }
+    // The value as a condition: ReadValue converted to Boolean.
+    virtual bool ReadTruth();
     // Fills Left if empty, else Right if empty; takes ownership.
     void AddNode(TfsExpressionNode* node) noexcept;
     // Empties the slot that holds node (ownership goes to the caller).
@@ -106,6 +113,42 @@ public:
     bool ShortCircuit = false; // both operands typed Boolean (and, or)
     bool IsStrCat = false;
     int Priority() const noexcept override;
+};
+
+// The stored value of an operand item when a read would give exactly that value (no read hook;
+// a String variable holding a string), else null.
+inline const Variant* InPlace(const TfsCustomVariable* item) noexcept {
+    if (!item || item->OnGetVarValue) return nullptr;
+    const Variant& v = item->Value;
+    if ((item->TypeCode == fvtString || item->TypeCode == fvtChar) && v.Kind() != varString)
+        return nullptr;
+    return &v;
+}
+
+// The two operand values of a binary node, evaluated left to right. An operand is read in
+// place when it can be; the left one is copied when the right one is evaluated by code that
+// could change it.
+struct TfsOperands {
+    const Variant* l;
+    const Variant* r;
+    Variant lt, rt;
+    explicit TfsOperands(TfsExpressionNode* n) {
+        r = InPlace(n->RightPlain);
+        l = InPlace(n->LeftPlain);
+        if (!l) {
+            lt = n->Left->ReadValue();
+            l = &lt;
+        } else if (!r) {
+            lt = *l;
+            l = &lt;
+        }
+        if (!r) {
+            rt = n->Right->ReadValue();
+            r = &rt;
+        }
+    }
+    TfsOperands(const TfsOperands&) = delete;
+    TfsOperands& operator=(const TfsOperands&) = delete;
 };
 
 // The root of an unfinished tree: its value is that of Left.
@@ -176,11 +219,10 @@ template <TfsOperatorCode C, TfsOperation Op> class TfsArithNode : public TfsOpe
 public:
     TfsArithNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override {
-        Variant l = Left->ReadValue();
-        Variant r = Right->ReadValue();
+        TfsOperands o(this);
         PtValue out{};
-        if (FastArith(Op, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
-        return VarBinaryOp(Op, l, r);
+        if (FastArith(Op, o.l->Raw(), o.r->Raw(), out)) return Variant::Adopt(out);
+        return VarBinaryOp(Op, *o.l, *o.r);
     }
 };
 using TMinusNode = TfsArithNode<opcMinus, opSub>;
@@ -203,8 +245,10 @@ using TStrCatNode = TPlusNode;
 template <TfsOperatorCode C, TfsCompare Cmp> class TfsCompareNode : public TfsOperatorNode {
 public:
     TfsCompareNode() : TfsOperatorNode(C) {}
-    Variant ReadValue() override {
-        return Variant(VarCompare(Cmp, Left->ReadValue(), Right->ReadValue()));
+    Variant ReadValue() override { return Variant(ReadTruth()); }
+    bool ReadTruth() override {
+        TfsOperands o(this);
+        return VarCompare(Cmp, *o.l, *o.r);
     }
 };
 using TGreatNode = TfsCompareNode<opcGreat, cmpGt>;
@@ -218,16 +262,19 @@ class TOrNode : public TfsOperatorNode {
 public:
     TOrNode() : TfsOperatorNode(opcOr) {}
     Variant ReadValue() override;
+    bool ReadTruth() override;
 };
 class TAndNode : public TfsOperatorNode {
 public:
     TAndNode() : TfsOperatorNode(opcAnd) {}
     Variant ReadValue() override;
+    bool ReadTruth() override;
 };
 class TNotNode : public TfsOperatorNode {
 public:
     TNotNode() : TfsOperatorNode(opcNot) {}
     Variant ReadValue() override { return VarNot(Left->ReadValue()); }
+    bool ReadTruth() override;
 };
 class TUnMinusNode : public TfsOperatorNode {
 public:
@@ -276,10 +323,11 @@ public:
     std::string TryCompound(const TfsDesignator* target);
 
     Variant ReadValue() override { return Root->ReadValue(); }
+    bool ReadTruth() { return Root->ReadTruth(); }
     void WriteValue(const Variant& value) override;
 
-    // The item a plain read goes through: the root operand (a designator's item or the
-    // constant node) when the expression is one operand, else the expression.
+    // The item a plain read goes through: a designator's item when the expression is one
+    // designator, else the root node.
     TfsCustomVariable* SingleItem() noexcept;
     // The designator of the root when it is a designator node.
     TfsDesignator* RootDesignator() const noexcept;
@@ -340,6 +388,8 @@ public:
     TfsExpression* FirstRef = nullptr;        // kind 2: the index expression
     TfsCustomVariable* FirstHelper = nullptr; // kind 3: the variable's array helper
     TfsDesignatorItem* SecondRef = nullptr;   // kind 3: the index step
+    // A designator of one script procedure or function: called directly (set by Finish).
+    TfsProcVariable* DirectProc = nullptr;
     std::unique_ptr<TfsXMLItem> LateBindingSource;
     bool LateBindingNeedsDeclarations = true; // the language's declarations-required flag
 

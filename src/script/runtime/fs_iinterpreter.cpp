@@ -1,5 +1,7 @@
 #include "script/runtime/fs_iinterpreter.h"
 
+#include "script/runtime/fs_iexpression.h"
+
 #include "script/runtime/fs_errors.h"
 
 #include <algorithm>
@@ -293,6 +295,21 @@ TfsProcVariable::~TfsProcVariable() {
 void TfsProcVariable::AddParam(TfsParamItem* param) {
     TfsCustomVariable::AddParam(param);
     body_->AddItemRef(param->Name(), param);
+    if (param->ByReference) hasByRef_ = true;
+}
+
+TfsScript* TfsProcVariable::MainProgram() {
+    if (!mainFound_) {
+        TfsScript* main = body_->Parent;
+        while (main && !main->IsMainProgram) main = main->Parent;
+        // Only a found main program is kept: the flag is set when the program first runs.
+        if (main) {
+            main_ = main;
+            mainFound_ = true;
+        }
+        return main;
+    }
+    return main_;
 }
 
 Variant TfsProcVariable::ReadValue() {
@@ -300,8 +317,7 @@ Variant TfsProcVariable::ReadValue() {
     ++t_callDepth;
     const bool wasExecuting = Executing;
     Executing = true;
-    TfsScript* main = body_->Parent;
-    while (main && !main->IsMainProgram) main = main->Parent;
+    TfsScript* main = MainProgram();
     TfsScript* const previousActive = main ? main->ActiveProgram : nullptr;
     struct Done {
         TfsProcVariable* self;
@@ -318,41 +334,95 @@ Variant TfsProcVariable::ReadValue() {
         }
     } done{this, main, previousActive, wasExecuting};
 
-    if (IsFunction && LinkedItem) LinkedItem->WriteValue(Variant());
+    if (IsFunction && LinkedItem) {
+        if (emptyResultKnown_) {
+            LinkedItem->Value = emptyResult_;
+        } else {
+            LinkedItem->WriteValue(Variant());
+            const std::type_info& t = typeid(*LinkedItem);
+            if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable)) {
+                emptyResult_ = LinkedItem->Value;
+                emptyResultKnown_ = true;
+            }
+        }
+    }
     if (main) main->ActiveProgram = body_.get();
     body_->ExitRequested = false;
     body_->IsRunning = true;
     body_->Statements->Perform();
-    return IsFunction && LinkedItem ? LinkedItem->Value : Variant::Null();
+    // The next call starts Result afresh, so the value can be handed over without a copy.
+    return IsFunction && LinkedItem ? std::move(LinkedItem->Value) : Variant::Null();
 }
 
-Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
-    if (!Executing) return TfsCustomVariable::ReadCall(frame);
+void TfsProcVariable::BuildSaveList() {
+    saved_.clear();
+    for (int i = 0; i < body_->ItemCount(); ++i) {
+        TfsCustomVariable* v = body_->ItemAt(i)->AsVariable();
+        if (v && (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v)))
+            saved_.push_back(v);
+    }
+    savedFor_ = body_->ItemCount();
+}
 
+namespace {
+
+// Saves the items of a procedure that is already running and puts them back when the call
+// ends, also when an error leaves it.
+class TfsRecursionSave {
+public:
+    TfsRecursionSave(const std::vector<TfsCustomVariable*>* items) : items_(items) {
+        if (!items_) return;
+        mark_ = t_saveStack.size();
+        for (TfsCustomVariable* v : *items_) t_saveStack.push_back(v->Value);
+    }
+    ~TfsRecursionSave() { Restore(); }
+    void Restore() noexcept {
+        if (!items_) return;
+        for (size_t k = 0; k < items_->size(); ++k)
+            (*items_)[k]->Value = std::move(t_saveStack[mark_ + k]);
+        t_saveStack.resize(mark_);
+        items_ = nullptr;
+    }
+
+private:
+    const std::vector<TfsCustomVariable*>* items_;
+    size_t mark_ = 0;
+};
+
+} // namespace
+
+Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
     // A recursive call: this activation gets the one set of items; the caller's values are
     // put back afterwards. Var parameters reach the frame before the restore, so the caller
     // sees them even when the argument is one of the restored items.
-    if (savedFor_ != body_->ItemCount()) {
-        saved_.clear();
-        for (int i = 0; i < body_->ItemCount(); ++i) {
-            TfsCustomVariable* v = body_->ItemAt(i)->AsVariable();
-            if (v && (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v)))
-                saved_.push_back(v);
-        }
-        savedFor_ = body_->ItemCount();
-    }
-    const size_t mark = t_saveStack.size();
-    for (TfsCustomVariable* v : saved_) t_saveStack.push_back(v->Value);
-    struct Restore {
-        TfsProcVariable* self;
-        size_t mark;
-        ~Restore() {
-            for (size_t k = 0; k < self->saved_.size(); ++k)
-                self->saved_[k]->Value = std::move(t_saveStack[mark + k]);
-            t_saveStack.resize(mark);
-        }
-    } restore{this, mark};
+    if (Executing && savedFor_ != body_->ItemCount()) BuildSaveList();
+    TfsRecursionSave save(Executing ? &saved_ : nullptr);
     return TfsCustomVariable::ReadCall(frame);
+}
+
+Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
+    const int pc = ParamCount();
+    const int na = std::min<int>(pc, static_cast<int>(args.size()));
+    TfsArgSlots slots(pc);
+    Variant* a = slots.Data();
+    for (int k = 0; k < na; ++k) a[k] = args[static_cast<size_t>(k)]->ReadValue();
+    for (int k = na; k < pc; ++k) a[k] = Param(k)->DefaultValue;
+    if (Executing && savedFor_ != body_->ItemCount()) BuildSaveList();
+    Variant result;
+    {
+        TfsRecursionSave save(Executing ? &saved_ : nullptr);
+        for (int k = 0; k < pc; ++k) Param(k)->Value = std::move(a[k]);
+        ResultWanted = resultWanted;
+        result = ReadValue();
+        if (!hasByRef_) return result;
+        for (int k = 0; k < na; ++k)
+            if (Param(k)->ByReference) a[k] = Param(k)->Value;
+    }
+    for (int k = 0; k < na; ++k) {
+        TfsExpression* arg = args[static_cast<size_t>(k)];
+        if (Param(k)->ByReference && !arg->ReadOnly) arg->WriteValue(a[k]);
+    }
+    return result;
 }
 
 // ---- registered functions --------------------------------------------------------------------

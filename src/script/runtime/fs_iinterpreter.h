@@ -223,6 +223,7 @@ public:
 };
 
 class TfsStatement;
+class TfsExpression;
 
 // A script procedure or function. Its parameters are owned here and also entered by name
 // (without ownership) in Body; a function's LinkedItem is the "Result" variable in Body.
@@ -244,11 +245,24 @@ public:
     // error leaves the call.
     Variant ReadCall(TfsCallFrame& frame) override;
     void WriteValue(const Variant&) override {}
+    // A call from a designator of this procedure alone: evaluates the arguments (a missing
+    // one takes its default), runs the body as ReadCall does, and writes var parameters back
+    // into their argument expressions after the restore of a recursive call.
+    Variant CallWith(const std::vector<TfsExpression*>& args, bool resultWanted);
 
 private:
+    void BuildSaveList();
+    TfsScript* MainProgram();
+
     std::unique_ptr<TfsScript> body_;
     std::vector<TfsCustomVariable*> saved_; // items a recursive call saves
     int savedFor_ = -1;                     // Body item count saved_ was built for
+    TfsScript* main_ = nullptr;             // the main program above the body, once found
+    bool mainFound_ = false;
+    bool hasByRef_ = false;
+    // The value a call starts its Result with, once a plain Result variable has been reset.
+    Variant emptyResult_;
+    bool emptyResultKnown_ = false;
 };
 
 class TfsCustomExpression : public TfsCustomVariable {

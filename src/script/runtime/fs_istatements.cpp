@@ -16,10 +16,6 @@ inline bool PassEnds(TfsScript* p) {
     return false;
 }
 
-// Boolean conversion with the common case inline.
-inline bool Truth(const Variant& v) {
-    return v.Kind() == varBoolean ? v.Raw().u.boolean != 0 : v.ToBool();
-}
 
 struct BreakClear {
     TfsScript* p;
@@ -157,7 +153,7 @@ TfsIfStmt::~TfsIfStmt() {
 
 void TfsIfStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
-    if (Truth(Condition->ReadValue()))
+    if (Condition->ReadTruth())
         TfsStatement::Perform();
     else
         ElseBranch->Perform();
@@ -199,7 +195,7 @@ void TfsRepeatStmt::Perform() {
     for (;;) {
         TfsStatement::Perform();
         if (PassEnds(Program)) break;
-        if (Truth(Condition->ReadValue()) != Inverse) break;
+        if (Condition->ReadTruth() != Inverse) break;
     }
 }
 
@@ -210,7 +206,7 @@ TfsWhileStmt::~TfsWhileStmt() {
 void TfsWhileStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
-    while (Truth(Condition->ReadValue())) {
+    while (Condition->ReadTruth()) {
         TfsStatement::Perform();
         if (PassEnds(Program)) break;
     }
@@ -288,7 +284,7 @@ void TfsCppForStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     InitList->Perform();
-    while (Truth(Condition->ReadValue())) {
+    while (Condition->ReadTruth()) {
         TfsStatement::Perform();
         if (PassEnds(Program)) break;
         StepList->Perform();
