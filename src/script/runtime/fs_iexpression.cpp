@@ -429,25 +429,36 @@ struct TypeCheck {
 namespace {
 
 // The item whose stored value is the node's value, when reading it runs no code beyond a
-// possible read hook (checked at run time).
-TfsCustomVariable* PlainItemOf(TfsExpressionNode* node) {
+// possible read hook (checked at run time), and how to read it.
+} // namespace
+
+TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind) {
+    kind = pkNone;
     if (!node) return nullptr;
-    if (typeid(*node) == typeid(TfsOperandNode)) return node;
+    if (typeid(*node) == typeid(TfsOperandNode)) {
+        kind = pkConstant;
+        return node;
+    }
     if (auto* d = dynamic_cast<TfsDesignatorNode*>(node)) {
         TfsCustomVariable* item = d->Item;
         if (item == d->Designator) return nullptr;
         const std::type_info& t = typeid(*item);
         if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable) ||
-            t == typeid(TfsParamItem))
+            t == typeid(TfsParamItem)) {
+            kind = item->TypeCode == fvtString || item->TypeCode == fvtChar ? pkString
+                                                                            : pkVariable;
             return item;
+        }
     }
     return nullptr;
 }
 
+namespace {
+
 void LinkPlainOperands(TfsExpressionNode* node) {
     if (!node) return;
-    node->LeftPlain = PlainItemOf(node->Left);
-    node->RightPlain = PlainItemOf(node->Right);
+    node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
+    node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
     LinkPlainOperands(node->Left);
     LinkPlainOperands(node->Right);
 }

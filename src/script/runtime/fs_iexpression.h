@@ -42,6 +42,8 @@ public:
     // constant, or a variable or parameter whose read gives its stored value), else null.
     TfsCustomVariable* LeftPlain = nullptr;
     TfsCustomVariable* RightPlain = nullptr;
+    uint8_t LeftPlainKind = 0; // TfsPlainKind of LeftPlain
+    uint8_t RightPlainKind = 0;
 
     virtual int Priority() const noexcept { return 0; }
     // The value as a condition: ReadValue converted to Boolean.
@@ -115,15 +117,21 @@ public:
     int Priority() const noexcept override;
 };
 
-// The stored value of an operand item when a read would give exactly that value (no read hook;
-// a String variable holding a string), else null.
-inline const Variant* InPlace(const TfsCustomVariable* item) noexcept {
-    if (!item || item->OnGetVarValue) return nullptr;
-    const Variant& v = item->Value;
-    if ((item->TypeCode == fvtString || item->TypeCode == fvtChar) && v.Kind() != varString)
-        return nullptr;
-    return &v;
+// How an operand is read in place: not at all, a constant, a variable or parameter (unless it
+// has a read hook), a String variable (when it holds a string, as a read would convert).
+enum TfsPlainKind : uint8_t { pkNone, pkConstant, pkVariable, pkString };
+
+// The stored value of an operand item when a read would give exactly that value, else null.
+inline const Variant* InPlace(const TfsCustomVariable* item, uint8_t kind) noexcept {
+    if (kind == pkConstant) return &item->Value;
+    if (kind == pkNone || item->OnGetVarValue) return nullptr;
+    if (kind == pkString && item->Value.Kind() != varString) return nullptr;
+    return &item->Value;
 }
+
+// The item whose stored value is the node's value when it can be read in place (InPlace
+// decides at run time), and how; else null (kind pkNone).
+TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind);
 
 // The two operand values of a binary node, evaluated left to right. An operand is read in
 // place when it can be; the left one is copied when the right one is evaluated by code that
@@ -133,8 +141,8 @@ struct TfsOperands {
     const Variant* r;
     Variant lt, rt;
     explicit TfsOperands(TfsExpressionNode* n) {
-        r = InPlace(n->RightPlain);
-        l = InPlace(n->LeftPlain);
+        r = InPlace(n->RightPlain, n->RightPlainKind);
+        l = InPlace(n->LeftPlain, n->LeftPlainKind);
         if (!l) {
             lt = n->Left->ReadValue();
             l = &lt;
@@ -219,8 +227,16 @@ template <TfsOperatorCode C, TfsOperation Op> class TfsArithNode : public TfsOpe
 public:
     TfsArithNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override {
-        TfsOperands o(this);
         PtValue out{};
+        if (LeftPlainKind && RightPlainKind) {
+            const Variant* l = InPlace(LeftPlain, LeftPlainKind);
+            const Variant* r = InPlace(RightPlain, RightPlainKind);
+            if (l && r) {
+                if (FastArith(Op, l->Raw(), r->Raw(), out)) return Variant::Adopt(out);
+                return VarBinaryOp(Op, *l, *r);
+            }
+        }
+        TfsOperands o(this);
         if (FastArith(Op, o.l->Raw(), o.r->Raw(), out)) return Variant::Adopt(out);
         return VarBinaryOp(Op, *o.l, *o.r);
     }
@@ -247,6 +263,11 @@ public:
     TfsCompareNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override { return Variant(ReadTruth()); }
     bool ReadTruth() override {
+        if (LeftPlainKind && RightPlainKind) {
+            const Variant* l = InPlace(LeftPlain, LeftPlainKind);
+            const Variant* r = InPlace(RightPlain, RightPlainKind);
+            if (l && r) return VarCompare(Cmp, *l, *r);
+        }
         TfsOperands o(this);
         return VarCompare(Cmp, *o.l, *o.r);
     }

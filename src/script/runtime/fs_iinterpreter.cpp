@@ -5,6 +5,7 @@
 #include "script/runtime/fs_errors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -19,9 +20,23 @@ constexpr uint16_t kVariantArray = varArray | varVariant;
 constexpr int kMaxCallDepth = 1000;
 thread_local int t_callDepth = 0;
 
-// Values saved around recursive calls of script procedures (indexes only are kept across
-// nested calls, so growth may move the values).
-thread_local std::vector<Variant> t_saveStack;
+// The values of running procedures' items saved by recursive calls (raw records: each one
+// holds the reference of a saved value until it is put back).
+struct TSaveStack {
+    PtValue* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    void Grow(size_t needed) {
+        size_t cap = capacity ? capacity * 2 : 256;
+        while (cap < needed) cap *= 2;
+        auto* fresh = static_cast<PtValue*>(std::realloc(data, cap * sizeof(PtValue)));
+        if (!fresh) throw std::bad_alloc();
+        data = fresh;
+        capacity = cap;
+    }
+    ~TSaveStack() { std::free(data); }
+};
+thread_local TSaveStack t_save;
 
 char UpperChar(char c) noexcept {
     return c >= 'a' && c <= 'z' ? char(c - 32) : c;
@@ -372,15 +387,22 @@ class TfsRecursionSave {
 public:
     TfsRecursionSave(const std::vector<TfsCustomVariable*>* items) : items_(items) {
         if (!items_) return;
-        mark_ = t_saveStack.size();
-        for (TfsCustomVariable* v : *items_) t_saveStack.push_back(v->Value);
+        TSaveStack& st = t_save;
+        mark_ = st.size;
+        const size_t n = items_->size();
+        if (st.size + n > st.capacity) st.Grow(st.size + n);
+        PtValue* out = st.data + st.size;
+        for (size_t k = 0; k < n; ++k) new (&out[k]) Variant((*items_)[k]->Value);
+        st.size += n;
     }
     ~TfsRecursionSave() { Restore(); }
     void Restore() noexcept {
         if (!items_) return;
+        TSaveStack& st = t_save;
+        const PtValue* in = st.data + mark_;
         for (size_t k = 0; k < items_->size(); ++k)
-            (*items_)[k]->Value = std::move(t_saveStack[mark_ + k]);
-        t_saveStack.resize(mark_);
+            (*items_)[k]->Value = Variant::Adopt(in[k]);
+        st.size = mark_;
         items_ = nullptr;
     }
 
@@ -401,26 +423,42 @@ Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
 }
 
 Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
+    constexpr int kInline = 8;
     const int pc = ParamCount();
     const int na = std::min<int>(pc, static_cast<int>(args.size()));
-    TfsArgSlots slots(pc);
-    Variant* a = slots.Data();
-    for (int k = 0; k < na; ++k) a[k] = args[static_cast<size_t>(k)]->ReadValue();
-    for (int k = na; k < pc; ++k) a[k] = Param(k)->DefaultValue;
+    // The argument values, evaluated in the caller's state before anything of the call is
+    // touched; raw records so that only the ones filled are released.
+    struct Values {
+        PtValue* v;
+        int filled = 0;
+        PtValue inline_[kInline];
+        explicit Values(int n)
+            : v(n <= kInline ? inline_ : static_cast<PtValue*>(::operator new(sizeof(PtValue) * n))) {}
+        ~Values() {
+            for (int i = 0; i < filled; ++i) Variant::FromRaw(v[i]).~Variant();
+            if (v != inline_) ::operator delete(v);
+        }
+    } in(pc);
+    TfsExpression* const* ap = args.data();
+    for (; in.filled < na; ++in.filled) in.v[in.filled] = ap[in.filled]->ReadValue().Detach();
+    for (; in.filled < pc; ++in.filled)
+        in.v[in.filled] = Variant(Param(in.filled)->DefaultValue).Detach();
     if (Executing && savedFor_ != body_->ItemCount()) BuildSaveList();
     Variant result;
     {
         TfsRecursionSave save(Executing ? &saved_ : nullptr);
-        for (int k = 0; k < pc; ++k) Param(k)->Value = std::move(a[k]);
+        for (int k = 0; k < pc; ++k) Param(k)->Value = Variant::Adopt(in.v[k]);
+        in.filled = 0;
         ResultWanted = resultWanted;
-        result = ReadValue();
+        result = TfsProcVariable::ReadValue();
         if (!hasByRef_) return result;
         for (int k = 0; k < na; ++k)
-            if (Param(k)->ByReference) a[k] = Param(k)->Value;
+            if (Param(k)->ByReference) in.v[in.filled++] = Variant(Param(k)->Value).Detach();
+            else in.v[in.filled++] = PtValue{};
     }
     for (int k = 0; k < na; ++k) {
         TfsExpression* arg = args[static_cast<size_t>(k)];
-        if (Param(k)->ByReference && !arg->ReadOnly) arg->WriteValue(a[k]);
+        if (Param(k)->ByReference && !arg->ReadOnly) arg->WriteValue(Variant::FromRaw(in.v[k]));
     }
     return result;
 }
@@ -876,10 +914,13 @@ void TfsScript::RemoveModules() {
     modulesInstalled_ = false;
 }
 
-void TfsScript::ReportLine(const std::string& unitName, const std::string& sourcePos) {
+void TfsScript::FindLineHook() noexcept {
+    lineHookEpoch_ = TfsRunLineHook::Epoch();
+    lineHookParent_ = Parent;
+    lineHook_ = nullptr;
     for (TfsScript* s = this; s; s = s->Parent)
         if (s->OnRunLine) {
-            s->OnRunLine(this, unitName, sourcePos);
+            lineHook_ = s;
             return;
         }
 }

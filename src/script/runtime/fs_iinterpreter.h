@@ -48,6 +48,30 @@ using TfsGetVariableValueEvent =
     std::function<Variant(const std::string& varName, TfsVarType varType, const Variant& oldValue)>;
 using TfsRunLineEvent = std::function<void(TfsScript* sender, const std::string& unitName,
                                            const std::string& sourcePos)>;
+// OnRunLine of a script: a TfsRunLineEvent whose every assignment is counted, so that running
+// statements can keep the answer to "is any line hook set?" until the next assignment.
+class TfsRunLineHook {
+public:
+    TfsRunLineHook() = default;
+    TfsRunLineHook(const TfsRunLineHook&) = delete;
+    TfsRunLineHook& operator=(const TfsRunLineHook&) = delete;
+    template <class F> TfsRunLineHook& operator=(F&& f) {
+        fn_ = std::forward<F>(f);
+        epoch_.fetch_add(1, std::memory_order_release);
+        return *this;
+    }
+    explicit operator bool() const noexcept { return static_cast<bool>(fn_); }
+    void operator()(TfsScript* sender, const std::string& unitName,
+                    const std::string& sourcePos) const {
+        fn_(sender, unitName, sourcePos);
+    }
+    // Changes with every assignment of any script's hook.
+    static uint64_t Epoch() noexcept { return epoch_.load(std::memory_order_acquire); }
+
+private:
+    TfsRunLineEvent fn_;
+    static inline std::atomic<uint64_t> epoch_{1};
+};
 using TfsGetUnitEvent =
     std::function<void(TfsScript* sender, const std::string& unitName, std::string& unitText)>;
 
@@ -424,7 +448,7 @@ public:
     bool IsMainProgram = false;
     TfsGetUnitEvent OnGetILUnit;
     TfsGetUnitEvent OnGetUnit;
-    TfsRunLineEvent OnRunLine;
+    TfsRunLineHook OnRunLine;
     TfsGetVariableValueEvent OnGetVarValue;
     TfsScript* Parent = nullptr;
     TfsScript* ActiveProgram = nullptr;
@@ -460,7 +484,12 @@ public:
     void Reset();
     void InstallModules();
     void RemoveModules();
-    void ReportLine(const std::string& unitName, const std::string& sourcePos);
+    // Calls the first OnRunLine found from this scope up through its parents.
+    void ReportLine(const std::string& unitName, const std::string& sourcePos) {
+        if (lineHookEpoch_ != TfsRunLineHook::Epoch() || lineHookParent_ != Parent)
+            FindLineHook();
+        if (lineHook_) lineHook_->OnRunLine(this, unitName, sourcePos);
+    }
     void RecordCodeLine(std::string_view unitName, std::string_view sourcePos);
     void SetValueOf(std::string_view name, const Variant& value);
 
@@ -507,8 +536,15 @@ private:
                                    const Variant& value, bool readOnly);
     void DeclareEnumValues(std::string_view typeName, std::string_view names, bool bits);
 
+    void FindLineHook() noexcept;
+
     std::vector<Entry> items_;
     std::vector<TUnitLines> unitLines_;
+    // The scope whose OnRunLine ReportLine calls, as found when the hooks were last assigned
+    // and Parent was lineHookParent_ (the parents of parents are fixed once a scope runs).
+    TfsScript* lineHook_ = nullptr;
+    TfsScript* lineHookParent_ = nullptr;
+    uint64_t lineHookEpoch_ = 0;
     bool modulesInstalled_ = false;
 };
 
