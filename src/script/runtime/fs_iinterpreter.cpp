@@ -1,8 +1,11 @@
 #include "script/runtime/fs_iinterpreter.h"
 
+#include "script/runtime/fs_iexpression.h"
+
 #include "script/runtime/fs_errors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -17,9 +20,23 @@ constexpr uint16_t kVariantArray = varArray | varVariant;
 constexpr int kMaxCallDepth = 1000;
 thread_local int t_callDepth = 0;
 
-// Values saved around recursive calls of script procedures (indexes only are kept across
-// nested calls, so growth may move the values).
-thread_local std::vector<Variant> t_saveStack;
+// The values of running procedures' items saved by recursive calls (raw records: each one
+// holds the reference of a saved value until it is put back).
+struct TSaveStack {
+    PtValue* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    void Grow(size_t needed) {
+        size_t cap = capacity ? capacity * 2 : 256;
+        while (cap < needed) cap *= 2;
+        auto* fresh = static_cast<PtValue*>(std::realloc(data, cap * sizeof(PtValue)));
+        if (!fresh) throw std::bad_alloc();
+        data = fresh;
+        capacity = cap;
+    }
+    ~TSaveStack() { std::free(data); }
+};
+thread_local TSaveStack t_save;
 
 char UpperChar(char c) noexcept {
     return c >= 'a' && c <= 'z' ? char(c - 32) : c;
@@ -293,6 +310,21 @@ TfsProcVariable::~TfsProcVariable() {
 void TfsProcVariable::AddParam(TfsParamItem* param) {
     TfsCustomVariable::AddParam(param);
     body_->AddItemRef(param->Name(), param);
+    if (param->ByReference) hasByRef_ = true;
+}
+
+TfsScript* TfsProcVariable::MainProgram() {
+    if (!mainFound_) {
+        TfsScript* main = body_->Parent;
+        while (main && !main->IsMainProgram) main = main->Parent;
+        // Only a found main program is kept: the flag is set when the program first runs.
+        if (main) {
+            main_ = main;
+            mainFound_ = true;
+        }
+        return main;
+    }
+    return main_;
 }
 
 Variant TfsProcVariable::ReadValue() {
@@ -300,8 +332,7 @@ Variant TfsProcVariable::ReadValue() {
     ++t_callDepth;
     const bool wasExecuting = Executing;
     Executing = true;
-    TfsScript* main = body_->Parent;
-    while (main && !main->IsMainProgram) main = main->Parent;
+    TfsScript* main = MainProgram();
     TfsScript* const previousActive = main ? main->ActiveProgram : nullptr;
     struct Done {
         TfsProcVariable* self;
@@ -318,41 +349,118 @@ Variant TfsProcVariable::ReadValue() {
         }
     } done{this, main, previousActive, wasExecuting};
 
-    if (IsFunction && LinkedItem) LinkedItem->WriteValue(Variant());
+    if (IsFunction && LinkedItem) {
+        if (emptyResultKnown_) {
+            LinkedItem->Value = emptyResult_;
+        } else {
+            LinkedItem->WriteValue(Variant());
+            const std::type_info& t = typeid(*LinkedItem);
+            if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable)) {
+                emptyResult_ = LinkedItem->Value;
+                emptyResultKnown_ = true;
+            }
+        }
+    }
     if (main) main->ActiveProgram = body_.get();
     body_->ExitRequested = false;
     body_->IsRunning = true;
     body_->Statements->Perform();
-    return IsFunction && LinkedItem ? LinkedItem->Value : Variant::Null();
+    // The next call starts Result afresh, so the value can be handed over without a copy.
+    return IsFunction && LinkedItem ? std::move(LinkedItem->Value) : Variant::Null();
 }
 
-Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
-    if (!Executing) return TfsCustomVariable::ReadCall(frame);
+void TfsProcVariable::BuildSaveList() {
+    saved_.clear();
+    for (int i = 0; i < body_->ItemCount(); ++i) {
+        TfsCustomVariable* v = body_->ItemAt(i)->AsVariable();
+        if (v && (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v)))
+            saved_.push_back(v);
+    }
+    savedFor_ = body_->ItemCount();
+}
 
+namespace {
+
+// Saves the items of a procedure that is already running and puts them back when the call
+// ends, also when an error leaves it.
+class TfsRecursionSave {
+public:
+    TfsRecursionSave(const std::vector<TfsCustomVariable*>* items) : items_(items) {
+        if (!items_) return;
+        TSaveStack& st = t_save;
+        mark_ = st.size;
+        const size_t n = items_->size();
+        if (st.size + n > st.capacity) st.Grow(st.size + n);
+        PtValue* out = st.data + st.size;
+        for (size_t k = 0; k < n; ++k) new (&out[k]) Variant((*items_)[k]->Value);
+        st.size += n;
+    }
+    ~TfsRecursionSave() { Restore(); }
+    void Restore() noexcept {
+        if (!items_) return;
+        TSaveStack& st = t_save;
+        const PtValue* in = st.data + mark_;
+        for (size_t k = 0; k < items_->size(); ++k)
+            (*items_)[k]->Value = Variant::Adopt(in[k]);
+        st.size = mark_;
+        items_ = nullptr;
+    }
+
+private:
+    const std::vector<TfsCustomVariable*>* items_;
+    size_t mark_ = 0;
+};
+
+} // namespace
+
+Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
     // A recursive call: this activation gets the one set of items; the caller's values are
     // put back afterwards. Var parameters reach the frame before the restore, so the caller
     // sees them even when the argument is one of the restored items.
-    if (savedFor_ != body_->ItemCount()) {
-        saved_.clear();
-        for (int i = 0; i < body_->ItemCount(); ++i) {
-            TfsCustomVariable* v = body_->ItemAt(i)->AsVariable();
-            if (v && (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v)))
-                saved_.push_back(v);
-        }
-        savedFor_ = body_->ItemCount();
-    }
-    const size_t mark = t_saveStack.size();
-    for (TfsCustomVariable* v : saved_) t_saveStack.push_back(v->Value);
-    struct Restore {
-        TfsProcVariable* self;
-        size_t mark;
-        ~Restore() {
-            for (size_t k = 0; k < self->saved_.size(); ++k)
-                self->saved_[k]->Value = std::move(t_saveStack[mark + k]);
-            t_saveStack.resize(mark);
-        }
-    } restore{this, mark};
+    if (Executing && savedFor_ != body_->ItemCount()) BuildSaveList();
+    TfsRecursionSave save(Executing ? &saved_ : nullptr);
     return TfsCustomVariable::ReadCall(frame);
+}
+
+Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
+    constexpr int kInline = 8;
+    const int pc = ParamCount();
+    const int na = std::min<int>(pc, static_cast<int>(args.size()));
+    // The argument values, evaluated in the caller's state before anything of the call is
+    // touched; raw records so that only the ones filled are released.
+    struct Values {
+        PtValue* v;
+        int filled = 0;
+        PtValue inline_[kInline];
+        explicit Values(int n)
+            : v(n <= kInline ? inline_ : static_cast<PtValue*>(::operator new(sizeof(PtValue) * n))) {}
+        ~Values() {
+            for (int i = 0; i < filled; ++i) Variant::FromRaw(v[i]).~Variant();
+            if (v != inline_) ::operator delete(v);
+        }
+    } in(pc);
+    TfsExpression* const* ap = args.data();
+    for (; in.filled < na; ++in.filled) in.v[in.filled] = ap[in.filled]->ReadValue().Detach();
+    for (; in.filled < pc; ++in.filled)
+        in.v[in.filled] = Variant(Param(in.filled)->DefaultValue).Detach();
+    if (Executing && savedFor_ != body_->ItemCount()) BuildSaveList();
+    Variant result;
+    {
+        TfsRecursionSave save(Executing ? &saved_ : nullptr);
+        for (int k = 0; k < pc; ++k) Param(k)->Value = Variant::Adopt(in.v[k]);
+        in.filled = 0;
+        ResultWanted = resultWanted;
+        result = TfsProcVariable::ReadValue();
+        if (!hasByRef_) return result;
+        for (int k = 0; k < na; ++k)
+            if (Param(k)->ByReference) in.v[in.filled++] = Variant(Param(k)->Value).Detach();
+            else in.v[in.filled++] = PtValue{};
+    }
+    for (int k = 0; k < na; ++k) {
+        TfsExpression* arg = args[static_cast<size_t>(k)];
+        if (Param(k)->ByReference && !arg->ReadOnly) arg->WriteValue(Variant::FromRaw(in.v[k]));
+    }
+    return result;
 }
 
 // ---- registered functions --------------------------------------------------------------------
@@ -806,10 +914,13 @@ void TfsScript::RemoveModules() {
     modulesInstalled_ = false;
 }
 
-void TfsScript::ReportLine(const std::string& unitName, const std::string& sourcePos) {
+void TfsScript::FindLineHook() noexcept {
+    lineHookEpoch_ = TfsRunLineHook::Epoch();
+    lineHookParent_ = Parent;
+    lineHook_ = nullptr;
     for (TfsScript* s = this; s; s = s->Parent)
         if (s->OnRunLine) {
-            s->OnRunLine(this, unitName, sourcePos);
+            lineHook_ = s;
             return;
         }
 }
