@@ -35,6 +35,7 @@ extern "C" {
 #include <sstream>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -427,11 +428,18 @@ void CompileWorkload() {
 // W2 on one object (one thread) and on two objects (two threads); ns of wall time per row.
 struct TThreadSeries {
     TSeries one, two;
+    TSeries cores; // process CPU time over wall time during the two-thread runs
 };
 
-void ThreadPair(TRun& r1, TRun& r2, TSeries& one, TSeries& two, int64_t position) {
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void ThreadPair(TRun& r1, TRun& r2, TThreadSeries& series, int64_t position) {
     const double t1 = r1.Timed(position, r1.perRep);
-    one.values.push_back(t1 / static_cast<double>(r1.perRep) * 1e9 / kRowsPerPacket);
+    series.one.values.push_back(t1 / static_cast<double>(r1.perRep) * 1e9 / kRowsPerPacket);
 
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -442,12 +450,15 @@ void ThreadPair(TRun& r1, TRun& r2, TSeries& one, TSeries& two, int64_t position
     };
     std::thread a(body, &r1), b(body, &r2);
     while (ready.load() < 2) std::this_thread::yield();
+    const double cpu0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     go.store(true);
     a.join();
     b.join();
     const double t2 = Seconds(t0, Clock::now());
-    two.values.push_back(t2 / static_cast<double>(2 * r1.perRep) * 1e9 / kRowsPerPacket);
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    series.two.values.push_back(t2 / static_cast<double>(2 * r1.perRep) * 1e9 / kRowsPerPacket);
+    series.cores.values.push_back(cpu / t2);
 }
 
 void ScalingWorkload(bench::TPluginHost& host) {
@@ -477,10 +488,10 @@ void ScalingWorkload(bench::TPluginHost& host) {
     TThreadSeries p, l;
     int64_t position = 0;
     auto runPipetask = [&] {
-        if (g_options.pipetask) ThreadPair(pa, pb, p.one, p.two, position);
+        if (g_options.pipetask) ThreadPair(pa, pb, p, position);
     };
     auto runLua = [&] {
-        if (g_options.lua) ThreadPair(la, lb, l.one, l.two, position);
+        if (g_options.lua) ThreadPair(la, lb, l, position);
     };
     for (int r = 0; r < g_options.reps; ++r) {
         if (r % 2) {
@@ -506,6 +517,13 @@ void ScalingWorkload(bench::TPluginHost& host) {
                   "thread %.1f, two threads %.1f",
                   p.one.Median(), p.two.Median(), l.one.Median(), l.two.Median());
     res.notes.push_back(note);
+    std::snprintf(note, sizeof note,
+                  "W5: cores this process got while two threads ran (CPU time / wall time): "
+                  "pipetask %.2f, lua %.2f;",
+                  p.cores.Median(), l.cores.Median());
+    res.notes.push_back(note);
+    res.notes.push_back("    below about 1.9 the machine was busy and the speed-ups understate "
+                        "the scaling.");
     g_results.push_back(res);
 }
 
