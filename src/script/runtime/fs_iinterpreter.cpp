@@ -542,7 +542,14 @@ TObject* TfsMethodHelper::InstanceOf(const TfsCallFrame& frame) const {
 }
 
 Variant TfsMethodHelper::TakeParamValues() {
-    PtArray* a = paramValues_.exchange(nullptr, std::memory_order_acquire);
+    // An item of one script is called by one thread at a time: no locked exchange needed.
+    PtArray* a;
+    if (Shared) {
+        a = paramValues_.exchange(nullptr, std::memory_order_acquire);
+    } else {
+        a = paramValues_.load(std::memory_order_relaxed);
+        paramValues_.store(nullptr, std::memory_order_relaxed);
+    }
     if (!a) {
         PtArrayBound bound{0, ParamCount()};
         a = pt_array_new(varVariant, 1, &bound);
@@ -563,7 +570,12 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
         return;
     for (uint32_t i = 0; i < a->count; ++i) pt_value_set_null(&a->items[i]);
     raw = PtValue{};
-    pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
+    if (Shared) {
+        pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
+    } else {
+        pt_array_release(paramValues_.load(std::memory_order_relaxed));
+        paramValues_.store(a, std::memory_order_relaxed);
+    }
 }
 
 Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {
