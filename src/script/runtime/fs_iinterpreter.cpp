@@ -760,6 +760,10 @@ Variant TfsClassVariable::ReadValue() {
 // ---- statements ------------------------------------------------------------------------------
 
 void TfsStatement::Perform() {
+    if (list_.size() == 1) { // nothing follows: the flags need no look
+        static_cast<TfsStatement*>(list_[0])->Perform();
+        return;
+    }
     for (TfsItem* item : list_) {
         static_cast<TfsStatement*>(item)->Perform();
         if (Program->BreakRequested || Program->ContinueRequested || Program->ExitRequested) break;
