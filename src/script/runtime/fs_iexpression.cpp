@@ -75,6 +75,13 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
     ReadOnly = designator->ReadOnly;
 }
 
+Variant TfsDesignatorNode::ReadValue() {
+    if (Item == Designator && Designator->DirectProc && !Designator->LateBindingSource)
+        return Designator->DirectProc->CallWith(Designator->Items[0]->Args,
+                                                Designator->ResultWanted);
+    return Item->ReadValue();
+}
+
 TfsDesignatorNode::~TfsDesignatorNode() {
     delete Designator;
 }

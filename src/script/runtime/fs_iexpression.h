@@ -69,7 +69,7 @@ public:
     ~TfsDesignatorNode() override;
     TfsDesignator* Designator;
     TfsCustomVariable* Item;
-    Variant ReadValue() override { return Item->ReadValue(); }
+    Variant ReadValue() override;
 };
 
 // A set construction (owned); its value is a value array.

@@ -327,7 +327,7 @@ TfsScript* TfsProcVariable::MainProgram() {
     return main_;
 }
 
-Variant TfsProcVariable::ReadValue() {
+void TfsProcVariable::RunBody() {
     if (t_callDepth >= kMaxCallDepth) RaiseError("Stack overflow");
     ++t_callDepth;
     const bool wasExecuting = Executing;
@@ -348,33 +348,43 @@ Variant TfsProcVariable::ReadValue() {
             --t_callDepth;
         }
     } done{this, main, previousActive, wasExecuting};
-
-    if (IsFunction && LinkedItem) {
-        if (emptyResultKnown_) {
-            LinkedItem->Value = emptyResult_;
-        } else {
-            LinkedItem->WriteValue(Variant());
-            const std::type_info& t = typeid(*LinkedItem);
-            if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable)) {
-                emptyResult_ = LinkedItem->Value;
-                emptyResultKnown_ = true;
-            }
-        }
-    }
     if (main) main->ActiveProgram = body_.get();
     body_->ExitRequested = false;
     body_->IsRunning = true;
     body_->Statements->Perform();
+}
+
+void TfsProcVariable::ResetResult() {
+    if (emptyResultKnown_) {
+        LinkedItem->Value = emptyResult_;
+        return;
+    }
+    LinkedItem->WriteValue(Variant());
+    const std::type_info& t = typeid(*LinkedItem);
+    if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable)) {
+        emptyResult_ = LinkedItem->Value;
+        emptyResultKnown_ = true;
+    }
+}
+
+Variant TfsProcVariable::ReadValue() {
+    if (IsFunction && LinkedItem) ResetResult();
+    RunBody();
     // The next call starts Result afresh, so the value can be handed over without a copy.
     return IsFunction && LinkedItem ? std::move(LinkedItem->Value) : Variant::Null();
 }
 
 void TfsProcVariable::BuildSaveList() {
     saved_.clear();
+    savedLocals_.clear();
     for (int i = 0; i < body_->ItemCount(); ++i) {
         TfsCustomVariable* v = body_->ItemAt(i)->AsVariable();
-        if (v && (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v)))
+        if (v && (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v))) {
             saved_.push_back(v);
+            bool isParam = false;
+            for (int k = 0; k < ParamCount(); ++k) isParam |= Param(k) == v;
+            if (!isParam && !(IsFunction && v == LinkedItem)) savedLocals_.push_back(v);
+        }
     }
     savedFor_ = body_->ItemCount();
 }
@@ -443,23 +453,51 @@ Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool 
     for (; in.filled < na; ++in.filled) in.v[in.filled] = ap[in.filled]->ReadValue().Detach();
     for (; in.filled < pc; ++in.filled)
         in.v[in.filled] = Variant(Param(in.filled)->DefaultValue).Detach();
-    if (Executing && savedFor_ != body_->ItemCount()) BuildSaveList();
-    Variant result;
-    {
-        TfsRecursionSave save(Executing ? &saved_ : nullptr);
-        for (int k = 0; k < pc; ++k) Param(k)->Value = Variant::Adopt(in.v[k]);
-        in.filled = 0;
-        ResultWanted = resultWanted;
-        result = TfsProcVariable::ReadValue();
-        if (!hasByRef_) return result;
-        for (int k = 0; k < na; ++k)
-            if (Param(k)->ByReference) in.v[in.filled++] = Variant(Param(k)->Value).Detach();
-            else in.v[in.filled++] = PtValue{};
+
+    // The parameters take the arguments by exchange: their previous values (those of a
+    // running call of this procedure) wait in `in` and come back when the call ends, also
+    // through an error. Result is set aside the same way; other local variables of a running
+    // call are copied aside.
+    const bool recursive = Executing;
+    if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
+    TfsItem* const* params = list_.data();
+    struct Exchange {
+        TfsItem* const* params;
+        PtValue* values;
+        int count;
+        TfsCustomVariable* result;
+        PtValue resultAside{};
+        bool done = false;
+        void Back() noexcept {
+            if (done) return;
+            done = true;
+            for (int k = 0; k < count; ++k)
+                std::swap(static_cast<TfsParamItem*>(params[k])->Value.Raw(), values[k]);
+            if (result) result->Value = Variant::Adopt(resultAside);
+        }
+        ~Exchange() { Back(); }
+    } exchange{params, in.v, pc, IsFunction ? LinkedItem : nullptr};
+    for (int k = 0; k < pc; ++k)
+        std::swap(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in.v[k]);
+    if (exchange.result) exchange.resultAside = exchange.result->Value.Detach();
+    TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
+
+    if (exchange.result) {
+        if (emptyResultKnown_ && !Variant::Owns(emptyResult_.Kind()))
+            exchange.result->Value.Raw() = emptyResult_.Raw(); // the old value was set aside
+        else
+            ResetResult();
     }
-    for (int k = 0; k < na; ++k) {
-        TfsExpression* arg = args[static_cast<size_t>(k)];
-        if (Param(k)->ByReference && !arg->ReadOnly) arg->WriteValue(Variant::FromRaw(in.v[k]));
-    }
+    ResultWanted = resultWanted;
+    RunBody();
+    Variant result = exchange.result ? std::move(exchange.result->Value) : Variant::Null();
+    locals.Restore();
+    exchange.Back(); // `in` now holds the values the parameters had at the end of the call
+    if (hasByRef_)
+        for (int k = 0; k < na; ++k) {
+            TfsExpression* arg = args[static_cast<size_t>(k)];
+            if (Param(k)->ByReference && !arg->ReadOnly) arg->WriteValue(Variant::FromRaw(in.v[k]));
+        }
     return result;
 }
 
@@ -504,7 +542,14 @@ TObject* TfsMethodHelper::InstanceOf(const TfsCallFrame& frame) const {
 }
 
 Variant TfsMethodHelper::TakeParamValues() {
-    PtArray* a = paramValues_.exchange(nullptr, std::memory_order_acquire);
+    // An item of one script is called by one thread at a time: no locked exchange needed.
+    PtArray* a;
+    if (Shared) {
+        a = paramValues_.exchange(nullptr, std::memory_order_acquire);
+    } else {
+        a = paramValues_.load(std::memory_order_relaxed);
+        paramValues_.store(nullptr, std::memory_order_relaxed);
+    }
     if (!a) {
         PtArrayBound bound{0, ParamCount()};
         a = pt_array_new(varVariant, 1, &bound);
@@ -525,7 +570,12 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
         return;
     for (uint32_t i = 0; i < a->count; ++i) pt_value_set_null(&a->items[i]);
     raw = PtValue{};
-    pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
+    if (Shared) {
+        pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
+    } else {
+        pt_array_release(paramValues_.load(std::memory_order_relaxed));
+        paramValues_.store(a, std::memory_order_relaxed);
+    }
 }
 
 Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {
@@ -710,6 +760,10 @@ Variant TfsClassVariable::ReadValue() {
 // ---- statements ------------------------------------------------------------------------------
 
 void TfsStatement::Perform() {
+    if (list_.size() == 1) { // nothing follows: the flags need no look
+        static_cast<TfsStatement*>(list_[0])->Perform();
+        return;
+    }
     for (TfsItem* item : list_) {
         static_cast<TfsStatement*>(item)->Perform();
         if (Program->BreakRequested || Program->ContinueRequested || Program->ExitRequested) break;

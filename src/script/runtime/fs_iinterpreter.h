@@ -277,9 +277,14 @@ public:
 private:
     void BuildSaveList();
     TfsScript* MainProgram();
+    // Runs the statements of the body with the call bookkeeping (depth, ActiveProgram).
+    void RunBody();
+    // Puts the Result variable at its starting value.
+    void ResetResult();
 
     std::unique_ptr<TfsScript> body_;
     std::vector<TfsCustomVariable*> saved_; // items a recursive call saves
+    std::vector<TfsCustomVariable*> savedLocals_; // the same without parameters and Result
     int savedFor_ = -1;                     // Body item count saved_ was built for
     TfsScript* main_ = nullptr;             // the main program above the body, once found
     bool mainFound_ = false;
