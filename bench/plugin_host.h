@@ -23,12 +23,17 @@ public:
     TPluginHost(const TPluginHost&) = delete;
     TPluginHost& operator=(const TPluginHost&) = delete;
     ~TPluginHost() {
-        if (!dir_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(dir_, ec);
-        }
         // The library stays loaded: module objects of other threads may still be released
         // by static destructors at exit.
+        RemoveFiles();
+    }
+
+    // Removes the private directory of INI and lock files (also for a run that ends early).
+    void RemoveFiles() noexcept {
+        if (dir_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        dir_.clear();
     }
 
     // Loads the plug-in; false (with Error() saying why) when it cannot be loaded.

@@ -62,7 +62,10 @@ struct TOptions {
 };
 TOptions g_options;
 
+bench::TPluginHost* g_host = nullptr; // for Fail, which ends the run without unwinding
+
 [[noreturn]] void Fail(const std::string& what) {
+    if (g_host) g_host->RemoveFiles();
     std::fflush(stdout);
     std::fprintf(stderr, "error: %s\n", what.c_str());
     std::exit(1);
@@ -645,6 +648,7 @@ int main(int argc, char** argv) {
     using namespace pt::peer;
     ParseOptions(argc, argv);
     pt::bench::TPluginHost host;
+    g_host = &host;
     if (!host.Open(g_options.plugin.c_str()))
         Fail("cannot load " + g_options.plugin + ": " + host.Error());
     PrintHeader();
