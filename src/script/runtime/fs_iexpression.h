@@ -169,7 +169,8 @@ public:
 // The operations on Integer, Int64 and Double operands that need no general dispatch, with
 // the results of the general operations (an Integer overflow gives a Double, Int64 + and -
 // wrap). False: use VarBinaryOp (which also raises the errors: division by zero).
-inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtValue& out) {
+[[gnu::always_inline]] inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y,
+                                          PtValue& out) {
     double a, b;
     if (x.vt == varInteger && y.vt == varInteger) {
         int32_t r;

@@ -97,7 +97,7 @@ namespace {
 
 // x := x op y on numbers kept in place: Double (or Variant) op Double or Integer, Integer (or
 // Variant) op Integer without overflow. False: the general path decides.
-inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x, const PtValue& y) {
+[[gnu::always_inline]] inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x, const PtValue& y) {
     if (x.vt == varDouble && (t == fvtFloat || t == fvtVariant)) {
         double b;
         if (y.vt == varDouble)
