@@ -452,8 +452,7 @@ TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind) {
         const std::type_info& t = typeid(*item);
         if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable) ||
             t == typeid(TfsParamItem)) {
-            kind = item->TypeCode == fvtString || item->TypeCode == fvtChar ? pkString
-                                                                            : pkVariable;
+            kind = item->TypeCode == fvtString || item->TypeCode == fvtChar ? pkString : pkVariable;
             return item;
         }
     }

@@ -170,7 +170,7 @@ public:
 // the results of the general operations (an Integer overflow gives a Double, Int64 + and -
 // wrap). False: use VarBinaryOp (which also raises the errors: division by zero).
 [[gnu::always_inline]] inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y,
-                                          PtValue& out) {
+                                             PtValue& out) {
     double a, b;
     if (x.vt == varInteger && y.vt == varInteger) {
         int32_t r;

@@ -16,7 +16,6 @@ inline bool PassEnds(TfsScript* p) {
     return false;
 }
 
-
 struct BreakClear {
     TfsScript* p;
     ~BreakClear() { p->BreakRequested = false; }
@@ -97,7 +96,8 @@ namespace {
 
 // x := x op y on numbers kept in place: Double (or Variant) op Double or Integer, Integer (or
 // Variant) op Integer without overflow. False: the general path decides.
-[[gnu::always_inline]] inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x, const PtValue& y) {
+[[gnu::always_inline]] inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x,
+                                                const PtValue& y) {
     if (x.vt == varDouble && (t == fvtFloat || t == fvtVariant)) {
         double b;
         if (y.vt == varDouble)
@@ -159,12 +159,10 @@ void TfsCompoundAssignStmt::Perform() {
         (!plainVar_->ReadOnly || plainVar_->TypeCode == fvtString ||
          plainVar_->TypeCode == fvtChar)) {
         const Variant* in = InPlace(readPlain_, readPlainKind_);
-        if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw()))
-            return;
+        if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
         // In place: a string that only this variable holds grows without being copied.
         Variant r = in ? *in : readItem_->ReadValue();
-        if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw()))
-            return;
+        if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
         Variant& slot = plainVar_->Value;
         PtValue out{};
         if (FastArith(op_, slot.Raw(), r.Raw(), out))

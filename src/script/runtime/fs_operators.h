@@ -93,7 +93,7 @@ template <typename T> inline bool CompareNative(TfsCompare cmp, T l, T r) noexce
 }
 } // namespace detail
 
-inline bool VarCompare(TfsCompare cmp, const Variant& a, const Variant& b) {
+[[gnu::always_inline]] inline bool VarCompare(TfsCompare cmp, const Variant& a, const Variant& b) {
     const PtValue& x = a.Raw();
     const PtValue& y = b.Raw();
     // Integer and Int64 meet as 64-bit integers, Integer and Double as doubles (an unordered
