@@ -110,28 +110,30 @@ Variant TNoneNode::ReadValue() {
 }
 
 Variant TPlusNode::ReadValue() {
-    TfsOperands o(this);
-    PtValue out{};
-    if (FastArith(opAdd, o.l->Raw(), o.r->Raw(), out)) return Variant::Adopt(out);
-    if (IsStrCat && o.l->Kind() == varString) {
-        if (o.r->Kind() == varString) {
-            const std::string_view a = o.l->StrView(), b = o.r->StrView();
-            char* s = pt_str_new(nullptr, static_cast<uint32_t>(a.size() + b.size()));
-            if (!s) throw std::bad_alloc();
-            memcpy(s, a.data(), a.size());
-            memcpy(s + a.size(), b.data(), b.size());
-            PtValue raw{};
-            raw.vt = varString;
-            raw.u.str = s;
-            return Variant::Adopt(raw);
+    return WithOperands(this, [this](const Variant& l, const Variant& r,
+                                     Variant* ownedLeft) PT_INLINE_LAMBDA {
+        PtValue out{};
+        if (FastArith(opAdd, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
+        if (IsStrCat && l.Kind() == varString) {
+            if (r.Kind() == varString) {
+                const std::string_view a = l.StrView(), b = r.StrView();
+                char* s = pt_str_new(nullptr, static_cast<uint32_t>(a.size() + b.size()));
+                if (!s) throw std::bad_alloc();
+                memcpy(s, a.data(), a.size());
+                memcpy(s + a.size(), b.data(), b.size());
+                PtValue raw{};
+                raw.vt = varString;
+                raw.u.str = s;
+                return Variant::Adopt(raw);
+            }
+            std::string s(l.StrView());
+            s += r.ToStrLoose();
+            return Variant(s);
         }
-        std::string s(o.l->StrView());
-        s += o.r->ToStrLoose();
-        return Variant(s);
-    }
-    // A left operand that is a temporary may be extended in place.
-    if (o.l == &o.lt) return VarBinaryOp(opAdd, std::move(o.lt), *o.r);
-    return VarBinaryOp(opAdd, *o.l, *o.r);
+        // A left operand that is a temporary may be extended in place.
+        if (ownedLeft) return VarBinaryOp(opAdd, std::move(*ownedLeft), r);
+        return VarBinaryOp(opAdd, l, r);
+    });
 }
 
 Variant TOrNode::ReadValue() {

@@ -133,31 +133,30 @@ inline const Variant* InPlace(const TfsCustomVariable* item, uint8_t kind) noexc
 // decides at run time), and how; else null (kind pkNone).
 TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind);
 
-// The two operand values of a binary node, evaluated left to right. An operand is read in
-// place when it can be; the left one is copied when the right one is evaluated by code that
-// could change it.
-struct TfsOperands {
-    const Variant* l;
-    const Variant* r;
-    Variant lt, rt;
-    explicit TfsOperands(TfsExpressionNode* n) {
-        r = InPlace(n->RightPlain, n->RightPlainKind);
-        l = InPlace(n->LeftPlain, n->LeftPlainKind);
-        if (!l) {
-            lt = n->Left->ReadValue();
-            l = &lt;
-        } else if (!r) {
-            lt = *l;
-            l = &lt;
+// Applies f to the two operand values of a binary node, evaluated left to right. An operand
+// is read in place when it can be; the left one is copied when the right one is evaluated by
+// code that could change it. f(l, r, ownedLeft): ownedLeft is the left value when it is a
+// temporary that f may consume, else null.
+#define PT_INLINE_LAMBDA __attribute__((always_inline))
+template <class F>
+[[gnu::always_inline]] inline auto WithOperands(TfsExpressionNode* n, F&& f) {
+    if (const Variant* l = InPlace(n->LeftPlain, n->LeftPlainKind)) {
+        if (const Variant* r = InPlace(n->RightPlain, n->RightPlainKind))
+            return f(*l, *r, static_cast<Variant*>(nullptr));
+        if (!Variant::Owns(l->Kind())) { // a number: a raw copy is the value
+            const PtValue lv = l->Raw();
+            const Variant rv = n->Right->ReadValue();
+            return f(Variant::FromRaw(lv), rv, static_cast<Variant*>(nullptr));
         }
-        if (!r) {
-            rt = n->Right->ReadValue();
-            r = &rt;
-        }
+        Variant lv = *l;
+        const Variant rv = n->Right->ReadValue();
+        return f(lv, rv, &lv);
     }
-    TfsOperands(const TfsOperands&) = delete;
-    TfsOperands& operator=(const TfsOperands&) = delete;
-};
+    Variant lv = n->Left->ReadValue();
+    if (const Variant* r = InPlace(n->RightPlain, n->RightPlainKind)) return f(lv, *r, &lv);
+    const Variant rv = n->Right->ReadValue();
+    return f(lv, rv, &lv);
+}
 
 // The root of an unfinished tree: its value is that of Left.
 class TNoneNode : public TfsOperatorNode {
@@ -274,18 +273,11 @@ template <TfsOperatorCode C, TfsOperation Op> class TfsArithNode : public TfsOpe
 public:
     TfsArithNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override {
-        PtValue out{};
-        if (LeftPlainKind && RightPlainKind) {
-            const Variant* l = InPlace(LeftPlain, LeftPlainKind);
-            const Variant* r = InPlace(RightPlain, RightPlainKind);
-            if (l && r) {
-                if (FastArith(Op, l->Raw(), r->Raw(), out)) return Variant::Adopt(out);
-                return VarBinaryOp(Op, *l, *r);
-            }
-        }
-        TfsOperands o(this);
-        if (FastArith(Op, o.l->Raw(), o.r->Raw(), out)) return Variant::Adopt(out);
-        return VarBinaryOp(Op, *o.l, *o.r);
+        return WithOperands(this, [](const Variant& l, const Variant& r, Variant*) PT_INLINE_LAMBDA {
+            PtValue out{};
+            if (FastArith(Op, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
+            return VarBinaryOp(Op, l, r);
+        });
     }
 };
 using TMinusNode = TfsArithNode<opcMinus, opSub>;
@@ -310,13 +302,9 @@ public:
     TfsCompareNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override { return Variant(ReadTruth()); }
     bool ReadTruth() override {
-        if (LeftPlainKind && RightPlainKind) {
-            const Variant* l = InPlace(LeftPlain, LeftPlainKind);
-            const Variant* r = InPlace(RightPlain, RightPlainKind);
-            if (l && r) return VarCompare(Cmp, *l, *r);
-        }
-        TfsOperands o(this);
-        return VarCompare(Cmp, *o.l, *o.r);
+        return WithOperands(this, [](const Variant& l, const Variant& r, Variant*) PT_INLINE_LAMBDA {
+            return VarCompare(Cmp, l, r);
+        });
     }
 };
 using TGreatNode = TfsCompareNode<opcGreat, cmpGt>;
