@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -179,6 +180,107 @@ void TnoxParamsList::TakeItemsFrom(TnoxParamsList& src) {
                  static_cast<size_t>(src.Count - moved) * sizeof *src.Items);
     src.Count -= moved;
     if (src.Count) throw std::bad_alloc();
+}
+
+bool TnoxParamsList::IsThisSide() const noexcept {
+    return Class == &kListClass || Class == &kRowsListClass;
+}
+
+void TnoxParamsList::Reserve(int32_t capacity) {
+    while (Capacity < capacity)
+        if (!Class->Grow(this)) throw std::bad_alloc();
+}
+
+void TnoxParamsList::ClearKeepingCapacity() {
+    CheckMagic("Clear");
+    if (!IsThisSide()) {
+        Class->Clear(this);
+        return;
+    }
+    // The default Notify does nothing, so dropping the pointers needs no call per item.
+    for (int32_t i = 0; i < Count; ++i) {
+        PtParamsListItem* it = Items[i];
+        Items[i] = nullptr;
+        pt_item_free(it);
+    }
+    Count = 0;
+}
+
+int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start) {
+    CheckMagic("AddItemCopy");
+    src.CheckMagic("CopyRow");
+    int32_t end = start < 0 ? 0 : start;
+    const int32_t first = end;
+    while (end < src.Count && !(src.Items[end] && pt_item_is_new_row(src.Items[end]))) ++end;
+    if (end > first) Reserve(Count + (end - first));
+    for (int32_t i = first; i < end; ++i) {
+        const PtParamsListItem* from = src.Items[i];
+        if (!from) continue;
+        if (from->Value.vt == PT_VAR_STRING || Count >= Capacity) {
+            AddItemCopy(from); // the conversion to a wide string, or another side's Grow
+            continue;
+        }
+        if (pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
+        PtParamsListItem* it = pt_item_copy(from);
+        if (!it) throw std::bad_alloc();
+        Items[Count++] = it;
+        Class->Notify(this, it, PT_NOTIFY_ADDED);
+    }
+    return end < src.Count ? end + 1 : end;
+}
+
+void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker) {
+    CheckMagic("AddRow");
+    row.CheckMagic("AddRow");
+    if (!row.IsThisSide()) {
+        AddRow(&row);
+        row.ClearKeepingCapacity();
+        return;
+    }
+    if (row.Count == 0) return;
+    const bool ended = pt_item_is_new_row(row.Items[row.Count - 1]);
+    Reserve(Count + row.Count + (ended ? 0 : 1));
+    PtParamsListItem* closing = nullptr;
+    if (!ended) {
+        closing = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+        if (!closing) throw std::bad_alloc();
+        closing->Class = &pt_item_class;
+        closing->Name = marker.Name;
+        closing->LowerName = marker.LowerName;
+        pt_str_addref(closing->Name);
+        pt_str_addref(closing->LowerName);
+        closing->State = PT_ITEM_STATE_SET;
+        closing->Value.vt = PT_VAR_NULL;
+    }
+    for (int32_t i = 0; i < row.Count; ++i) {
+        PtParamsListItem* it = row.Items[i];
+        row.Items[i] = nullptr;
+        Items[Count++] = it;
+        Class->Notify(this, it, PT_NOTIFY_ADDED);
+    }
+    row.Count = 0;
+    if (closing) {
+        Items[Count++] = closing;
+        Class->Notify(this, closing, PT_NOTIFY_ADDED);
+    }
+}
+
+TnoxParamsList::TRowMarker TnoxParamsList::NewRowMarker() {
+    TRowMarker m;
+    m.Name = pt_str_new(PT_NEW_ROW, PT_NEW_ROW_LEN);
+    m.LowerName = pt_str_new(PT_NEW_ROW, PT_NEW_ROW_LEN);
+    if (!m.Name || !m.LowerName) {
+        ReleaseRowMarker(m);
+        throw std::bad_alloc();
+    }
+    pt_lower_name(m.LowerName, PT_NEW_ROW_LEN);
+    return m;
+}
+
+void TnoxParamsList::ReleaseRowMarker(TRowMarker& marker) noexcept {
+    pt_str_release(marker.Name);
+    pt_str_release(marker.LowerName);
+    marker = {};
 }
 
 std::string AnsiUpper(std::string_view utf8) {

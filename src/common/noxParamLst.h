@@ -100,8 +100,35 @@ public:
     // empty. No item is copied or freed.
     void TakeItemsFrom(TnoxParamsList& src);
 
+    // ---- the row loop's fast paths (same results as the operations named, fewer steps)
+
+    // Clear, except that a list of this side keeps its Items array for the next fill (the
+    // item pointers are dropped and the items destroyed exactly as Clear does). A list of the
+    // other side is cleared through its class.
+    void ClearKeepingCapacity();
+    // Appends copies of the row of `src` that starts at `start`, as AddItemCopy of each item
+    // up to the first marker does; answers where the next row starts (after that marker).
+    // Grows Items once for the whole row.
+    int32_t AppendRowCopy(const TnoxParamsList& src, int32_t start);
+    // AddRow(row) followed by row.ClearKeepingCapacity(), without copying: the row's items
+    // move to the end of this list, closed by a new marker unless the last one is a marker.
+    // `marker` names the new marker item (Name "$NEW_ROW$", LowerName "$new_row$"; the
+    // caller keeps its own reference to both texts). `row` must be a list of this side whose
+    // items all have a non-blank name and list-form values (what Add, SetValue and
+    // AddItemCopy put there).
+    struct TRowMarker {
+        char* Name = nullptr;
+        char* LowerName = nullptr;
+    };
+    void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker);
+    // The two marker texts (one reference each, released with ReleaseRowMarker).
+    static TRowMarker NewRowMarker();
+    static void ReleaseRowMarker(TRowMarker& marker) noexcept;
+
 private:
     void CheckMagic(const char* operation) const;
+    bool IsThisSide() const noexcept;
+    void Reserve(int32_t capacity);
 };
 
 class TnoxRowsParamsList : public TnoxParamsList {

@@ -572,7 +572,7 @@ int32_t TnoxPlugin::ProcessPacket(PPluginCallRec rec) {
                 if (outputBuffers_[0] && outputBuffers_[1]) {
                     outputRows_ =
                         outputRows_ == outputBuffers_[0] ? outputBuffers_[1] : outputBuffers_[0];
-                    outputRows_->Clear();
+                    outputRows_->ClearKeepingCapacity();
                 }
                 if (OnProcessData) OnProcessData(*this, rec, result);
                 PublishOutput(rec, result);
@@ -704,6 +704,10 @@ void TnoxPlugin::WriteLog(int kind, const std::string& message) {
             QueueLog(kind, message);
     } catch (...) {
     }
+}
+
+bool TnoxPlugin::LogReachesHost() const noexcept {
+    return WindowFromHandle(MessagesWindow.load()) != nullptr;
 }
 
 void TnoxPlugin::QueueLog(int kind, const std::string& message) {

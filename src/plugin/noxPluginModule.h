@@ -166,6 +166,9 @@ public:
     void PostEvent(bool isGlobal, const std::string& eventType, const PtParamsList* values);
     void NotifyHost(uint32_t message);
     void WriteLog(int kind, const std::string& message);
+    // Whether a line written now can reach the host (there is a host window); without one
+    // WriteLog drops the line, so a caller may skip making it.
+    bool LogReachesHost() const noexcept;
     void QueueLog(int kind, const std::string& message);
     // The log line for a message: kind + 1, title and ". ", the text with CR and LF blanked.
     std::string LogLine(int kind, const std::string& message) const;
