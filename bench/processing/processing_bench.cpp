@@ -17,13 +17,16 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,12 @@ bool Open() {
     g_dir = mkdtemp(tmpl);
     setenv("XDG_RUNTIME_DIR", g_dir.c_str(), 1);
     return g_command && g_process;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 TPluginCallRec Rec(uint32_t id, PtParamsList* params) {
@@ -190,42 +199,60 @@ bool SensorOutputOk(const TPluginCallRec& r) {
     return ok && rows == kRows - (kRows + 2) / 3;
 }
 
+// One loaded module object fed with one packet over and over.
+struct TModuleRun {
+    uint32_t id = 0;
+    PtParamsList* params = nullptr;
+    PtParamsList* packet = nullptr;
+    TPluginCallRec rec{};
+
+    // Loads the module and runs the first packet, checking what it gives; the error text, or
+    // null when all is well.
+    const char* Open(const char* script, TRows kind) {
+        if (!g_lib) return "cannot load the plug-in";
+        id = LoadModule(script);
+        if (!id) return "LOAD failed";
+        params = pt_list_new(&pt_host_list_class);
+        packet = Packet(kind);
+        rec = Rec(id, params);
+        rec.CallTypes = PT_MT_BIT(mttFilter);
+        rec.DataKind = PT_DATAKIND_LIST;
+        rec.Buffer = packet;
+        const int32_t first = g_process(&rec);
+        if (first == PT_RESULT_COMPILE_ERROR) return "the script does not compile";
+        if (first != 0) return "ProcessData failed";
+        if (kind == TRows::Sensor && !SensorOutputOk(rec)) return "wrong output rows";
+        return nullptr;
+    }
+    int32_t Process() {
+        rec.Buffer = packet;
+        return g_process(&rec);
+    }
+    ~TModuleRun() {
+        if (packet) pt_list_free(packet);
+        if (params) pt_list_free(params);
+        if (id) Release(id);
+    }
+};
+
 void RunPackets(benchmark::State& state, const char* script, TRows kind = TRows::Numbers) {
-    if (!g_lib) {
-        state.SkipWithError("cannot load the plug-in");
+    TModuleRun run;
+    if (const char* error = run.Open(script, kind)) {
+        state.SkipWithError(error);
         return;
     }
-    const uint32_t id = LoadModule(script);
-    if (!id) {
-        state.SkipWithError("LOAD failed");
-        return;
-    }
-    PtParamsList* params = pt_list_new(&pt_host_list_class);
-    PtParamsList* packet = Packet(kind);
-    TPluginCallRec r = Rec(id, params);
-    r.CallTypes = PT_MT_BIT(mttFilter);
-    r.DataKind = PT_DATAKIND_LIST;
-    r.Buffer = packet;
-    int32_t first = g_process(&r);
-    if (first != 0) {
-        state.SkipWithError(first == PT_RESULT_COMPILE_ERROR
-                                ? "the script does not compile (no script runtime in this build?)"
-                                : "ProcessData failed");
-    } else if (kind == TRows::Sensor && !SensorOutputOk(r)) {
-        state.SkipWithError("wrong output rows");
-    } else {
-        for (auto _ : state) {
-            r.Buffer = packet;
-            benchmark::DoNotOptimize(g_process(&r));
-        }
-        state.SetItemsProcessed(state.iterations() * kRows);
-        state.counters["ns_per_row"] =
-            benchmark::Counter(static_cast<double>(state.iterations()) * kRows * 1e-9,
-                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
-    pt_list_free(packet);
-    pt_list_free(params);
-    Release(id);
+    const double cpu0 = ThreadCpuSeconds();
+    for (auto _ : state) benchmark::DoNotOptimize(run.Process());
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    const double rows = static_cast<double>(state.iterations()) * kRows;
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["ns_per_row"] =
+        benchmark::Counter(rows * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The thread's own processor time per row (averaged over the threads): on a busy machine
+    // the wall-clock figure depends on what else runs, this one much less. Module objects on
+    // several threads that share nothing contended each cost per row what one costs alone.
+    state.counters["cpu_ns_per_row"] =
+        benchmark::Counter(cpu * 1e9 / rows, benchmark::Counter::kAvgThreads);
 }
 
 void BM_EmptyScript(benchmark::State& state) {
@@ -234,21 +261,20 @@ void BM_EmptyScript(benchmark::State& state) {
 void BM_Transform(benchmark::State& state) {
     RunPackets(state, kTransform);
 }
-
 void BM_Passthrough(benchmark::State& state) {
     RunPackets(state, kEmptyScript, TRows::Mixed);
 }
 void BM_Sensor(benchmark::State& state) {
     RunPackets(state, kSensorScript, TRows::Sensor);
 }
-
-// One module object per thread: the rows of both threads together per second of wall time.
 BENCHMARK(BM_EmptyScript)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Transform)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Passthrough)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Sensor)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_EmptyScript)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(2);
-BENCHMARK(BM_Transform)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(2);
+// One module object per thread; items_per_second and ns_per_row count the rows of all
+// threads together per second of wall time, so the speed-up of two threads is the ratio of
+// items_per_second to the one-thread run's.
+BENCHMARK(BM_Passthrough)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(2);
 BENCHMARK(BM_Sensor)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(2);
 
 } // namespace

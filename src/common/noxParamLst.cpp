@@ -191,7 +191,57 @@ void TnoxParamsList::Reserve(int32_t capacity) {
         if (!Class->Grow(this)) throw std::bad_alloc();
 }
 
-void TnoxParamsList::ClearKeepingCapacity() {
+PtParamsListItem* TnoxItemPool::Take() noexcept {
+    if (free_.empty()) return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+    PtParamsListItem* it = free_.back();
+    free_.pop_back();
+    return it;
+}
+
+void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
+    if (!item) return;
+    pt_value_clear(&item->Value);
+    pt_str_release(item->Name);
+    pt_str_release(item->LowerName);
+    if (free_.size() >= kMaxItems) {
+        free(item);
+        return;
+    }
+    try {
+        free_.push_back(item);
+    } catch (...) {
+        free(item);
+        return;
+    }
+    std::memset(static_cast<void*>(item), 0, sizeof *item);
+}
+
+void TnoxItemPool::Release() noexcept {
+    for (PtParamsListItem* it : free_) free(it);
+    free_.clear();
+    free_.shrink_to_fit();
+}
+
+namespace {
+
+// pt_item_copy with the block from the pool.
+PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool) {
+    if (!pool) return pt_item_copy(src);
+    PtParamsListItem* it = pool->Take();
+    if (!it) return nullptr;
+    it->Class = &pt_item_class;
+    it->Name = src->Name;
+    it->LowerName = src->LowerName;
+    pt_str_addref(it->Name);
+    pt_str_addref(it->LowerName);
+    it->State = PT_ITEM_STATE_SET;
+    pt_value_copy(&it->Value, &src->Value);
+    return it;
+}
+
+} // namespace
+
+void TnoxParamsList::ClearKeepingCapacity(TnoxItemPool* pool) {
     CheckMagic("Clear");
     if (!IsThisSide()) {
         Class->Clear(this);
@@ -201,12 +251,16 @@ void TnoxParamsList::ClearKeepingCapacity() {
     for (int32_t i = 0; i < Count; ++i) {
         PtParamsListItem* it = Items[i];
         Items[i] = nullptr;
-        pt_item_free(it);
+        if (pool)
+            pool->Give(it);
+        else
+            pt_item_free(it);
     }
     Count = 0;
 }
 
-int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start) {
+int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
+                                      TnoxItemPool* pool) {
     CheckMagic("AddItemCopy");
     src.CheckMagic("CopyRow");
     int32_t end = start < 0 ? 0 : start;
@@ -221,7 +275,7 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start) 
             continue;
         }
         if (pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
-        PtParamsListItem* it = pt_item_copy(from);
+        PtParamsListItem* it = CopyItem(from, pool);
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
         Class->Notify(this, it, PT_NOTIFY_ADDED);
@@ -229,12 +283,13 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start) 
     return end < src.Count ? end + 1 : end;
 }
 
-void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker) {
+void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
+                                 TnoxItemPool* pool) {
     CheckMagic("AddRow");
     row.CheckMagic("AddRow");
     if (!row.IsThisSide()) {
         AddRow(&row);
-        row.ClearKeepingCapacity();
+        row.ClearKeepingCapacity(pool);
         return;
     }
     if (row.Count == 0) return;
@@ -242,7 +297,8 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker) 
     Reserve(Count + row.Count + (ended ? 0 : 1));
     PtParamsListItem* closing = nullptr;
     if (!ended) {
-        closing = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+        closing = pool ? pool->Take()
+                       : static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
         if (!closing) throw std::bad_alloc();
         closing->Class = &pt_item_class;
         closing->Name = marker.Name;

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pt {
 
@@ -45,6 +46,30 @@ public:
     static const TnoxParamsListItem* Of(const PtParamsListItem* p) noexcept {
         return static_cast<const TnoxParamsListItem*>(p);
     }
+};
+
+// Spare item blocks of one owner (a module object), so that a row loop that copies items in
+// and clears them again does not go to the allocator for every item. Blocks are plain calloc
+// blocks: an item taken from the pool and handed to the other side may be freed there like
+// any other. Holds at most kMaxItems spare blocks. Not locked: its owner's lock guards it.
+class TnoxItemPool {
+public:
+    static constexpr size_t kMaxItems = 16384;
+    TnoxItemPool() = default;
+    TnoxItemPool(const TnoxItemPool&) = delete;
+    TnoxItemPool& operator=(const TnoxItemPool&) = delete;
+    ~TnoxItemPool() { Release(); }
+
+    // A zeroed item block; null when out of memory.
+    PtParamsListItem* Take() noexcept;
+    // Destroys the item (what pt_item_free does) and keeps its block.
+    void Give(PtParamsListItem* item) noexcept;
+    // Frees the spare blocks.
+    void Release() noexcept;
+    size_t Spare() const noexcept { return free_.size(); }
+
+private:
+    std::vector<PtParamsListItem*> free_;
 };
 
 class TnoxParamsList : public PtParamsList {
@@ -103,13 +128,13 @@ public:
     // ---- the row loop's fast paths (same results as the operations named, fewer steps)
 
     // Clear, except that a list of this side keeps its Items array for the next fill (the
-    // item pointers are dropped and the items destroyed exactly as Clear does). A list of the
-    // other side is cleared through its class.
-    void ClearKeepingCapacity();
+    // item pointers are dropped and the items destroyed exactly as Clear does; with a pool,
+    // their blocks go to it). A list of the other side is cleared through its class.
+    void ClearKeepingCapacity(TnoxItemPool* pool = nullptr);
     // Appends copies of the row of `src` that starts at `start`, as AddItemCopy of each item
     // up to the first marker does; answers where the next row starts (after that marker).
-    // Grows Items once for the whole row.
-    int32_t AppendRowCopy(const TnoxParamsList& src, int32_t start);
+    // Grows Items once for the whole row; item blocks come from `pool` when there is one.
+    int32_t AppendRowCopy(const TnoxParamsList& src, int32_t start, TnoxItemPool* pool = nullptr);
     // AddRow(row) followed by row.ClearKeepingCapacity(), without copying: the row's items
     // move to the end of this list, closed by a new marker unless the last one is a marker.
     // `marker` names the new marker item (Name "$NEW_ROW$", LowerName "$new_row$"; the
@@ -120,7 +145,7 @@ public:
         char* Name = nullptr;
         char* LowerName = nullptr;
     };
-    void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker);
+    void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker, TnoxItemPool* pool = nullptr);
     // The two marker texts (one reference each, released with ReleaseRowMarker).
     static TRowMarker NewRowMarker();
     static void ReleaseRowMarker(TRowMarker& marker) noexcept;

@@ -504,6 +504,7 @@ void TnoxPlugin::DestroyLists() noexcept {
         b = nullptr;
     }
     outputRows_ = nullptr;
+    itemPool_.Release();
     TnoxParamsList::Destroy(events_);
     TnoxParamsList::Destroy(pendingEvents_);
     events_ = pendingEvents_ = nullptr;
@@ -572,7 +573,7 @@ int32_t TnoxPlugin::ProcessPacket(PPluginCallRec rec) {
                 if (outputBuffers_[0] && outputBuffers_[1]) {
                     outputRows_ =
                         outputRows_ == outputBuffers_[0] ? outputBuffers_[1] : outputBuffers_[0];
-                    outputRows_->ClearKeepingCapacity();
+                    outputRows_->ClearKeepingCapacity(&itemPool_);
                 }
                 if (OnProcessData) OnProcessData(*this, rec, result);
                 PublishOutput(rec, result);

@@ -217,6 +217,9 @@ public:
     // the list the current packet's handler fills; Events is the list handed to the host by
     // GetEvents (new events wait in a list of their own until then: docs/boundary-lists.md).
     TnoxParamsList* OutputRows() const { return outputRows_; }
+    // Spare item blocks for the lists that packets fill and clear (guarded by
+    // ProcessingLock, like the output buffers).
+    TnoxItemPool& ItemPool() noexcept { return itemPool_; }
     TnoxParamsList* Events() const { return events_; }
     int32_t PendingEventItems() const;
 
@@ -276,6 +279,7 @@ private:
     // next packet is processed (docs/boundary-lists.md).
     TnoxParamsList* outputBuffers_[2] = {nullptr, nullptr};
     TnoxParamsList* outputRows_ = nullptr;
+    TnoxItemPool itemPool_;
     mutable std::mutex eventsLock_;
     TnoxParamsList* events_ = nullptr;        // handed over to the host
     TnoxParamsList* pendingEvents_ = nullptr; // new events, not yet handed over

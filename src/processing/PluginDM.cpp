@@ -470,7 +470,7 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     }
     const TnoxParamsList* input = TnoxParamsList::Checked(static_cast<PtParamsList*>(rec->Buffer));
     TnoxParamsList* output = OutputRows();
-    if (output) output->ClearKeepingCapacity();
+    if (output) output->ClearKeepingCapacity(&ItemPool());
     if (!rowMarker_.Name) rowMarker_ = TnoxParamsList::NewRowMarker();
     discardTextReady_ = false;
     TScriptRunningScope running;
@@ -497,13 +497,14 @@ void TaPlugin::LogDiscardedRow() {
 void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
     TnoxParamsList& row = *CurrentRow;
     TfsScript& script = *fsScript1;
+    TnoxItemPool& pool = ItemPool();
     const int32_t count = input.GetCount();
     int32_t i = 0;
     while (i < count) {
         // The row's items either moved to the output or are freed here; the row keeps its
         // Items array from row to row.
-        row.ClearKeepingCapacity();
-        i = row.AppendRowCopy(input, i);
+        row.ClearKeepingCapacity(&pool);
+        i = row.AppendRowCopy(input, i, &pool);
         // An empty row (two markers in a row, a leading marker) carries nothing to run the
         // script on; the rows after it are still processed.
         if (row.Empty()) continue;
@@ -512,7 +513,7 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
         if (DiscardRow)
             LogDiscardedRow();
         else if (output)
-            output->MoveRowFrom(row, rowMarker_);
+            output->MoveRowFrom(row, rowMarker_, &pool);
     }
 }
 
