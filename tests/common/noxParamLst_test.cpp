@@ -2,6 +2,8 @@
 
 #include "common/noxParamLst.h"
 
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -246,4 +248,116 @@ TEST(BoundaryValues, Utf16RoundTripAndMalformedBytes) {
     EXPECT_EQ(BoundaryText(w.Raw()), text);
     Variant bad = WideValue("\xC3(\xFF");
     EXPECT_EQ(bad.WideView(), u"\uFFFD(\uFFFD");
+}
+
+// ---- the row loop's fast paths ----------------------------------------------------------------
+
+namespace {
+
+// "name=value;" for every item, "|" for a marker; a byte-string value shows as "b:".
+std::string Dump(const TnoxParamsList& l) {
+    std::string s;
+    for (int32_t i = 0; i < l.GetCount(); ++i) {
+        const TnoxParamsListItem* it = l.ItemAt(i);
+        if (it->IsNewRow()) {
+            s += "|";
+            continue;
+        }
+        s += std::string(it->Name()) + "=" + (it->Value().Kind() == varString ? "b:" : "") +
+             Text(it->Value()) + ";";
+    }
+    return s;
+}
+
+// A raw item appended as the other side could: any name, any value kind.
+void AppendRaw(TnoxParamsList& l, std::string_view name, const Variant& v) {
+    PtParamsListItem* it = pt_item_new(name.data(), static_cast<uint32_t>(name.size()), &v.Raw());
+    ASSERT_TRUE(pt_list_append(&l, it));
+}
+
+} // namespace
+
+TEST(NoxParamsList, RowCopyAndMoveGiveWhatCopyRowAndAddRowGive) {
+    // Row 1 holds a blank name (skipped), a null slot (skipped) and a byte string (made wide);
+    // row 2 has no closing marker.
+    ListPtr src = NewList({"a"});
+    AppendRaw(*src, " ", Variant(1));
+    AppendRaw(*src, "s", Bytes("xy"));
+    ASSERT_EQ(Dump(*src), "a=0; =1;s=b:xy;");
+    src->Add("gap", Variant(0));
+    src->PutItem(3, nullptr);
+    src->AddNewRow();
+    src->Add("b", Variant(2));
+
+    TnoxItemPool pool;
+    for (TnoxItemPool* p : {static_cast<TnoxItemPool*>(nullptr), &pool}) {
+        SCOPED_TRACE(p ? "with a pool" : "without a pool");
+        ListPtr row = NewList(), expected = NewList(), out = NewList(), reference = NewList();
+        int32_t next = row->AppendRowCopy(*src, 0, p);
+        EXPECT_EQ(next, src->CopyRow(0, *expected));
+        EXPECT_EQ(next, 5);
+        EXPECT_EQ(Dump(*row), "a=0;s=xy;");
+        EXPECT_EQ(Dump(*row), Dump(*expected));
+        EXPECT_EQ(row->ItemAt(1)->Value().Kind(), varOleStr);
+
+        TnoxParamsList::TRowMarker marker = TnoxParamsList::NewRowMarker();
+        reference->AddRow(row.get());
+        out->MoveRowFrom(*row, marker, p);
+        EXPECT_EQ(Dump(*out), Dump(*reference));
+        EXPECT_EQ(out->Last()->Name(), PT_NEW_ROW);
+        EXPECT_EQ(out->Last()->LowerName(), "$new_row$");
+        EXPECT_TRUE(out->Last()->Value().IsNull());
+        EXPECT_EQ(out->Last()->State, PT_ITEM_STATE_SET);
+        EXPECT_TRUE(row->Empty());
+        EXPECT_GT(row->Capacity, 0); // kept for the next row
+
+        // The last row, without a marker in the source; a row that ends with a marker of its
+        // own gets no second one.
+        EXPECT_EQ(row->AppendRowCopy(*src, next, p), src->GetCount());
+        row->AddNewRow();
+        reference->AddRow(row.get());
+        out->MoveRowFrom(*row, marker, p);
+        EXPECT_EQ(Dump(*out), Dump(*reference));
+        EXPECT_EQ(Dump(*out), "a=0;s=xy;|b=2;|");
+
+        PtParamsListItem** items = out->Items;
+        out->ClearKeepingCapacity(p);
+        EXPECT_TRUE(out->Empty());
+        EXPECT_EQ(out->Items, items);
+        // Only the marker texts' owner holds them now.
+        EXPECT_EQ(*pt_str_refp(marker.Name), 1);
+        EXPECT_EQ(*pt_str_refp(marker.LowerName), 1);
+        TnoxParamsList::ReleaseRowMarker(marker);
+        EXPECT_EQ(marker.Name, nullptr);
+    }
+    // The pool kept the five item blocks, zeroed; the source's texts are shared again only by
+    // the source.
+    ASSERT_EQ(pool.Spare(), 5u);
+    PtParamsListItem* block = pool.Take();
+    const PtParamsListItem zero{};
+    EXPECT_EQ(std::memcmp(block, &zero, sizeof zero), 0);
+    free(block);
+    EXPECT_EQ(*pt_str_refp(src->ItemAt(0)->PtParamsListItem::Name), 1);
+}
+
+TEST(NoxParamsList, ItemPoolKeepsABoundedNumberOfBlocks) {
+    TnoxItemPool pool;
+    ListPtr l = NewList();
+    for (size_t i = 0; i < TnoxItemPool::kMaxItems + 3; ++i) l->Add("n", Variant(1));
+    l->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.Spare(), TnoxItemPool::kMaxItems);
+    pool.Release();
+    EXPECT_EQ(pool.Spare(), 0u);
+}
+
+TEST(NoxParamsList, LongNamesAreFoundWithoutAsciiCase) {
+    const std::string name = "Long_" + std::string(200, 'X') + "_Name";
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ListPtr l = NewList({"a"});
+    l->Add(name, Variant(5));
+    EXPECT_EQ(l->IndexOf(lower), 1);
+    EXPECT_EQ(l->IndexOf(name), 1);
+    EXPECT_EQ(l->IndexOf(lower.substr(0, lower.size() - 1)), -1);
+    EXPECT_EQ(l->IndexOf(lower + "x"), -1);
 }
