@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -285,6 +286,9 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    // A host has threads of its own (its window thread at least); with one more thread here the
+    // C library's allocator takes the paths it takes in a host from the first benchmark on.
+    std::thread([] {}).join();
     benchmark::Initialize(&argc, argv);
     if (!Open()) std::fprintf(stderr, "cannot load %s: %s\n", g_path, dlerror());
     benchmark::RunSpecifiedBenchmarks();

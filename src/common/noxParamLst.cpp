@@ -112,10 +112,18 @@ TnoxParamsListItem* TnoxParamsList::SetValue(std::string_view name, const Varian
     return TnoxParamsListItem::Of(it);
 }
 
-void TnoxParamsList::Delete(int32_t i) {
+void TnoxParamsList::Delete(int32_t i, TnoxItemPool* pool) {
     CheckMagic("Delete");
     if (i < 0) Fail("List index out of bounds (" + std::to_string(i) + ")");
-    pt_list_delete(this, i);
+    if (!pool || i >= Count) {
+        pt_list_delete(this, i);
+        return;
+    }
+    PtParamsListItem* it = Items[i];
+    pt_list_put(this, i, nullptr);
+    pool->Give(it);
+    std::memmove(Items + i, Items + i + 1, static_cast<size_t>(Count - i - 1) * sizeof *Items);
+    --Count;
 }
 
 void TnoxParamsList::Clear() {
@@ -319,6 +327,78 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
         Items[Count++] = closing;
         Class->Notify(this, closing, PT_NOTIFY_ADDED);
     }
+}
+
+namespace {
+
+// Whether the boundary string is counted (not a constant): only a counted string can be
+// shared safely by an item that may outlive its creator's other references.
+bool Counted(const char* s) noexcept {
+    return s && __atomic_load_n(pt_str_refp(s), __ATOMIC_RELAXED) > 0;
+}
+
+} // namespace
+
+TnoxParamsListItem* TnoxParamsList::SetValueShared(char* name, const Variant& value,
+                                                   TnoxItemPool& pool, TnoxLowerNames& lowerNames) {
+    const uint32_t len = pt_str_bytes(name);
+    const std::string_view text{name ? name : "", len};
+    const int32_t i = IndexOf(text);
+    if (i >= 0) {
+        PtParamsListItem* it = Items[i];
+        if (!pt_value_for_list(&it->Value, &value.Raw())) throw std::bad_alloc();
+        return TnoxParamsListItem::Of(it);
+    }
+    if (!Counted(name) || pt_name_blank(text.data(), len)) return SetValue(text, value, true);
+    char* lower = lowerNames.Get(name);
+    PtParamsListItem* it = lower ? pool.Take() : nullptr;
+    if (!it) throw std::bad_alloc();
+    it->Class = &pt_item_class;
+    it->Name = name;
+    it->LowerName = lower;
+    pt_str_addref(name);
+    pt_str_addref(lower);
+    it->State = PT_ITEM_STATE_SET;
+    it->Value.vt = PT_VAR_NULL;
+    if (!pt_list_append(this, it)) {
+        pool.Give(it);
+        throw std::bad_alloc();
+    }
+    // As SetValue: the item is added with Null, then gets the value.
+    if (!pt_value_for_list(&it->Value, &value.Raw())) throw std::bad_alloc();
+    return TnoxParamsListItem::Of(it);
+}
+
+char* TnoxLowerNames::Get(char* name) noexcept {
+    if (!Counted(name)) return nullptr;
+    for (const Entry& e : entries_)
+        if (e.Name == name) return e.Lower;
+    const uint32_t len = pt_str_bytes(name);
+    char* lower = pt_str_new(name, len);
+    if (!lower) return nullptr;
+    pt_lower_name(lower, len);
+    if (std::memcmp(lower, name, len) == 0) {
+        pt_str_release(lower); // lowering changes nothing: the name serves as its own form
+        lower = name;
+        pt_str_addref(lower);
+    }
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    pt_str_release(e.Name);
+    pt_str_release(e.Lower);
+    pt_str_addref(name);
+    e.Name = name;
+    e.Lower = lower;
+    return lower;
+}
+
+void TnoxLowerNames::Release() noexcept {
+    for (Entry& e : entries_) {
+        pt_str_release(e.Name);
+        pt_str_release(e.Lower);
+        e = {};
+    }
+    next_ = 0;
 }
 
 TnoxParamsList::TRowMarker TnoxParamsList::NewRowMarker() {

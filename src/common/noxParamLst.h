@@ -72,6 +72,33 @@ private:
     std::vector<PtParamsListItem*> free_;
 };
 
+// The lower-case forms of a few recently used names, keyed by the name text's address. An
+// entry holds one reference to the name and one to its lower-case form, so an address in the
+// table cannot be freed and reused for another text while the entry lives. Not locked: its
+// owner's lock guards it.
+class TnoxLowerNames {
+public:
+    static constexpr size_t kEntries = 16;
+    TnoxLowerNames() = default;
+    TnoxLowerNames(const TnoxLowerNames&) = delete;
+    TnoxLowerNames& operator=(const TnoxLowerNames&) = delete;
+    ~TnoxLowerNames() { Release(); }
+
+    // The lower-case form of the counted boundary string `name` (the same string when
+    // lowering changes nothing); the table keeps the reference, the caller takes its own.
+    // Null for a constant or a null string, and when out of memory.
+    char* Get(char* name) noexcept;
+    void Release() noexcept;
+
+private:
+    struct Entry {
+        char* Name = nullptr;
+        char* Lower = nullptr;
+    };
+    Entry entries_[kEntries];
+    size_t next_ = 0;
+};
+
 class TnoxParamsList : public PtParamsList {
 public:
     // A new empty list of the module's class, or of the module's rows class.
@@ -111,7 +138,8 @@ public:
 
     TnoxParamsListItem* Add(std::string_view name, const Variant& value);
     TnoxParamsListItem* SetValue(std::string_view name, const Variant& value, bool addIfMissing);
-    void Delete(int32_t i);
+    // With a pool, the deleted item's block goes to it.
+    void Delete(int32_t i, TnoxItemPool* pool = nullptr);
     void Clear();
     TnoxParamsListItem* AddItemCopy(const PtParamsListItem* item);
     bool AddList(const PtParamsList* list);
@@ -146,6 +174,12 @@ public:
         char* LowerName = nullptr;
     };
     void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker, TnoxItemPool* pool = nullptr);
+    // SetValue(name, value, true) for a name held in a boundary byte string (`name` points at
+    // its first character; a script's text values are such strings): a new item shares that
+    // string as its Name (one more reference instead of a copy) when it is a counted one,
+    // takes its LowerName from `lowerNames` and its block from `pool`.
+    TnoxParamsListItem* SetValueShared(char* name, const Variant& value, TnoxItemPool& pool,
+                                       TnoxLowerNames& lowerNames);
     // The two marker texts (one reference each, released with ReleaseRowMarker).
     static TRowMarker NewRowMarker();
     static void ReleaseRowMarker(TRowMarker& marker) noexcept;

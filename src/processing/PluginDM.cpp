@@ -129,6 +129,14 @@ const Variant& THostArgs::operator[](int32_t i) const {
     return (*params_)[i];
 }
 
+void TaPlugin::SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value) {
+    const PtValue& raw = name.Raw();
+    if (raw.vt == varString)
+        list.SetValueShared(raw.u.str, value, ItemPool(), lowerNames_);
+    else
+        list.SetValue(name.ToStr(), value, true);
+}
+
 void TaPlugin::RegisterHostFunctions(TfsScript& script) {
     for (size_t k = 0; k < HostFunctionPrototypes.size(); ++k) {
         const auto fn = static_cast<THostFunction>(k);
@@ -161,7 +169,7 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) noex
         switch (fn) {
         case THostFunction::SetVariable: {
             TnoxParamsList& r = need(row);
-            r.SetValue(name0(), args[1], true);
+            SetListValue(r, args[0], args[1]);
             break;
         }
         case THostFunction::GetVariable: {
@@ -170,7 +178,7 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) noex
         }
         case THostFunction::PushVariable: {
             TnoxParamsList& s = need(stored);
-            s.SetValue(name0(), args[1], true);
+            SetListValue(s, args[0], args[1]);
             break;
         }
         case THostFunction::PopVariable: {
@@ -180,7 +188,7 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) noex
         case THostFunction::DeleteVariable: {
             TnoxParamsList& r = need(row);
             const int32_t i = r.IndexOf(name0());
-            if (i >= 0) r.Delete(i);
+            if (i >= 0) r.Delete(i, &ItemPool());
             break;
         }
         case THostFunction::DiscardDataPacket:
@@ -393,6 +401,7 @@ void TaPlugin::DoUnload() {
     Prepared = Compiled = false;
     // The compiled program holds the host functions, which refer to the lists just freed.
     fsScript1->Reset();
+    lowerNames_.Release();
 }
 
 // ---- packets ---------------------------------------------------------------------------------

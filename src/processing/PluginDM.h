@@ -152,6 +152,9 @@ private:
                         int args = 0) const;
     void SyncSettings();
     void LogDiscardedRow();
+    // SetValue (name, value, add when missing) on a list of this module, sharing the name's
+    // text with a new item when the script gave it as a byte string.
+    void SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value);
 
     std::mutex settingsLock_;
     TModuleSettings settings_; // guarded by settingsLock_
@@ -160,6 +163,7 @@ private:
     // packet being processed (made on its first discarded row; the message table changes only
     // under ProcessingLock, so it holds for the whole packet).
     TnoxParamsList::TRowMarker rowMarker_;
+    TnoxLowerNames lowerNames_; // names the host functions added items under
     std::string discardText_;
     bool discardTextReady_ = false;
 };

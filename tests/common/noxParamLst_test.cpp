@@ -361,3 +361,48 @@ TEST(NoxParamsList, LongNamesAreFoundWithoutAsciiCase) {
     EXPECT_EQ(l->IndexOf(lower.substr(0, lower.size() - 1)), -1);
     EXPECT_EQ(l->IndexOf(lower + "x"), -1);
 }
+
+TEST(NoxParamsList, SetValueSharedGivesWhatSetValueGives) {
+    TnoxItemPool pool;
+    TnoxLowerNames lowerNames;
+    ListPtr l = NewList({"a"}), reference = NewList({"a"});
+    Variant temp = Bytes("TempF"), lower = Bytes("x"), blank = Bytes("  ");
+    char* name = temp.Raw().u.str;
+    struct Step {
+        const Variant* name;
+        Variant value;
+    } steps[] = {{&temp, Bytes("1.5")},
+                 {&lower, Variant(2)},
+                 {&temp, Variant(3)},
+                 {&blank, Variant(4)},
+                 {&lower, Variant(5)}};
+    for (const Step& s : steps) {
+        l->SetValueShared(s.name->Raw().u.str, s.value, pool, lowerNames);
+        reference->SetValue(std::string(s.name->StrView()), s.value, true);
+        EXPECT_EQ(Dump(*l), Dump(*reference));
+    }
+    EXPECT_EQ(Dump(*l), "a=0;TempF=3;x=5;");
+    // The new item shares the text; its lower-case form is made once and kept.
+    const TnoxParamsListItem* it = l->ItemAt(1);
+    EXPECT_EQ(it->PtParamsListItem::Name, name);
+    EXPECT_EQ(it->LowerName(), "tempf");
+    EXPECT_EQ(lowerNames.Get(name), it->PtParamsListItem::LowerName);
+    EXPECT_EQ(l->IndexOf("TEMPF"), 1);
+    // "x" is its own lower-case form.
+    EXPECT_EQ(l->ItemAt(2)->PtParamsListItem::LowerName, l->ItemAt(2)->PtParamsListItem::Name);
+    // A constant text is copied, not shared: the item may outlive whoever made the constant.
+    char* constant = pt_str_new("Const", 5);
+    *pt_str_refp(constant) = -1;
+    EXPECT_EQ(lowerNames.Get(constant), nullptr);
+    l->SetValueShared(constant, Variant(6), pool, lowerNames);
+    EXPECT_NE(l->Last()->PtParamsListItem::Name, constant);
+    EXPECT_EQ(l->Last()->Name(), "Const");
+    *pt_str_refp(constant) = 1;
+    pt_str_release(constant);
+    // Three references: the variable, the item and the table.
+    EXPECT_EQ(*pt_str_refp(name), 3);
+    l->Delete(1, &pool);
+    EXPECT_EQ(pool.Spare(), 1u);
+    lowerNames.Release();
+    EXPECT_EQ(*pt_str_refp(name), 1);
+}
