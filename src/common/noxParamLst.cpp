@@ -275,6 +275,7 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     const int32_t first = end;
     while (end < src.Count && !(src.Items[end] && pt_item_is_new_row(src.Items[end]))) ++end;
     if (end > first) Reserve(Count + (end - first));
+    const bool notify = !IsThisSide(); // this side's Notify does nothing
     for (int32_t i = first; i < end; ++i) {
         const PtParamsListItem* from = src.Items[i];
         if (!from) continue;
@@ -286,7 +287,7 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
         PtParamsListItem* it = CopyItem(from, pool);
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
-        Class->Notify(this, it, PT_NOTIFY_ADDED);
+        if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
     }
     return end < src.Count ? end + 1 : end;
 }
@@ -303,6 +304,7 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
     if (row.Count == 0) return;
     const bool ended = pt_item_is_new_row(row.Items[row.Count - 1]);
     Reserve(Count + row.Count + (ended ? 0 : 1));
+    const bool notify = !IsThisSide(); // this side's Notify does nothing
     PtParamsListItem* closing = nullptr;
     if (!ended) {
         closing = pool ? pool->Take()
@@ -320,12 +322,12 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
         PtParamsListItem* it = row.Items[i];
         row.Items[i] = nullptr;
         Items[Count++] = it;
-        Class->Notify(this, it, PT_NOTIFY_ADDED);
+        if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
     }
     row.Count = 0;
     if (closing) {
         Items[Count++] = closing;
-        Class->Notify(this, closing, PT_NOTIFY_ADDED);
+        if (notify) Class->Notify(this, closing, PT_NOTIFY_ADDED);
     }
 }
 

@@ -285,7 +285,9 @@ TEST(NoxParamsList, RowCopyAndMoveGiveWhatCopyRowAndAddRowGive) {
     AppendRaw(*src, "s", Bytes("xy"));
     ASSERT_EQ(Dump(*src), "a=0; =1;s=b:xy;");
     src->Add("gap", Variant(0));
-    src->PutItem(3, nullptr);
+    PtParamsListItem* gap = src->ItemAt(3);
+    src->PutItem(3, nullptr); // PutItem leaves the item to the caller
+    pt_item_free(gap);
     src->AddNewRow();
     src->Add("b", Variant(2));
 
