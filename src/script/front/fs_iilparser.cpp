@@ -309,15 +309,17 @@ bool TfsILParser::MakeIL(std::string_view text) {
 
     bool ok = false;
     if (matched && errorText_.empty()) {
-        std::string xml;
-        xml.reserve(arena_.size() + 2 * lines_.size() + 64);
-        xml += "<?xml version=\"1.0\"?>\r\n<program>\r\n";
-        for (const Span& line : lines_) {
-            xml.append(arena_, line.offset, line.size);
-            xml += kCRLF;
+        if (!BuildTreeFromLines()) {
+            std::string xml;
+            xml.reserve(arena_.size() + 2 * lines_.size() + 64);
+            xml += "<?xml version=\"1.0\"?>\r\n<program>\r\n";
+            for (const Span& line : lines_) {
+                xml.append(arena_, line.offset, line.size);
+                xml += kCRLF;
+            }
+            xml += "</program>";
+            il_.LoadFromString(xml);
         }
-        xml += "</program>";
-        il_.LoadFromString(xml);
         il_.Root()->Add()->CopyFrom(grammar_.Root()->FindItem("types"));
         ok = true;
     } else {
@@ -332,6 +334,47 @@ bool TfsILParser::MakeIL(std::string_view text) {
     owner_.SetErrorLocation(errorPos_);
     owner_.SetErrorText(errorText_);
     return ok;
+}
+
+bool TfsILParser::BuildTreeFromLines() {
+    TfsXMLItem* root = il_.Root();
+    root->Clear();
+    root->Name = "program";
+    root->Text.clear();
+    std::vector<TfsXMLItem*> open{root};
+    for (const Span& line : lines_) {
+        const std::string_view t(arena_.data() + line.offset, line.size);
+        if (t.size() < 3 || t.front() != '<' || t.back() != '>') return false;
+        std::string_view inner = t.substr(1, t.size() - 2);
+        size_t blank = std::string_view::npos;
+        for (size_t i = 0; i < inner.size(); ++i) {
+            const char c = inner[i];
+            if (c == '<' || c == '>') return false;
+            if (c == ' ' && blank == std::string_view::npos) blank = i;
+        }
+        if (inner.starts_with("!--")) return false;
+        if (!inner.empty() && inner.back() == ' ') {
+            inner.remove_suffix(1);
+            if (blank == inner.size()) blank = std::string_view::npos;
+        }
+        if (inner.empty()) return false;
+        if (inner.front() == '/') {
+            if (open.size() < 2 || !IsSameText(inner.substr(1), open.back()->Name)) return false;
+            open.pop_back();
+            continue;
+        }
+        TfsXMLItem* item = open.back()->Add();
+        item->Name.assign(inner.substr(0, blank));
+        if (blank != std::string_view::npos) item->Text.assign(inner.substr(blank + 1));
+        // "<name/>" and "<name attributes/>" have no children.
+        if (!item->Name.empty() && item->Name.back() == '/')
+            item->Name.pop_back();
+        else if (!item->Text.empty() && item->Text.back() == '/')
+            item->Text.pop_back();
+        else
+            open.push_back(item);
+    }
+    return open.size() == 1;
 }
 
 bool TfsILParser::TokenEquals(const std::string& token, const std::string& lowerText) const {

@@ -156,6 +156,9 @@ private:
     enum class Kind : unsigned char;
 
     void CompileGrammar();
+    // Builds the intermediate document straight from the emitted lines (one tag each); false
+    // when a line is not a single plain tag, and the text is read as XML instead.
+    bool BuildTreeFromLines();
     Element* CompileElement(const TfsXMLItem& item, bool isRule);
     const Element* FindRule(std::string_view lowerName) const;
 

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <new>
+#include <typeinfo>
 
 namespace pt {
 
@@ -15,6 +18,11 @@ namespace pt {
 TfsExpressionNode::~TfsExpressionNode() {
     delete Left;
     delete Right;
+}
+
+bool TfsExpressionNode::ReadTruth() {
+    const Variant v = ReadValue();
+    return v.Kind() == varBoolean ? v.Raw().u.boolean != 0 : v.ToBool();
 }
 
 void TfsExpressionNode::AddNode(TfsExpressionNode* node) noexcept {
@@ -67,6 +75,13 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
     ReadOnly = designator->ReadOnly;
 }
 
+Variant TfsDesignatorNode::ReadValue() {
+    if (Item == Designator && Designator->DirectProc && !Designator->LateBindingSource)
+        return Designator->DirectProc->CallWith(Designator->Items[0]->Args,
+                                                Designator->ResultWanted);
+    return Item->ReadValue();
+}
+
 TfsDesignatorNode::~TfsDesignatorNode() {
     delete Designator;
 }
@@ -95,15 +110,28 @@ Variant TNoneNode::ReadValue() {
 }
 
 Variant TPlusNode::ReadValue() {
-    Variant l = Left->ReadValue();
-    if (IsStrCat && l.Kind() == varString) {
-        Variant r = Right->ReadValue();
-        std::string s = l.ToStrLoose();
-        s += r.ToStrLoose();
+    TfsOperands o(this);
+    PtValue out{};
+    if (FastArith(opAdd, o.l->Raw(), o.r->Raw(), out)) return Variant::Adopt(out);
+    if (IsStrCat && o.l->Kind() == varString) {
+        if (o.r->Kind() == varString) {
+            const std::string_view a = o.l->StrView(), b = o.r->StrView();
+            char* s = pt_str_new(nullptr, static_cast<uint32_t>(a.size() + b.size()));
+            if (!s) throw std::bad_alloc();
+            memcpy(s, a.data(), a.size());
+            memcpy(s + a.size(), b.data(), b.size());
+            PtValue raw{};
+            raw.vt = varString;
+            raw.u.str = s;
+            return Variant::Adopt(raw);
+        }
+        std::string s(o.l->StrView());
+        s += o.r->ToStrLoose();
         return Variant(s);
     }
-    if (l.Kind() == varInteger) return VarBinaryOp(opAdd, l, Right->ReadValue());
-    return VarBinaryOp(opAdd, std::move(l), Right->ReadValue());
+    // A left operand that is a temporary may be extended in place.
+    if (o.l == &o.lt) return VarBinaryOp(opAdd, std::move(o.lt), *o.r);
+    return VarBinaryOp(opAdd, *o.l, *o.r);
 }
 
 Variant TOrNode::ReadValue() {
@@ -112,10 +140,27 @@ Variant TOrNode::ReadValue() {
     return VarBinaryOp(opOr, l, Right->ReadValue());
 }
 
+bool TOrNode::ReadTruth() {
+    if (ShortCircuit) return Left->ReadTruth() || Right->ReadTruth();
+    return TfsExpressionNode::ReadTruth();
+}
+
 Variant TAndNode::ReadValue() {
     Variant l = Left->ReadValue();
     if (ShortCircuit) return l.ToBool() ? Right->ReadValue() : l;
     return VarBinaryOp(opAnd, l, Right->ReadValue());
+}
+
+bool TAndNode::ReadTruth() {
+    if (ShortCircuit) return Left->ReadTruth() && Right->ReadTruth();
+    return TfsExpressionNode::ReadTruth();
+}
+
+bool TNotNode::ReadTruth() {
+    const Variant v = Left->ReadValue();
+    if (v.Kind() == varBoolean) return v.Raw().u.boolean == 0;
+    const Variant r = VarNot(v);
+    return r.Kind() == varBoolean ? r.Raw().u.boolean != 0 : r.ToBool();
 }
 
 Variant TInNode::ReadValue() {
@@ -388,6 +433,45 @@ struct TypeCheck {
 
 } // namespace
 
+namespace {
+
+// The item whose stored value is the node's value, when reading it runs no code beyond a
+// possible read hook (checked at run time), and how to read it.
+} // namespace
+
+TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind) {
+    kind = pkNone;
+    if (!node) return nullptr;
+    if (typeid(*node) == typeid(TfsOperandNode)) {
+        kind = pkConstant;
+        return node;
+    }
+    if (auto* d = dynamic_cast<TfsDesignatorNode*>(node)) {
+        TfsCustomVariable* item = d->Item;
+        if (item == d->Designator) return nullptr;
+        const std::type_info& t = typeid(*item);
+        if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable) ||
+            t == typeid(TfsParamItem)) {
+            kind = item->TypeCode == fvtString || item->TypeCode == fvtChar ? pkString
+                                                                            : pkVariable;
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+void LinkPlainOperands(TfsExpressionNode* node) {
+    if (!node) return;
+    node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
+    node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
+    LinkPlainOperands(node->Left);
+    LinkPlainOperands(node->Right);
+}
+
+} // namespace
+
 std::string TfsExpression::Finish() {
     if (!finished_) {
         finished_ = true;
@@ -400,6 +484,7 @@ std::string TfsExpression::Finish() {
     }
     TypeCheck check{Program, {}};
     check.Check(Root);
+    LinkPlainOperands(Root);
     TypeCode = Root->TypeCode;
     TypeName = Root->TypeName;
     auto* d = dynamic_cast<TfsDesignatorNode*>(Root);
@@ -414,8 +499,7 @@ TfsDesignator* TfsExpression::RootDesignator() const noexcept {
 
 TfsCustomVariable* TfsExpression::SingleItem() noexcept {
     if (auto* d = dynamic_cast<TfsDesignatorNode*>(Root)) return d->Item;
-    if (dynamic_cast<TfsOperatorNode*>(Root) || dynamic_cast<TfsSetNode*>(Root)) return this;
-    return Root; // a constant
+    return Root;
 }
 
 void TfsExpression::WriteValue(const Variant& value) {
@@ -510,6 +594,7 @@ void TfsDesignator::RemoveLastItem() noexcept {
 
 void TfsDesignator::Finish() {
     Kind = dkGeneric;
+    DirectProc = nullptr;
     LinkedRef = nullptr;
     FirstRef = nullptr;
     FirstHelper = nullptr;
@@ -537,8 +622,10 @@ void TfsDesignator::Finish() {
             TypeName = Items[Items.size() - 2]->Member->TypeName;
     }
     TfsCustomVariable* first = Items[0]->Member;
+    if (Items.size() == 1 && first && !first->IsMacro && typeid(*first) == typeid(TfsProcVariable))
+        DirectProc = static_cast<TfsProcVariable*>(first);
     auto* firstVar = dynamic_cast<TfsVariable*>(first);
-    if (Items.size() == 1 && firstVar) {
+    if (Items.size() == 1 && (firstVar || (first && typeid(*first) == typeid(TfsParamItem)))) {
         Kind = dkVariable;
     } else if (Items.size() == 2 && dynamic_cast<TfsStringVariable*>(first) &&
                dynamic_cast<TfsStringHelper*>(Items[1]->Member) && Items[1]->Args.size() == 1) {
@@ -558,6 +645,7 @@ void TfsDesignator::CopyFrom(TfsDesignator& other) {
     Items = std::move(other.Items);
     other.Items.clear();
     Kind = other.Kind;
+    DirectProc = other.DirectProc;
     LinkedRef = other.LinkedRef;
     FirstRef = other.FirstRef;
     FirstHelper = other.FirstHelper;
@@ -581,6 +669,7 @@ void TfsDesignator::Bind() {
 
 Variant TfsDesignator::ReadValue() {
     if (LateBindingSource) Bind();
+    if (DirectProc) return DirectProc->CallWith(Items[0]->Args, ResultWanted);
     return Evaluate(nullptr);
 }
 

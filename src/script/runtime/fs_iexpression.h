@@ -38,7 +38,16 @@ public:
     TfsExpressionNode* Right = nullptr; // owned
     TfsExpressionNode* ParentNode = nullptr;
 
+    // Set when the expression is finished: the operand items whose value is read in place (a
+    // constant, or a variable or parameter whose read gives its stored value), else null.
+    TfsCustomVariable* LeftPlain = nullptr;
+    TfsCustomVariable* RightPlain = nullptr;
+    uint8_t LeftPlainKind = 0; // TfsPlainKind of LeftPlain
+    uint8_t RightPlainKind = 0;
+
     virtual int Priority() const noexcept { return 0; }
+    // The value as a condition: ReadValue converted to Boolean.
+    virtual bool ReadTruth();
     // Fills Left if empty, else Right if empty; takes ownership.
     void AddNode(TfsExpressionNode* node) noexcept;
     // Empties the slot that holds node (ownership goes to the caller).
@@ -60,7 +69,7 @@ public:
     ~TfsDesignatorNode() override;
     TfsDesignator* Designator;
     TfsCustomVariable* Item;
-    Variant ReadValue() override { return Item->ReadValue(); }
+    Variant ReadValue() override;
 };
 
 // A set construction (owned); its value is a value array.
@@ -106,6 +115,48 @@ public:
     bool ShortCircuit = false; // both operands typed Boolean (and, or)
     bool IsStrCat = false;
     int Priority() const noexcept override;
+};
+
+// How an operand is read in place: not at all, a constant, a variable or parameter (unless it
+// has a read hook), a String variable (when it holds a string, as a read would convert).
+enum TfsPlainKind : uint8_t { pkNone, pkConstant, pkVariable, pkString };
+
+// The stored value of an operand item when a read would give exactly that value, else null.
+inline const Variant* InPlace(const TfsCustomVariable* item, uint8_t kind) noexcept {
+    if (kind == pkConstant) return &item->Value;
+    if (kind == pkNone || item->OnGetVarValue) return nullptr;
+    if (kind == pkString && item->Value.Kind() != varString) return nullptr;
+    return &item->Value;
+}
+
+// The item whose stored value is the node's value when it can be read in place (InPlace
+// decides at run time), and how; else null (kind pkNone).
+TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind);
+
+// The two operand values of a binary node, evaluated left to right. An operand is read in
+// place when it can be; the left one is copied when the right one is evaluated by code that
+// could change it.
+struct TfsOperands {
+    const Variant* l;
+    const Variant* r;
+    Variant lt, rt;
+    explicit TfsOperands(TfsExpressionNode* n) {
+        r = InPlace(n->RightPlain, n->RightPlainKind);
+        l = InPlace(n->LeftPlain, n->LeftPlainKind);
+        if (!l) {
+            lt = n->Left->ReadValue();
+            l = &lt;
+        } else if (!r) {
+            lt = *l;
+            l = &lt;
+        }
+        if (!r) {
+            rt = n->Right->ReadValue();
+            r = &rt;
+        }
+    }
+    TfsOperands(const TfsOperands&) = delete;
+    TfsOperands& operator=(const TfsOperands&) = delete;
 };
 
 // The root of an unfinished tree: its value is that of Left.
@@ -176,11 +227,18 @@ template <TfsOperatorCode C, TfsOperation Op> class TfsArithNode : public TfsOpe
 public:
     TfsArithNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override {
-        Variant l = Left->ReadValue();
-        Variant r = Right->ReadValue();
         PtValue out{};
-        if (FastArith(Op, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
-        return VarBinaryOp(Op, l, r);
+        if (LeftPlainKind && RightPlainKind) {
+            const Variant* l = InPlace(LeftPlain, LeftPlainKind);
+            const Variant* r = InPlace(RightPlain, RightPlainKind);
+            if (l && r) {
+                if (FastArith(Op, l->Raw(), r->Raw(), out)) return Variant::Adopt(out);
+                return VarBinaryOp(Op, *l, *r);
+            }
+        }
+        TfsOperands o(this);
+        if (FastArith(Op, o.l->Raw(), o.r->Raw(), out)) return Variant::Adopt(out);
+        return VarBinaryOp(Op, *o.l, *o.r);
     }
 };
 using TMinusNode = TfsArithNode<opcMinus, opSub>;
@@ -203,8 +261,15 @@ using TStrCatNode = TPlusNode;
 template <TfsOperatorCode C, TfsCompare Cmp> class TfsCompareNode : public TfsOperatorNode {
 public:
     TfsCompareNode() : TfsOperatorNode(C) {}
-    Variant ReadValue() override {
-        return Variant(VarCompare(Cmp, Left->ReadValue(), Right->ReadValue()));
+    Variant ReadValue() override { return Variant(ReadTruth()); }
+    bool ReadTruth() override {
+        if (LeftPlainKind && RightPlainKind) {
+            const Variant* l = InPlace(LeftPlain, LeftPlainKind);
+            const Variant* r = InPlace(RightPlain, RightPlainKind);
+            if (l && r) return VarCompare(Cmp, *l, *r);
+        }
+        TfsOperands o(this);
+        return VarCompare(Cmp, *o.l, *o.r);
     }
 };
 using TGreatNode = TfsCompareNode<opcGreat, cmpGt>;
@@ -218,16 +283,19 @@ class TOrNode : public TfsOperatorNode {
 public:
     TOrNode() : TfsOperatorNode(opcOr) {}
     Variant ReadValue() override;
+    bool ReadTruth() override;
 };
 class TAndNode : public TfsOperatorNode {
 public:
     TAndNode() : TfsOperatorNode(opcAnd) {}
     Variant ReadValue() override;
+    bool ReadTruth() override;
 };
 class TNotNode : public TfsOperatorNode {
 public:
     TNotNode() : TfsOperatorNode(opcNot) {}
     Variant ReadValue() override { return VarNot(Left->ReadValue()); }
+    bool ReadTruth() override;
 };
 class TUnMinusNode : public TfsOperatorNode {
 public:
@@ -276,10 +344,11 @@ public:
     std::string TryCompound(const TfsDesignator* target);
 
     Variant ReadValue() override { return Root->ReadValue(); }
+    bool ReadTruth() { return Root->ReadTruth(); }
     void WriteValue(const Variant& value) override;
 
-    // The item a plain read goes through: the root operand (a designator's item or the
-    // constant node) when the expression is one operand, else the expression.
+    // The item a plain read goes through: a designator's item when the expression is one
+    // designator, else the root node.
     TfsCustomVariable* SingleItem() noexcept;
     // The designator of the root when it is a designator node.
     TfsDesignator* RootDesignator() const noexcept;
@@ -340,6 +409,8 @@ public:
     TfsExpression* FirstRef = nullptr;        // kind 2: the index expression
     TfsCustomVariable* FirstHelper = nullptr; // kind 3: the variable's array helper
     TfsDesignatorItem* SecondRef = nullptr;   // kind 3: the index step
+    // A designator of one script procedure or function: called directly (set by Finish).
+    TfsProcVariable* DirectProc = nullptr;
     std::unique_ptr<TfsXMLItem> LateBindingSource;
     bool LateBindingNeedsDeclarations = true; // the language's declarations-required flag
 

@@ -1,8 +1,11 @@
 #include "script/runtime/fs_iinterpreter.h"
 
+#include "script/runtime/fs_iexpression.h"
+
 #include "script/runtime/fs_errors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -17,9 +20,23 @@ constexpr uint16_t kVariantArray = varArray | varVariant;
 constexpr int kMaxCallDepth = 1000;
 thread_local int t_callDepth = 0;
 
-// Values saved around recursive calls of script procedures (indexes only are kept across
-// nested calls, so growth may move the values).
-thread_local std::vector<Variant> t_saveStack;
+// The values of running procedures' items saved by recursive calls (raw records: each one
+// holds the reference of a saved value until it is put back).
+struct TSaveStack {
+    PtValue* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    void Grow(size_t needed) {
+        size_t cap = capacity ? capacity * 2 : 256;
+        while (cap < needed) cap *= 2;
+        auto* fresh = static_cast<PtValue*>(std::realloc(data, cap * sizeof(PtValue)));
+        if (!fresh) throw std::bad_alloc();
+        data = fresh;
+        capacity = cap;
+    }
+    ~TSaveStack() { std::free(data); }
+};
+thread_local TSaveStack t_save;
 
 char UpperChar(char c) noexcept {
     return c >= 'a' && c <= 'z' ? char(c - 32) : c;
@@ -293,15 +310,29 @@ TfsProcVariable::~TfsProcVariable() {
 void TfsProcVariable::AddParam(TfsParamItem* param) {
     TfsCustomVariable::AddParam(param);
     body_->AddItemRef(param->Name(), param);
+    if (param->ByReference) hasByRef_ = true;
 }
 
-Variant TfsProcVariable::ReadValue() {
+TfsScript* TfsProcVariable::MainProgram() {
+    if (!mainFound_) {
+        TfsScript* main = body_->Parent;
+        while (main && !main->IsMainProgram) main = main->Parent;
+        // Only a found main program is kept: the flag is set when the program first runs.
+        if (main) {
+            main_ = main;
+            mainFound_ = true;
+        }
+        return main;
+    }
+    return main_;
+}
+
+void TfsProcVariable::RunBody() {
     if (t_callDepth >= kMaxCallDepth) RaiseError("Stack overflow");
     ++t_callDepth;
     const bool wasExecuting = Executing;
     Executing = true;
-    TfsScript* main = body_->Parent;
-    while (main && !main->IsMainProgram) main = main->Parent;
+    TfsScript* main = MainProgram();
     TfsScript* const previousActive = main ? main->ActiveProgram : nullptr;
     struct Done {
         TfsProcVariable* self;
@@ -317,42 +348,157 @@ Variant TfsProcVariable::ReadValue() {
             --t_callDepth;
         }
     } done{this, main, previousActive, wasExecuting};
-
-    if (IsFunction && LinkedItem) LinkedItem->WriteValue(Variant());
     if (main) main->ActiveProgram = body_.get();
     body_->ExitRequested = false;
     body_->IsRunning = true;
     body_->Statements->Perform();
-    return IsFunction && LinkedItem ? LinkedItem->Value : Variant::Null();
 }
 
-Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
-    if (!Executing) return TfsCustomVariable::ReadCall(frame);
+void TfsProcVariable::ResetResult() {
+    if (emptyResultKnown_) {
+        LinkedItem->Value = emptyResult_;
+        return;
+    }
+    LinkedItem->WriteValue(Variant());
+    const std::type_info& t = typeid(*LinkedItem);
+    if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable)) {
+        emptyResult_ = LinkedItem->Value;
+        emptyResultKnown_ = true;
+    }
+}
 
+Variant TfsProcVariable::ReadValue() {
+    if (IsFunction && LinkedItem) ResetResult();
+    RunBody();
+    // The next call starts Result afresh, so the value can be handed over without a copy.
+    return IsFunction && LinkedItem ? std::move(LinkedItem->Value) : Variant::Null();
+}
+
+void TfsProcVariable::BuildSaveList() {
+    saved_.clear();
+    savedLocals_.clear();
+    for (int i = 0; i < body_->ItemCount(); ++i) {
+        TfsCustomVariable* v = body_->ItemAt(i)->AsVariable();
+        if (v && (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v))) {
+            saved_.push_back(v);
+            bool isParam = false;
+            for (int k = 0; k < ParamCount(); ++k) isParam |= Param(k) == v;
+            if (!isParam && !(IsFunction && v == LinkedItem)) savedLocals_.push_back(v);
+        }
+    }
+    savedFor_ = body_->ItemCount();
+}
+
+namespace {
+
+// Saves the items of a procedure that is already running and puts them back when the call
+// ends, also when an error leaves it.
+class TfsRecursionSave {
+public:
+    TfsRecursionSave(const std::vector<TfsCustomVariable*>* items) : items_(items) {
+        if (!items_) return;
+        TSaveStack& st = t_save;
+        mark_ = st.size;
+        const size_t n = items_->size();
+        if (st.size + n > st.capacity) st.Grow(st.size + n);
+        PtValue* out = st.data + st.size;
+        for (size_t k = 0; k < n; ++k) new (&out[k]) Variant((*items_)[k]->Value);
+        st.size += n;
+    }
+    ~TfsRecursionSave() { Restore(); }
+    void Restore() noexcept {
+        if (!items_) return;
+        TSaveStack& st = t_save;
+        const PtValue* in = st.data + mark_;
+        for (size_t k = 0; k < items_->size(); ++k)
+            (*items_)[k]->Value = Variant::Adopt(in[k]);
+        st.size = mark_;
+        items_ = nullptr;
+    }
+
+private:
+    const std::vector<TfsCustomVariable*>* items_;
+    size_t mark_ = 0;
+};
+
+} // namespace
+
+Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
     // A recursive call: this activation gets the one set of items; the caller's values are
     // put back afterwards. Var parameters reach the frame before the restore, so the caller
     // sees them even when the argument is one of the restored items.
-    if (savedFor_ != body_->ItemCount()) {
-        saved_.clear();
-        for (int i = 0; i < body_->ItemCount(); ++i) {
-            TfsCustomVariable* v = body_->ItemAt(i)->AsVariable();
-            if (v && (dynamic_cast<TfsVariable*>(v) || dynamic_cast<TfsParamItem*>(v)))
-                saved_.push_back(v);
-        }
-        savedFor_ = body_->ItemCount();
-    }
-    const size_t mark = t_saveStack.size();
-    for (TfsCustomVariable* v : saved_) t_saveStack.push_back(v->Value);
-    struct Restore {
-        TfsProcVariable* self;
-        size_t mark;
-        ~Restore() {
-            for (size_t k = 0; k < self->saved_.size(); ++k)
-                self->saved_[k]->Value = std::move(t_saveStack[mark + k]);
-            t_saveStack.resize(mark);
-        }
-    } restore{this, mark};
+    if (Executing && savedFor_ != body_->ItemCount()) BuildSaveList();
+    TfsRecursionSave save(Executing ? &saved_ : nullptr);
     return TfsCustomVariable::ReadCall(frame);
+}
+
+Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
+    constexpr int kInline = 8;
+    const int pc = ParamCount();
+    const int na = std::min<int>(pc, static_cast<int>(args.size()));
+    // The argument values, evaluated in the caller's state before anything of the call is
+    // touched; raw records so that only the ones filled are released.
+    struct Values {
+        PtValue* v;
+        int filled = 0;
+        PtValue inline_[kInline];
+        explicit Values(int n)
+            : v(n <= kInline ? inline_ : static_cast<PtValue*>(::operator new(sizeof(PtValue) * n))) {}
+        ~Values() {
+            for (int i = 0; i < filled; ++i) Variant::FromRaw(v[i]).~Variant();
+            if (v != inline_) ::operator delete(v);
+        }
+    } in(pc);
+    TfsExpression* const* ap = args.data();
+    for (; in.filled < na; ++in.filled) in.v[in.filled] = ap[in.filled]->ReadValue().Detach();
+    for (; in.filled < pc; ++in.filled)
+        in.v[in.filled] = Variant(Param(in.filled)->DefaultValue).Detach();
+
+    // The parameters take the arguments by exchange: their previous values (those of a
+    // running call of this procedure) wait in `in` and come back when the call ends, also
+    // through an error. Result is set aside the same way; other local variables of a running
+    // call are copied aside.
+    const bool recursive = Executing;
+    if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
+    TfsItem* const* params = list_.data();
+    struct Exchange {
+        TfsItem* const* params;
+        PtValue* values;
+        int count;
+        TfsCustomVariable* result;
+        PtValue resultAside{};
+        bool done = false;
+        void Back() noexcept {
+            if (done) return;
+            done = true;
+            for (int k = 0; k < count; ++k)
+                std::swap(static_cast<TfsParamItem*>(params[k])->Value.Raw(), values[k]);
+            if (result) result->Value = Variant::Adopt(resultAside);
+        }
+        ~Exchange() { Back(); }
+    } exchange{params, in.v, pc, IsFunction ? LinkedItem : nullptr};
+    for (int k = 0; k < pc; ++k)
+        std::swap(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in.v[k]);
+    if (exchange.result) exchange.resultAside = exchange.result->Value.Detach();
+    TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
+
+    if (exchange.result) {
+        if (emptyResultKnown_ && !Variant::Owns(emptyResult_.Kind()))
+            exchange.result->Value.Raw() = emptyResult_.Raw(); // the old value was set aside
+        else
+            ResetResult();
+    }
+    ResultWanted = resultWanted;
+    RunBody();
+    Variant result = exchange.result ? std::move(exchange.result->Value) : Variant::Null();
+    locals.Restore();
+    exchange.Back(); // `in` now holds the values the parameters had at the end of the call
+    if (hasByRef_)
+        for (int k = 0; k < na; ++k) {
+            TfsExpression* arg = args[static_cast<size_t>(k)];
+            if (Param(k)->ByReference && !arg->ReadOnly) arg->WriteValue(Variant::FromRaw(in.v[k]));
+        }
+    return result;
 }
 
 // ---- registered functions --------------------------------------------------------------------
@@ -396,7 +542,14 @@ TObject* TfsMethodHelper::InstanceOf(const TfsCallFrame& frame) const {
 }
 
 Variant TfsMethodHelper::TakeParamValues() {
-    PtArray* a = paramValues_.exchange(nullptr, std::memory_order_acquire);
+    // An item of one script is called by one thread at a time: no locked exchange needed.
+    PtArray* a;
+    if (Shared) {
+        a = paramValues_.exchange(nullptr, std::memory_order_acquire);
+    } else {
+        a = paramValues_.load(std::memory_order_relaxed);
+        paramValues_.store(nullptr, std::memory_order_relaxed);
+    }
     if (!a) {
         PtArrayBound bound{0, ParamCount()};
         a = pt_array_new(varVariant, 1, &bound);
@@ -417,7 +570,12 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
         return;
     for (uint32_t i = 0; i < a->count; ++i) pt_value_set_null(&a->items[i]);
     raw = PtValue{};
-    pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
+    if (Shared) {
+        pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
+    } else {
+        pt_array_release(paramValues_.load(std::memory_order_relaxed));
+        paramValues_.store(a, std::memory_order_relaxed);
+    }
 }
 
 Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {
@@ -602,6 +760,10 @@ Variant TfsClassVariable::ReadValue() {
 // ---- statements ------------------------------------------------------------------------------
 
 void TfsStatement::Perform() {
+    if (list_.size() == 1) { // nothing follows: the flags need no look
+        static_cast<TfsStatement*>(list_[0])->Perform();
+        return;
+    }
     for (TfsItem* item : list_) {
         static_cast<TfsStatement*>(item)->Perform();
         if (Program->BreakRequested || Program->ContinueRequested || Program->ExitRequested) break;
@@ -806,10 +968,13 @@ void TfsScript::RemoveModules() {
     modulesInstalled_ = false;
 }
 
-void TfsScript::ReportLine(const std::string& unitName, const std::string& sourcePos) {
+void TfsScript::FindLineHook() noexcept {
+    lineHookEpoch_ = TfsRunLineHook::Epoch();
+    lineHookParent_ = Parent;
+    lineHook_ = nullptr;
     for (TfsScript* s = this; s; s = s->Parent)
         if (s->OnRunLine) {
-            s->OnRunLine(this, unitName, sourcePos);
+            lineHook_ = s;
             return;
         }
 }

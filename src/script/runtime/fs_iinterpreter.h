@@ -48,6 +48,30 @@ using TfsGetVariableValueEvent =
     std::function<Variant(const std::string& varName, TfsVarType varType, const Variant& oldValue)>;
 using TfsRunLineEvent = std::function<void(TfsScript* sender, const std::string& unitName,
                                            const std::string& sourcePos)>;
+// OnRunLine of a script: a TfsRunLineEvent whose every assignment is counted, so that running
+// statements can keep the answer to "is any line hook set?" until the next assignment.
+class TfsRunLineHook {
+public:
+    TfsRunLineHook() = default;
+    TfsRunLineHook(const TfsRunLineHook&) = delete;
+    TfsRunLineHook& operator=(const TfsRunLineHook&) = delete;
+    template <class F> TfsRunLineHook& operator=(F&& f) {
+        fn_ = std::forward<F>(f);
+        epoch_.fetch_add(1, std::memory_order_release);
+        return *this;
+    }
+    explicit operator bool() const noexcept { return static_cast<bool>(fn_); }
+    void operator()(TfsScript* sender, const std::string& unitName,
+                    const std::string& sourcePos) const {
+        fn_(sender, unitName, sourcePos);
+    }
+    // Changes with every assignment of any script's hook.
+    static uint64_t Epoch() noexcept { return epoch_.load(std::memory_order_acquire); }
+
+private:
+    TfsRunLineEvent fn_;
+    static inline std::atomic<uint64_t> epoch_{1};
+};
 using TfsGetUnitEvent =
     std::function<void(TfsScript* sender, const std::string& unitName, std::string& unitText)>;
 
@@ -223,6 +247,7 @@ public:
 };
 
 class TfsStatement;
+class TfsExpression;
 
 // A script procedure or function. Its parameters are owned here and also entered by name
 // (without ownership) in Body; a function's LinkedItem is the "Result" variable in Body.
@@ -244,11 +269,29 @@ public:
     // error leaves the call.
     Variant ReadCall(TfsCallFrame& frame) override;
     void WriteValue(const Variant&) override {}
+    // A call from a designator of this procedure alone: evaluates the arguments (a missing
+    // one takes its default), runs the body as ReadCall does, and writes var parameters back
+    // into their argument expressions after the restore of a recursive call.
+    Variant CallWith(const std::vector<TfsExpression*>& args, bool resultWanted);
 
 private:
+    void BuildSaveList();
+    TfsScript* MainProgram();
+    // Runs the statements of the body with the call bookkeeping (depth, ActiveProgram).
+    void RunBody();
+    // Puts the Result variable at its starting value.
+    void ResetResult();
+
     std::unique_ptr<TfsScript> body_;
     std::vector<TfsCustomVariable*> saved_; // items a recursive call saves
+    std::vector<TfsCustomVariable*> savedLocals_; // the same without parameters and Result
     int savedFor_ = -1;                     // Body item count saved_ was built for
+    TfsScript* main_ = nullptr;             // the main program above the body, once found
+    bool mainFound_ = false;
+    bool hasByRef_ = false;
+    // The value a call starts its Result with, once a plain Result variable has been reset.
+    Variant emptyResult_;
+    bool emptyResultKnown_ = false;
 };
 
 class TfsCustomExpression : public TfsCustomVariable {
@@ -410,7 +453,7 @@ public:
     bool IsMainProgram = false;
     TfsGetUnitEvent OnGetILUnit;
     TfsGetUnitEvent OnGetUnit;
-    TfsRunLineEvent OnRunLine;
+    TfsRunLineHook OnRunLine;
     TfsGetVariableValueEvent OnGetVarValue;
     TfsScript* Parent = nullptr;
     TfsScript* ActiveProgram = nullptr;
@@ -446,7 +489,12 @@ public:
     void Reset();
     void InstallModules();
     void RemoveModules();
-    void ReportLine(const std::string& unitName, const std::string& sourcePos);
+    // Calls the first OnRunLine found from this scope up through its parents.
+    void ReportLine(const std::string& unitName, const std::string& sourcePos) {
+        if (lineHookEpoch_ != TfsRunLineHook::Epoch() || lineHookParent_ != Parent)
+            FindLineHook();
+        if (lineHook_) lineHook_->OnRunLine(this, unitName, sourcePos);
+    }
     void RecordCodeLine(std::string_view unitName, std::string_view sourcePos);
     void SetValueOf(std::string_view name, const Variant& value);
 
@@ -493,8 +541,15 @@ private:
                                    const Variant& value, bool readOnly);
     void DeclareEnumValues(std::string_view typeName, std::string_view names, bool bits);
 
+    void FindLineHook() noexcept;
+
     std::vector<Entry> items_;
     std::vector<TUnitLines> unitLines_;
+    // The scope whose OnRunLine ReportLine calls, as found when the hooks were last assigned
+    // and Parent was lineHookParent_ (the parents of parents are fixed once a scope runs).
+    TfsScript* lineHook_ = nullptr;
+    TfsScript* lineHookParent_ = nullptr;
+    uint64_t lineHookEpoch_ = 0;
     bool modulesInstalled_ = false;
 };
 

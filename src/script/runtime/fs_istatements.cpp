@@ -16,10 +16,6 @@ inline bool PassEnds(TfsScript* p) {
     return false;
 }
 
-// Boolean conversion with the common case inline.
-inline bool Truth(const Variant& v) {
-    return v.Kind() == varBoolean ? v.Raw().u.boolean != 0 : v.ToBool();
-}
 
 struct BreakClear {
     TfsScript* p;
@@ -39,6 +35,7 @@ void TfsAssignmentStmt::Prepare() {
     writeItem_ = Target;
     if (Target->Kind == dkVariable && !Target->LateBindingSource) writeItem_ = Target->LinkedRef;
     readItem_ = Source->SingleItem();
+    readPlain_ = PlainItemOf(Source->Root, readPlainKind_);
     plainVar_ = nullptr;
     // A plain variable is written directly when it has no hook; its conversion by type code
     // is kept.
@@ -88,20 +85,80 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 
 void TfsAssignmentStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
-    Variant v = readItem_->ReadValue();
+    const Variant* in = InPlace(readPlain_, readPlainKind_);
+    Variant v = in ? *in : readItem_->ReadValue();
     if (plainVar_ && !plainVar_->OnGetVarValue)
         StoreInto(plainVar_, std::move(v));
     else
         writeItem_->WriteValue(v);
 }
 
+namespace {
+
+// x := x op y on numbers kept in place: Double (or Variant) op Double or Integer, Integer (or
+// Variant) op Integer without overflow. False: the general path decides.
+inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x, const PtValue& y) {
+    if (x.vt == varDouble && (t == fvtFloat || t == fvtVariant)) {
+        double b;
+        if (y.vt == varDouble)
+            b = y.u.f64;
+        else if (y.vt == varInteger)
+            b = y.u.i32;
+        else
+            return false;
+        switch (op) {
+        case opAdd:
+            x.u.f64 += b;
+            return true;
+        case opSub:
+            x.u.f64 -= b;
+            return true;
+        case opMul:
+            x.u.f64 *= b;
+            return true;
+        case opDiv: // by an Integer the general path decides (division by zero)
+            if (y.vt != varDouble) return false;
+            x.u.f64 /= b;
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (x.vt == varInteger && y.vt == varInteger && (t == fvtInt || t == fvtVariant)) {
+        int32_t r;
+        switch (op) {
+        case opAdd:
+            if (__builtin_add_overflow(x.u.i32, y.u.i32, &r)) return false;
+            break;
+        case opSub:
+            if (__builtin_sub_overflow(x.u.i32, y.u.i32, &r)) return false;
+            break;
+        case opMul:
+            if (__builtin_mul_overflow(x.u.i32, y.u.i32, &r)) return false;
+            break;
+        default:
+            return false;
+        }
+        x.u.i32 = r;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TfsCompoundAssignStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     if (plainVar_ && !plainVar_->OnGetVarValue &&
         (!plainVar_->ReadOnly || plainVar_->TypeCode == fvtString ||
          plainVar_->TypeCode == fvtChar)) {
+        const Variant* in = InPlace(readPlain_, readPlainKind_);
+        if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw()))
+            return;
         // In place: a string that only this variable holds grows without being copied.
-        Variant r = readItem_->ReadValue();
+        Variant r = in ? *in : readItem_->ReadValue();
+        if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw()))
+            return;
         Variant& slot = plainVar_->Value;
         PtValue out{};
         if (FastArith(op_, slot.Raw(), r.Raw(), out))
@@ -157,7 +214,7 @@ TfsIfStmt::~TfsIfStmt() {
 
 void TfsIfStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
-    if (Truth(Condition->ReadValue()))
+    if (Condition->ReadTruth())
         TfsStatement::Perform();
     else
         ElseBranch->Perform();
@@ -199,7 +256,7 @@ void TfsRepeatStmt::Perform() {
     for (;;) {
         TfsStatement::Perform();
         if (PassEnds(Program)) break;
-        if (Truth(Condition->ReadValue()) != Inverse) break;
+        if (Condition->ReadTruth() != Inverse) break;
     }
 }
 
@@ -210,7 +267,7 @@ TfsWhileStmt::~TfsWhileStmt() {
 void TfsWhileStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
-    while (Truth(Condition->ReadValue())) {
+    while (Condition->ReadTruth()) {
         TfsStatement::Perform();
         if (PassEnds(Program)) break;
     }
@@ -288,7 +345,7 @@ void TfsCppForStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     InitList->Perform();
-    while (Truth(Condition->ReadValue())) {
+    while (Condition->ReadTruth()) {
         TfsStatement::Perform();
         if (PassEnds(Program)) break;
         StepList->Perform();

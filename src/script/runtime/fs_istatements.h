@@ -34,6 +34,8 @@ protected:
     TfsCustomVariable* writeItem_ = nullptr;
     TfsCustomVariable* readItem_ = nullptr;
     TfsVariable* plainVar_ = nullptr; // write target stored directly (no hook, converting)
+    TfsCustomVariable* readPlain_ = nullptr; // the source read in place when InPlace allows
+    uint8_t readPlainKind_ = 0;
 };
 
 // target := target op source, reading the target once.

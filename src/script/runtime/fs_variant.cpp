@@ -13,6 +13,15 @@
 
 namespace pt {
 
+void Variant::AddRefSlow(const PtValue& v) noexcept {
+    AddRef(v);
+}
+
+void Variant::ReleaseSlow(PtValue& v) noexcept {
+    pt_value_clear(&v);
+}
+
+
 // ---- errors ----------------------------------------------------------------------------------
 
 void RaiseCastError(uint16_t fromKind, uint16_t toKind) {

@@ -45,15 +45,17 @@ enum : uint16_t {
 class Variant {
 public:
     Variant() noexcept : v_{} {}
-    Variant(const Variant& o) noexcept : v_{} { pt_value_copy(&v_, &o.v_); }
+    Variant(const Variant& o) noexcept : v_(o.v_) {
+        if (Owns(v_.vt)) AddRefSlow(v_);
+    }
     Variant(Variant&& o) noexcept : v_(o.v_) { o.v_ = PtValue{}; }
     // Assignment takes its reference before releasing the old value: the source may live
     // inside the array that the old value owns (a := a[0]).
     Variant& operator=(const Variant& o) noexcept {
         if (this != &o) {
             PtValue taken = o.v_;
-            AddRef(taken);
-            pt_value_clear(&v_);
+            if (Owns(taken.vt)) AddRefSlow(taken);
+            if (Owns(v_.vt)) ReleaseSlow(v_);
             v_ = taken;
         }
         return *this;
@@ -62,12 +64,18 @@ public:
         if (this != &o) {
             PtValue taken = o.v_;
             o.v_ = PtValue{};
-            pt_value_clear(&v_);
+            if (Owns(v_.vt)) ReleaseSlow(v_);
             v_ = taken;
         }
         return *this;
     }
-    ~Variant() { pt_value_clear(&v_); }
+    ~Variant() {
+        if (Owns(v_.vt)) ReleaseSlow(v_);
+    }
+    // Whether a value of this kind holds a reference (a string or an array not by reference).
+    static constexpr bool Owns(uint16_t vt) noexcept {
+        return ((vt & (varArray | varByRef)) == varArray) || vt == varString || vt == varOleStr;
+    }
 
     // Construction. Integers are varInteger, 64-bit integers varInt64, doubles varDouble,
     // booleans varBoolean, text a byte string (varString).
@@ -156,6 +164,9 @@ public:
     std::u16string ToWideLoose() const;
 
 private:
+    // Out of line, so that the scalar paths above stay small enough to inline everywhere.
+    static void AddRefSlow(const PtValue& v) noexcept;
+    static void ReleaseSlow(PtValue& v) noexcept;
     static void AddRef(const PtValue& v) noexcept {
         if (v.vt & varArray) {
             if (!(v.vt & varByRef)) pt_array_addref(v.u.arr);
