@@ -206,11 +206,29 @@ PtParamsListItem* TnoxItemPool::Take() noexcept {
     return it;
 }
 
+namespace {
+
+// Drops the item's references to its names: one locked operation when both fields hold the
+// same counted text.
+void ReleaseNames(PtParamsListItem* item) noexcept {
+    char* name = item->Name;
+    if (name && name == item->LowerName) {
+        int32_t* rc = pt_str_refp(name);
+        if (__atomic_load_n(rc, __ATOMIC_RELAXED) >= 0 &&
+            __atomic_sub_fetch(rc, 2, __ATOMIC_ACQ_REL) == 0)
+            free(rc);
+        return;
+    }
+    pt_str_release(name);
+    pt_str_release(item->LowerName);
+}
+
+} // namespace
+
 void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
     if (!item) return;
     pt_value_clear(&item->Value);
-    pt_str_release(item->Name);
-    pt_str_release(item->LowerName);
+    ReleaseNames(item);
     if (free_.size() >= kMaxItems) {
         free(item);
         return;
@@ -233,15 +251,34 @@ void TnoxItemPool::Release() noexcept {
 namespace {
 
 // pt_item_copy with the block from the pool.
+// Whether two boundary strings hold the same bytes.
+bool SameBytes(const char* a, const char* b) noexcept {
+    const uint32_t n = pt_str_bytes(a);
+    if (n != pt_str_bytes(b)) return false;
+    for (uint32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// pt_item_copy with the block from the pool. A name that is its own lower-case form (the
+// two texts have the same bytes) is shared by both fields of the copy, so that taking and
+// later dropping the references costs one locked operation each instead of two.
 PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool) {
     if (!pool) return pt_item_copy(src);
     PtParamsListItem* it = pool->Take();
     if (!it) return nullptr;
     it->Class = &pt_item_class;
-    it->Name = src->Name;
-    it->LowerName = src->LowerName;
-    pt_str_addref(it->Name);
-    pt_str_addref(it->LowerName);
+    char* name = src->Name;
+    if (name && __atomic_load_n(pt_str_refp(name), __ATOMIC_RELAXED) > 0 &&
+        (src->LowerName == name || SameBytes(name, src->LowerName))) {
+        it->Name = it->LowerName = name;
+        __atomic_add_fetch(pt_str_refp(name), 2, __ATOMIC_RELAXED);
+    } else {
+        it->Name = name;
+        it->LowerName = src->LowerName;
+        pt_str_addref(it->Name);
+        pt_str_addref(it->LowerName);
+    }
     it->State = PT_ITEM_STATE_SET;
     pt_value_copy(&it->Value, &src->Value);
     return it;

@@ -408,3 +408,28 @@ TEST(NoxParamsList, SetValueSharedGivesWhatSetValueGives) {
     lowerNames.Release();
     EXPECT_EQ(*pt_str_refp(name), 1);
 }
+
+TEST(NoxParamsList, PooledCopiesShareANameThatIsItsOwnLowerCase) {
+    ListPtr src = NewList({"low", "Mixed"});
+    char* low = src->ItemAt(0)->PtParamsListItem::Name;
+    char* mixed = src->ItemAt(1)->PtParamsListItem::Name;
+    TnoxItemPool pool;
+    ListPtr row = NewList();
+    row->AppendRowCopy(*src, 0, &pool);
+    const PtParamsListItem* a = row->ItemAt(0);
+    const PtParamsListItem* b = row->ItemAt(1);
+    EXPECT_EQ(a->Name, low);
+    EXPECT_EQ(a->LowerName, low); // one text serves both fields
+    EXPECT_EQ(*pt_str_refp(low), 3);
+    EXPECT_EQ(b->Name, mixed);
+    EXPECT_EQ(b->LowerName, src->ItemAt(1)->PtParamsListItem::LowerName);
+    EXPECT_EQ(row->IndexOf("LOW"), 0);
+    EXPECT_EQ(row->IndexOf("mixed"), 1);
+    // Released by the pool or by the other side's item helper alike.
+    PtParamsListItem* copy = pt_item_copy(a);
+    EXPECT_EQ(*pt_str_refp(low), 5);
+    pt_item_free(copy);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(*pt_str_refp(low), 1);
+    EXPECT_EQ(*pt_str_refp(mixed), 1);
+}
