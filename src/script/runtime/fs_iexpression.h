@@ -166,9 +166,9 @@ public:
     Variant ReadValue() override;
 };
 
-// The operations on Integer and Double operands that need no general dispatch, with the
-// results of the general operations (an Integer overflow gives a Double). False: use
-// VarBinaryOp.
+// The operations on Integer, Int64 and Double operands that need no general dispatch, with
+// the results of the general operations (an Integer overflow gives a Double, Int64 + and -
+// wrap). False: use VarBinaryOp (which also raises the errors: division by zero).
 inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtValue& out) {
     double a, b;
     if (x.vt == varInteger && y.vt == varInteger) {
@@ -184,6 +184,20 @@ inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtVal
         case opMul:
             overflow = __builtin_mul_overflow(x.u.i32, y.u.i32, &r);
             break;
+        case opIntDiv:
+            if (y.u.i32 == 0 || y.u.i32 == -1) return false;
+            r = x.u.i32 / y.u.i32;
+            overflow = false;
+            break;
+        case opMod:
+            if (y.u.i32 == 0 || y.u.i32 == -1) return false;
+            r = x.u.i32 % y.u.i32;
+            overflow = false;
+            break;
+        case opDiv:
+            out.vt = varDouble;
+            out.u.f64 = double(x.u.i32) / double(y.u.i32);
+            return true;
         default:
             return false;
         }
@@ -194,6 +208,35 @@ inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtVal
         }
         a = x.u.i32;
         b = y.u.i32;
+    } else if ((x.vt == varInt64 || x.vt == varInteger) &&
+               (y.vt == varInt64 || y.vt == varInteger)) {
+        const int64_t p = x.vt == varInt64 ? x.u.i64 : x.u.i32;
+        const int64_t q = y.vt == varInt64 ? y.u.i64 : y.u.i32;
+        int64_t r;
+        switch (op) {
+        case opAdd:
+            r = static_cast<int64_t>(static_cast<uint64_t>(p) + static_cast<uint64_t>(q));
+            break;
+        case opSub:
+            r = static_cast<int64_t>(static_cast<uint64_t>(p) - static_cast<uint64_t>(q));
+            break;
+        case opMul:
+            if (__builtin_mul_overflow(p, q, &r)) return false;
+            break;
+        case opIntDiv:
+            if (q == 0 || q == -1) return false;
+            r = p / q;
+            break;
+        case opMod:
+            if (q == 0 || q == -1) return false;
+            r = p % q;
+            break;
+        default:
+            return false;
+        }
+        out.vt = varInt64;
+        out.u.i64 = r;
+        return true;
     } else if (x.vt == varDouble && (y.vt == varDouble || y.vt == varInteger)) {
         a = x.u.f64;
         b = y.vt == varDouble ? y.u.f64 : y.u.i32;
@@ -213,6 +256,9 @@ inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtVal
         break;
     case opMul:
         r = a * b;
+        break;
+    case opDiv:
+        r = a / b;
         break;
     default:
         return false;

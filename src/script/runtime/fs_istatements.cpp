@@ -142,6 +142,12 @@ inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x, const PtValu
         x.u.i32 = r;
         return true;
     }
+    if (t == fvtVariant) { // any kind the numeric fast operations give is kept as it is
+        PtValue out{};
+        if (!FastArith(op, x, y, out)) return false;
+        x = out;
+        return true;
+    }
     return false;
 }
 
