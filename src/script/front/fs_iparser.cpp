@@ -182,11 +182,6 @@ void TfsParser::SetText(std::string_view text) {
         if (text_[i] == '\n') lines_.push_back(i + 1);
 }
 
-void TfsParser::SetPosition(int p) {
-    pos_ = std::clamp(p, 1, size_ + 1);
-    tokenStart_ = pos_;
-}
-
 bool TfsParser::MatchAt(int p, std::string_view s) const {
     if (s.empty() || p < 1 || p > size_) return false;
     if (static_cast<size_t>(size_ - p + 1) < s.size()) return false;

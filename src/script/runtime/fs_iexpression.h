@@ -138,8 +138,7 @@ TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind);
 // code that could change it. f(l, r, ownedLeft): ownedLeft is the left value when it is a
 // temporary that f may consume, else null.
 #define PT_INLINE_LAMBDA __attribute__((always_inline))
-template <class F>
-[[gnu::always_inline]] inline auto WithOperands(TfsExpressionNode* n, F&& f) {
+template <class F> [[gnu::always_inline]] inline auto WithOperands(TfsExpressionNode* n, F&& f) {
     if (const Variant* l = InPlace(n->LeftPlain, n->LeftPlainKind)) {
         if (const Variant* r = InPlace(n->RightPlain, n->RightPlainKind))
             return f(*l, *r, static_cast<Variant*>(nullptr));
@@ -273,11 +272,13 @@ template <TfsOperatorCode C, TfsOperation Op> class TfsArithNode : public TfsOpe
 public:
     TfsArithNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override {
-        return WithOperands(this, [](const Variant& l, const Variant& r, Variant*) PT_INLINE_LAMBDA {
-            PtValue out{};
-            if (FastArith(Op, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
-            return VarBinaryOp(Op, l, r);
-        });
+        return WithOperands(this,
+                            [](const Variant& l, const Variant& r, Variant*) PT_INLINE_LAMBDA {
+                                PtValue out{};
+                                if (FastArith(Op, l.Raw(), r.Raw(), out))
+                                    return Variant::Adopt(out);
+                                return VarBinaryOp(Op, l, r);
+                            });
     }
 };
 using TMinusNode = TfsArithNode<opcMinus, opSub>;
@@ -302,9 +303,8 @@ public:
     TfsCompareNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override { return Variant(ReadTruth()); }
     bool ReadTruth() override {
-        return WithOperands(this, [](const Variant& l, const Variant& r, Variant*) PT_INLINE_LAMBDA {
-            return VarCompare(Cmp, l, r);
-        });
+        return WithOperands(this, [](const Variant& l, const Variant& r, Variant*)
+                                      PT_INLINE_LAMBDA { return VarCompare(Cmp, l, r); });
     }
 };
 using TGreatNode = TfsCompareNode<opcGreat, cmpGt>;

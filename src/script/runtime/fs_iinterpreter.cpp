@@ -360,8 +360,7 @@ void TfsProcVariable::ResetResult() {
         return;
     }
     LinkedItem->WriteValue(Variant());
-    const std::type_info& t = typeid(*LinkedItem);
-    if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable)) {
+    if (IsExactly<TfsVariable>(*LinkedItem) || IsExactly<TfsStringVariable>(*LinkedItem)) {
         emptyResult_ = LinkedItem->Value;
         emptyResultKnown_ = true;
     }

@@ -38,8 +38,8 @@ void TfsAssignmentStmt::Prepare() {
     plainVar_ = nullptr;
     // A plain variable is written directly when it has no hook; its conversion by type code
     // is kept.
-    if (writeItem_ != Target && (typeid(*writeItem_) == typeid(TfsVariable) ||
-                                 typeid(*writeItem_) == typeid(TfsStringVariable)))
+    if (writeItem_ != Target &&
+        (IsExactly<TfsVariable>(*writeItem_) || IsExactly<TfsStringVariable>(*writeItem_)))
         plainVar_ = static_cast<TfsVariable*>(writeItem_);
 }
 
