@@ -140,6 +140,7 @@ private:
     int pos_ = 1;
     int tokenStart_ = 1;
     std::vector<int> lines_{0};
+    mutable int lastLine_ = 1; // the answer of the previous LineAndColumn (positions cluster)
 
     std::string commentLine1_;
     std::string commentLine2_;
