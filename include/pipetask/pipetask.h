@@ -589,33 +589,26 @@ static inline int pt_list_append(PtParamsList* self, PtParamsListItem* item) {
 static inline int32_t pt_list_index_of(const PtParamsList* self, const char* name, uint32_t len,
                                        int32_t from, int32_t to) {
     int32_t i, last;
-    char small[64];
-    char* key = small;
     if (self->Count == 0) return -1;
     if (from < 0) from = 0;
     last = (to < 0 || to >= self->Count) ? self->Count - 1 : to;
-    if (from > last) return -1;
-    if (len > sizeof small) {
-        key = (char*)malloc(len);
-        if (!key) return -1;
-    }
-    for (i = 0; i < (int32_t)len; i++) {
-        char c = name[i];
-        key[i] = (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
-    }
     for (i = from; i <= last; i++) {
         const PtParamsListItem* it = self->Items[i];
         if (!it) continue;
-        if (pt_str_bytes(it->LowerName) == len &&
-            (len == 0 || memcmp(it->LowerName, key, len) == 0))
-            break;
-        if (to == -2 && pt_item_is_new_row(it)) {
-            i = last + 1;
-            break;
+        if (pt_str_bytes(it->LowerName) == len) {
+            /* the key is folded while comparing: no copy of it, whatever its length */
+            const char* lower = it->LowerName;
+            uint32_t k = 0;
+            for (; k < len; k++) {
+                char c = name[k];
+                if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+                if (lower[k] != c) break;
+            }
+            if (k == len) return i;
         }
+        if (to == -2 && pt_item_is_new_row(it)) return -1;
     }
-    if (key != small) free(key);
-    return i <= last ? i : -1;
+    return -1;
 }
 
 /* Whether `name` is blank after trimming characters <= 32 at both ends. */

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -111,10 +112,18 @@ TnoxParamsListItem* TnoxParamsList::SetValue(std::string_view name, const Varian
     return TnoxParamsListItem::Of(it);
 }
 
-void TnoxParamsList::Delete(int32_t i) {
+void TnoxParamsList::Delete(int32_t i, TnoxItemPool* pool) {
     CheckMagic("Delete");
     if (i < 0) Fail("List index out of bounds (" + std::to_string(i) + ")");
-    pt_list_delete(this, i);
+    if (!pool || i >= Count) {
+        pt_list_delete(this, i);
+        return;
+    }
+    PtParamsListItem* it = Items[i];
+    pt_list_put(this, i, nullptr);
+    pool->Give(it);
+    std::memmove(Items + i, Items + i + 1, static_cast<size_t>(Count - i - 1) * sizeof *Items);
+    --Count;
 }
 
 void TnoxParamsList::Clear() {
@@ -179,6 +188,274 @@ void TnoxParamsList::TakeItemsFrom(TnoxParamsList& src) {
                  static_cast<size_t>(src.Count - moved) * sizeof *src.Items);
     src.Count -= moved;
     if (src.Count) throw std::bad_alloc();
+}
+
+bool TnoxParamsList::IsThisSide() const noexcept {
+    return Class == &kListClass || Class == &kRowsListClass;
+}
+
+void TnoxParamsList::Reserve(int32_t capacity) {
+    while (Capacity < capacity)
+        if (!Class->Grow(this)) throw std::bad_alloc();
+}
+
+PtParamsListItem* TnoxItemPool::Take() noexcept {
+    if (free_.empty()) return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+    PtParamsListItem* it = free_.back();
+    free_.pop_back();
+    return it;
+}
+
+namespace {
+
+// Drops the item's references to its names: one locked operation when both fields hold the
+// same counted text.
+void ReleaseNames(PtParamsListItem* item) noexcept {
+    char* name = item->Name;
+    if (name && name == item->LowerName) {
+        int32_t* rc = pt_str_refp(name);
+        if (__atomic_load_n(rc, __ATOMIC_RELAXED) >= 0 &&
+            __atomic_sub_fetch(rc, 2, __ATOMIC_ACQ_REL) == 0)
+            free(rc);
+        return;
+    }
+    pt_str_release(name);
+    pt_str_release(item->LowerName);
+}
+
+} // namespace
+
+void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
+    if (!item) return;
+    pt_value_clear(&item->Value);
+    ReleaseNames(item);
+    if (free_.size() >= kMaxItems) {
+        free(item);
+        return;
+    }
+    try {
+        free_.push_back(item);
+    } catch (...) {
+        free(item);
+        return;
+    }
+    std::memset(static_cast<void*>(item), 0, sizeof *item);
+}
+
+void TnoxItemPool::Release() noexcept {
+    for (PtParamsListItem* it : free_) free(it);
+    free_.clear();
+    free_.shrink_to_fit();
+}
+
+namespace {
+
+// pt_item_copy with the block from the pool.
+// Whether two boundary strings hold the same bytes.
+bool SameBytes(const char* a, const char* b) noexcept {
+    const uint32_t n = pt_str_bytes(a);
+    if (n != pt_str_bytes(b)) return false;
+    for (uint32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// pt_item_copy with the block from the pool. A name that is its own lower-case form (the
+// two texts have the same bytes) is shared by both fields of the copy, so that taking and
+// later dropping the references costs one locked operation each instead of two.
+PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool) {
+    if (!pool) return pt_item_copy(src);
+    PtParamsListItem* it = pool->Take();
+    if (!it) return nullptr;
+    it->Class = &pt_item_class;
+    char* name = src->Name;
+    if (name && __atomic_load_n(pt_str_refp(name), __ATOMIC_RELAXED) > 0 &&
+        (src->LowerName == name || SameBytes(name, src->LowerName))) {
+        it->Name = it->LowerName = name;
+        __atomic_add_fetch(pt_str_refp(name), 2, __ATOMIC_RELAXED);
+    } else {
+        it->Name = name;
+        it->LowerName = src->LowerName;
+        pt_str_addref(it->Name);
+        pt_str_addref(it->LowerName);
+    }
+    it->State = PT_ITEM_STATE_SET;
+    pt_value_copy(&it->Value, &src->Value);
+    return it;
+}
+
+} // namespace
+
+void TnoxParamsList::ClearKeepingCapacity(TnoxItemPool* pool) {
+    CheckMagic("Clear");
+    if (!IsThisSide()) {
+        Class->Clear(this);
+        return;
+    }
+    // The default Notify does nothing, so dropping the pointers needs no call per item.
+    for (int32_t i = 0; i < Count; ++i) {
+        PtParamsListItem* it = Items[i];
+        Items[i] = nullptr;
+        if (pool)
+            pool->Give(it);
+        else
+            pt_item_free(it);
+    }
+    Count = 0;
+}
+
+int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
+                                      TnoxItemPool* pool) {
+    CheckMagic("AddItemCopy");
+    src.CheckMagic("CopyRow");
+    int32_t end = start < 0 ? 0 : start;
+    const int32_t first = end;
+    while (end < src.Count && !(src.Items[end] && pt_item_is_new_row(src.Items[end]))) ++end;
+    if (end > first) Reserve(Count + (end - first));
+    const bool notify = !IsThisSide(); // this side's Notify does nothing
+    for (int32_t i = first; i < end; ++i) {
+        const PtParamsListItem* from = src.Items[i];
+        if (!from) continue;
+        if (from->Value.vt == PT_VAR_STRING || Count >= Capacity) {
+            AddItemCopy(from); // the conversion to a wide string, or another side's Grow
+            continue;
+        }
+        if (pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
+        PtParamsListItem* it = CopyItem(from, pool);
+        if (!it) throw std::bad_alloc();
+        Items[Count++] = it;
+        if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
+    }
+    return end < src.Count ? end + 1 : end;
+}
+
+void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
+                                 TnoxItemPool* pool) {
+    CheckMagic("AddRow");
+    row.CheckMagic("AddRow");
+    if (!row.IsThisSide()) {
+        AddRow(&row);
+        row.ClearKeepingCapacity(pool);
+        return;
+    }
+    if (row.Count == 0) return;
+    const bool ended = pt_item_is_new_row(row.Items[row.Count - 1]);
+    Reserve(Count + row.Count + (ended ? 0 : 1));
+    const bool notify = !IsThisSide(); // this side's Notify does nothing
+    PtParamsListItem* closing = nullptr;
+    if (!ended) {
+        closing = pool ? pool->Take()
+                       : static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+        if (!closing) throw std::bad_alloc();
+        closing->Class = &pt_item_class;
+        closing->Name = marker.Name;
+        closing->LowerName = marker.LowerName;
+        pt_str_addref(closing->Name);
+        pt_str_addref(closing->LowerName);
+        closing->State = PT_ITEM_STATE_SET;
+        closing->Value.vt = PT_VAR_NULL;
+    }
+    for (int32_t i = 0; i < row.Count; ++i) {
+        PtParamsListItem* it = row.Items[i];
+        row.Items[i] = nullptr;
+        Items[Count++] = it;
+        if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
+    }
+    row.Count = 0;
+    if (closing) {
+        Items[Count++] = closing;
+        if (notify) Class->Notify(this, closing, PT_NOTIFY_ADDED);
+    }
+}
+
+namespace {
+
+// Whether the boundary string is counted (not a constant): only a counted string can be
+// shared safely by an item that may outlive its creator's other references.
+bool Counted(const char* s) noexcept {
+    return s && __atomic_load_n(pt_str_refp(s), __ATOMIC_RELAXED) > 0;
+}
+
+} // namespace
+
+TnoxParamsListItem* TnoxParamsList::SetValueShared(char* name, const Variant& value,
+                                                   TnoxItemPool& pool, TnoxLowerNames& lowerNames) {
+    const uint32_t len = pt_str_bytes(name);
+    const std::string_view text{name ? name : "", len};
+    const int32_t i = IndexOf(text);
+    if (i >= 0) {
+        PtParamsListItem* it = Items[i];
+        if (!pt_value_for_list(&it->Value, &value.Raw())) throw std::bad_alloc();
+        return TnoxParamsListItem::Of(it);
+    }
+    if (!Counted(name) || pt_name_blank(text.data(), len)) return SetValue(text, value, true);
+    char* lower = lowerNames.Get(name);
+    PtParamsListItem* it = lower ? pool.Take() : nullptr;
+    if (!it) throw std::bad_alloc();
+    it->Class = &pt_item_class;
+    it->Name = name;
+    it->LowerName = lower;
+    pt_str_addref(name);
+    pt_str_addref(lower);
+    it->State = PT_ITEM_STATE_SET;
+    it->Value.vt = PT_VAR_NULL;
+    if (!pt_list_append(this, it)) {
+        pool.Give(it);
+        throw std::bad_alloc();
+    }
+    // As SetValue: the item is added with Null, then gets the value.
+    if (!pt_value_for_list(&it->Value, &value.Raw())) throw std::bad_alloc();
+    return TnoxParamsListItem::Of(it);
+}
+
+char* TnoxLowerNames::Get(char* name) noexcept {
+    if (!Counted(name)) return nullptr;
+    for (const Entry& e : entries_)
+        if (e.Name == name) return e.Lower;
+    const uint32_t len = pt_str_bytes(name);
+    char* lower = pt_str_new(name, len);
+    if (!lower) return nullptr;
+    pt_lower_name(lower, len);
+    if (std::memcmp(lower, name, len) == 0) {
+        pt_str_release(lower); // lowering changes nothing: the name serves as its own form
+        lower = name;
+        pt_str_addref(lower);
+    }
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    pt_str_release(e.Name);
+    pt_str_release(e.Lower);
+    pt_str_addref(name);
+    e.Name = name;
+    e.Lower = lower;
+    return lower;
+}
+
+void TnoxLowerNames::Release() noexcept {
+    for (Entry& e : entries_) {
+        pt_str_release(e.Name);
+        pt_str_release(e.Lower);
+        e = {};
+    }
+    next_ = 0;
+}
+
+TnoxParamsList::TRowMarker TnoxParamsList::NewRowMarker() {
+    TRowMarker m;
+    m.Name = pt_str_new(PT_NEW_ROW, PT_NEW_ROW_LEN);
+    m.LowerName = pt_str_new(PT_NEW_ROW, PT_NEW_ROW_LEN);
+    if (!m.Name || !m.LowerName) {
+        ReleaseRowMarker(m);
+        throw std::bad_alloc();
+    }
+    pt_lower_name(m.LowerName, PT_NEW_ROW_LEN);
+    return m;
+}
+
+void TnoxParamsList::ReleaseRowMarker(TRowMarker& marker) noexcept {
+    pt_str_release(marker.Name);
+    pt_str_release(marker.LowerName);
+    marker = {};
 }
 
 std::string AnsiUpper(std::string_view utf8) {

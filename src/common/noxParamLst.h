@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pt {
 
@@ -45,6 +46,57 @@ public:
     static const TnoxParamsListItem* Of(const PtParamsListItem* p) noexcept {
         return static_cast<const TnoxParamsListItem*>(p);
     }
+};
+
+// Spare item blocks of one owner (a module object), so that a row loop that copies items in
+// and clears them again does not go to the allocator for every item. Blocks are plain calloc
+// blocks: an item taken from the pool and handed to the other side may be freed there like
+// any other. Holds at most kMaxItems spare blocks. Not locked: its owner's lock guards it.
+class TnoxItemPool {
+public:
+    static constexpr size_t kMaxItems = 16384;
+    TnoxItemPool() = default;
+    TnoxItemPool(const TnoxItemPool&) = delete;
+    TnoxItemPool& operator=(const TnoxItemPool&) = delete;
+    ~TnoxItemPool() { Release(); }
+
+    // A zeroed item block; null when out of memory.
+    PtParamsListItem* Take() noexcept;
+    // Destroys the item (what pt_item_free does) and keeps its block.
+    void Give(PtParamsListItem* item) noexcept;
+    // Frees the spare blocks.
+    void Release() noexcept;
+    size_t Spare() const noexcept { return free_.size(); }
+
+private:
+    std::vector<PtParamsListItem*> free_;
+};
+
+// The lower-case forms of a few recently used names, keyed by the name text's address. An
+// entry holds one reference to the name and one to its lower-case form, so an address in the
+// table cannot be freed and reused for another text while the entry lives. Not locked: its
+// owner's lock guards it.
+class TnoxLowerNames {
+public:
+    static constexpr size_t kEntries = 16;
+    TnoxLowerNames() = default;
+    TnoxLowerNames(const TnoxLowerNames&) = delete;
+    TnoxLowerNames& operator=(const TnoxLowerNames&) = delete;
+    ~TnoxLowerNames() { Release(); }
+
+    // The lower-case form of the counted boundary string `name` (the same string when
+    // lowering changes nothing); the table keeps the reference, the caller takes its own.
+    // Null for a constant or a null string, and when out of memory.
+    char* Get(char* name) noexcept;
+    void Release() noexcept;
+
+private:
+    struct Entry {
+        char* Name = nullptr;
+        char* Lower = nullptr;
+    };
+    Entry entries_[kEntries];
+    size_t next_ = 0;
 };
 
 class TnoxParamsList : public PtParamsList {
@@ -86,7 +138,8 @@ public:
 
     TnoxParamsListItem* Add(std::string_view name, const Variant& value);
     TnoxParamsListItem* SetValue(std::string_view name, const Variant& value, bool addIfMissing);
-    void Delete(int32_t i);
+    // With a pool, the deleted item's block goes to it.
+    void Delete(int32_t i, TnoxItemPool* pool = nullptr);
     void Clear();
     TnoxParamsListItem* AddItemCopy(const PtParamsListItem* item);
     bool AddList(const PtParamsList* list);
@@ -100,8 +153,41 @@ public:
     // empty. No item is copied or freed.
     void TakeItemsFrom(TnoxParamsList& src);
 
+    // ---- the row loop's fast paths (same results as the operations named, fewer steps)
+
+    // Clear, except that a list of this side keeps its Items array for the next fill (the
+    // item pointers are dropped and the items destroyed exactly as Clear does; with a pool,
+    // their blocks go to it). A list of the other side is cleared through its class.
+    void ClearKeepingCapacity(TnoxItemPool* pool = nullptr);
+    // Appends copies of the row of `src` that starts at `start`, as AddItemCopy of each item
+    // up to the first marker does; answers where the next row starts (after that marker).
+    // Grows Items once for the whole row; item blocks come from `pool` when there is one.
+    int32_t AppendRowCopy(const TnoxParamsList& src, int32_t start, TnoxItemPool* pool = nullptr);
+    // AddRow(row) followed by row.ClearKeepingCapacity(), without copying: the row's items
+    // move to the end of this list, closed by a new marker unless the last one is a marker.
+    // `marker` names the new marker item (Name "$NEW_ROW$", LowerName "$new_row$"; the
+    // caller keeps its own reference to both texts). `row` must be a list of this side whose
+    // items all have a non-blank name and list-form values (what Add, SetValue and
+    // AddItemCopy put there).
+    struct TRowMarker {
+        char* Name = nullptr;
+        char* LowerName = nullptr;
+    };
+    void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker, TnoxItemPool* pool = nullptr);
+    // SetValue(name, value, true) for a name held in a boundary byte string (`name` points at
+    // its first character; a script's text values are such strings): a new item shares that
+    // string as its Name (one more reference instead of a copy) when it is a counted one,
+    // takes its LowerName from `lowerNames` and its block from `pool`.
+    TnoxParamsListItem* SetValueShared(char* name, const Variant& value, TnoxItemPool& pool,
+                                       TnoxLowerNames& lowerNames);
+    // The two marker texts (one reference each, released with ReleaseRowMarker).
+    static TRowMarker NewRowMarker();
+    static void ReleaseRowMarker(TRowMarker& marker) noexcept;
+
 private:
     void CheckMagic(const char* operation) const;
+    bool IsThisSide() const noexcept;
+    void Reserve(int32_t capacity);
 };
 
 class TnoxRowsParamsList : public TnoxParamsList {

@@ -504,6 +504,7 @@ void TnoxPlugin::DestroyLists() noexcept {
         b = nullptr;
     }
     outputRows_ = nullptr;
+    itemPool_.Release();
     TnoxParamsList::Destroy(events_);
     TnoxParamsList::Destroy(pendingEvents_);
     events_ = pendingEvents_ = nullptr;
@@ -572,7 +573,7 @@ int32_t TnoxPlugin::ProcessPacket(PPluginCallRec rec) {
                 if (outputBuffers_[0] && outputBuffers_[1]) {
                     outputRows_ =
                         outputRows_ == outputBuffers_[0] ? outputBuffers_[1] : outputBuffers_[0];
-                    outputRows_->Clear();
+                    outputRows_->ClearKeepingCapacity(&itemPool_);
                 }
                 if (OnProcessData) OnProcessData(*this, rec, result);
                 PublishOutput(rec, result);
@@ -704,6 +705,10 @@ void TnoxPlugin::WriteLog(int kind, const std::string& message) {
             QueueLog(kind, message);
     } catch (...) {
     }
+}
+
+bool TnoxPlugin::LogReachesHost() const noexcept {
+    return WindowFromHandle(MessagesWindow.load()) != nullptr;
 }
 
 void TnoxPlugin::QueueLog(int kind, const std::string& message) {

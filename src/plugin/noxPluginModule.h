@@ -166,6 +166,9 @@ public:
     void PostEvent(bool isGlobal, const std::string& eventType, const PtParamsList* values);
     void NotifyHost(uint32_t message);
     void WriteLog(int kind, const std::string& message);
+    // Whether a line written now can reach the host (there is a host window); without one
+    // WriteLog drops the line, so a caller may skip making it.
+    bool LogReachesHost() const noexcept;
     void QueueLog(int kind, const std::string& message);
     // The log line for a message: kind + 1, title and ". ", the text with CR and LF blanked.
     std::string LogLine(int kind, const std::string& message) const;
@@ -214,6 +217,9 @@ public:
     // the list the current packet's handler fills; Events is the list handed to the host by
     // GetEvents (new events wait in a list of their own until then: docs/boundary-lists.md).
     TnoxParamsList* OutputRows() const { return outputRows_; }
+    // Spare item blocks for the lists that packets fill and clear (guarded by
+    // ProcessingLock, like the output buffers).
+    TnoxItemPool& ItemPool() noexcept { return itemPool_; }
     TnoxParamsList* Events() const { return events_; }
     int32_t PendingEventItems() const;
 
@@ -273,6 +279,7 @@ private:
     // next packet is processed (docs/boundary-lists.md).
     TnoxParamsList* outputBuffers_[2] = {nullptr, nullptr};
     TnoxParamsList* outputRows_ = nullptr;
+    TnoxItemPool itemPool_;
     mutable std::mutex eventsLock_;
     TnoxParamsList* events_ = nullptr;        // handed over to the host
     TnoxParamsList* pendingEvents_ = nullptr; // new events, not yet handed over

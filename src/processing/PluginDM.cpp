@@ -80,9 +80,32 @@ std::string_view LanguageOfIndex(int32_t index) noexcept {
 
 namespace {
 
-const Variant& Arg(const Variant& params, int32_t i) {
-    if (!params.IsArray()) throw std::invalid_argument("missing argument");
-    return params[i];
+constexpr std::array<std::string_view, 16> kHostFunctionNames = {
+    "SETVARIABLE",
+    "GETVARIABLE",
+    "PUSHVARIABLE",
+    "POPVARIABLE",
+    "DELETEVARIABLE",
+    "DISCARDDATAPACKET",
+    "DBGLOG",
+    "ISVARIABLEDEFINED",
+    "ISVARIABLESTORED",
+    "SENDDATA",
+    "SENDSTRING",
+    "SENDBYTE",
+    "SENDEVENT",
+    "GETVARIABLECOUNT",
+    "GETVARIABLEBYINDEX",
+    "GETVARIABLENAMEBYINDEX",
+};
+
+// A name argument as text. A byte string (what a script's literals and String variables
+// hold) is read in place; anything else is converted, as ToStr does (Null raises).
+std::string_view NameText(const Variant& v, std::string& store) {
+    const PtValue& raw = v.Raw();
+    if (raw.vt == varString) return {raw.u.str ? raw.u.str : "", pt_str_bytes(raw.u.str)};
+    store = v.ToStr();
+    return store;
 }
 
 // A list of this side, destroyed at scope end.
@@ -90,13 +113,48 @@ using TOwnedList = std::unique_ptr<TnoxParamsList, TnoxParamsListDeleter>;
 
 } // namespace
 
+bool HostFunctionOfName(std::string_view upperName, THostFunction& fn) noexcept {
+    for (size_t k = 0; k < kHostFunctionNames.size(); ++k) {
+        if (kHostFunctionNames[k] == upperName) {
+            fn = static_cast<THostFunction>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+const Variant& THostArgs::operator[](int32_t i) const {
+    if (frame_) return frame_->Param(i);
+    if (!params_ || !params_->IsArray()) throw std::invalid_argument("missing argument");
+    return (*params_)[i];
+}
+
+void TaPlugin::SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value) {
+    const PtValue& raw = name.Raw();
+    if (raw.vt == varString)
+        list.SetValueShared(raw.u.str, value, ItemPool(), lowerNames_);
+    else
+        list.SetValue(name.ToStr(), value, true);
+}
+
 void TaPlugin::RegisterHostFunctions(TfsScript& script) {
-    TfsParamsCallEvent handler = [this](TObject*, TfsClassRef, std::string_view name,
-                                        Variant& params) { return CallHostFunction(name, params); };
-    for (std::string_view proto : HostFunctionPrototypes) script.DeclareMethod(proto, handler);
+    for (size_t k = 0; k < HostFunctionPrototypes.size(); ++k) {
+        const auto fn = static_cast<THostFunction>(k);
+        TfsHelperCallEvent handler = [this, fn](TObject*, TfsClassRef, std::string_view,
+                                                TfsCallFrame& caller) {
+            return CallHostFunction(fn, THostArgs(caller));
+        };
+        script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
+    }
 }
 
 Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) noexcept {
+    THostFunction fn;
+    if (!HostFunctionOfName(name, fn)) return Variant();
+    return CallHostFunction(fn, THostArgs(params));
+}
+
+Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) noexcept {
     try {
         TnoxParamsList* row = CurrentRow;
         TnoxParamsList* stored = StoredValues;
@@ -104,65 +162,92 @@ Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) noexc
             if (!list) throw std::logic_error("the module is not loaded");
             return *list;
         };
-        auto name0 = [&] { return Arg(params, 0).ToStr(); };
+        std::string store;
+        auto name0 = [&] { return NameText(args[0], store); };
         const uint32_t source = CurrentRec ? CurrentRec->SourceTag : 0;
 
-        if (name == "SETVARIABLE") {
-            need(row).SetValue(name0(), Arg(params, 1), true);
-        } else if (name == "GETVARIABLE") {
-            return need(row).GetValue(name0());
-        } else if (name == "PUSHVARIABLE") {
-            need(stored).SetValue(name0(), Arg(params, 1), true);
-        } else if (name == "POPVARIABLE") {
-            return need(stored).GetValue(name0());
-        } else if (name == "DELETEVARIABLE") {
+        switch (fn) {
+        case THostFunction::SetVariable: {
+            TnoxParamsList& r = need(row);
+            SetListValue(r, args[0], args[1]);
+            break;
+        }
+        case THostFunction::GetVariable: {
+            TnoxParamsList& r = need(row);
+            return r.GetValue(name0());
+        }
+        case THostFunction::PushVariable: {
+            TnoxParamsList& s = need(stored);
+            SetListValue(s, args[0], args[1]);
+            break;
+        }
+        case THostFunction::PopVariable: {
+            TnoxParamsList& s = need(stored);
+            return s.GetValue(name0());
+        }
+        case THostFunction::DeleteVariable: {
             TnoxParamsList& r = need(row);
             const int32_t i = r.IndexOf(name0());
-            if (i >= 0) r.Delete(i);
-        } else if (name == "DISCARDDATAPACKET") {
+            if (i >= 0) r.Delete(i, &ItemPool());
+            break;
+        }
+        case THostFunction::DiscardDataPacket:
             DiscardRow = true;
-        } else if (name == "DBGLOG") {
-            WriteLog(PT_LOG_INFO, Arg(params, 0).ToStrLoose());
-        } else if (name == "ISVARIABLEDEFINED") {
-            return Variant(need(row).IndexOf(name0()) >= 0);
-        } else if (name == "ISVARIABLESTORED") {
-            return Variant(need(stored).IndexOf(name0()) >= 0);
-        } else if (name == "SENDDATA") {
-            const std::string data = Arg(params, 0).ToStrLoose();
-            if (data.empty()) return Variant();
-            TfSendData fn = SendDataFn();
-            if (!fn) return Variant();
-            return Variant(
-                fn(HostTag.load(), 0, source, data.data(), static_cast<int32_t>(data.size())));
-        } else if (name == "SENDSTRING") {
-            const std::string data = Arg(params, 0).ToStrLoose();
-            TfSendString fn = SendStringFn();
-            if (!fn) return Variant();
-            return Variant(fn(HostTag.load(), 0, source, data.empty() ? nullptr : data.c_str()));
-        } else if (name == "SENDBYTE") {
-            const uint32_t byte = static_cast<uint32_t>(Arg(params, 0).ToInt64() & 0xFF);
-            TfSendByte fn = SendByteFn();
-            if (!fn) return Variant();
-            return Variant(fn(HostTag.load(), 0, source, byte));
-        } else if (name == "SENDEVENT") {
-            const std::string type = name0();
-            const Variant& args = Arg(params, 1);
-            TOwnedList values(TnoxParamsList::Create());
-            if (args.IsArray() && args.ArrayDims() == 1) {
-                const int32_t low = args.ArrayLow(), high = args.ArrayHigh();
-                for (int32_t k = low; k < high; k += 2)
-                    values->Add(VarDeref(args[k]).ToStrLoose(), VarDeref(args[k + 1]));
-            }
-            PostEvent(false, type, values.get());
-        } else if (name == "GETVARIABLECOUNT") {
-            return Variant(need(row).GetCount());
-        } else if (name == "GETVARIABLEBYINDEX" || name == "GETVARIABLENAMEBYINDEX") {
+            break;
+        case THostFunction::DbgLog:
+            WriteLog(PT_LOG_INFO, args[0].ToStrLoose());
+            break;
+        case THostFunction::IsVariableDefined: {
             TnoxParamsList& r = need(row);
-            const int32_t i = Arg(params, 0).ToInt();
+            return Variant(r.IndexOf(name0()) >= 0);
+        }
+        case THostFunction::IsVariableStored: {
+            TnoxParamsList& s = need(stored);
+            return Variant(s.IndexOf(name0()) >= 0);
+        }
+        case THostFunction::SendData: {
+            const std::string data = args[0].ToStrLoose();
+            if (data.empty()) return Variant();
+            TfSendData send = SendDataFn();
+            if (!send) return Variant();
+            return Variant(
+                send(HostTag.load(), 0, source, data.data(), static_cast<int32_t>(data.size())));
+        }
+        case THostFunction::SendString: {
+            const std::string data = args[0].ToStrLoose();
+            TfSendString send = SendStringFn();
+            if (!send) return Variant();
+            return Variant(send(HostTag.load(), 0, source, data.empty() ? nullptr : data.c_str()));
+        }
+        case THostFunction::SendByte: {
+            const uint32_t byte = static_cast<uint32_t>(args[0].ToInt64() & 0xFF);
+            TfSendByte send = SendByteFn();
+            if (!send) return Variant();
+            return Variant(send(HostTag.load(), 0, source, byte));
+        }
+        case THostFunction::SendEvent: {
+            const std::string type(name0());
+            const Variant& values = args[1];
+            TOwnedList list(TnoxParamsList::Create());
+            if (values.IsArray() && values.ArrayDims() == 1) {
+                const int32_t low = values.ArrayLow(), high = values.ArrayHigh();
+                for (int32_t k = low; k < high; k += 2)
+                    list->Add(VarDeref(values[k]).ToStrLoose(), VarDeref(values[k + 1]));
+            }
+            PostEvent(false, type, list.get());
+            break;
+        }
+        case THostFunction::GetVariableCount:
+            return Variant(need(row).GetCount());
+        case THostFunction::GetVariableByIndex:
+        case THostFunction::GetVariableNameByIndex: {
+            TnoxParamsList& r = need(row);
+            const int32_t i = args[0].ToInt();
             if (i < 0 || i >= r.GetCount()) return Variant::Null();
             const TnoxParamsListItem* it = r.ItemAt(i);
-            if (name == "GETVARIABLEBYINDEX") return it->Value();
+            if (fn == THostFunction::GetVariableByIndex) return it->Value();
             return Variant(it->Name());
+        }
         }
     } catch (...) {
         // Dropped: the script goes on; a result not yet set stays as handed in.
@@ -216,6 +301,7 @@ TaPlugin::~TaPlugin() {
     TnoxParamsList::Destroy(CurrentRow);
     TnoxParamsList::Destroy(StoredValues);
     CurrentRow = StoredValues = nullptr;
+    TnoxParamsList::ReleaseRowMarker(rowMarker_);
 }
 
 // ---- configuration ---------------------------------------------------------------------------
@@ -315,6 +401,7 @@ void TaPlugin::DoUnload() {
     Prepared = Compiled = false;
     // The compiled program holds the host functions, which refer to the lists just freed.
     fsScript1->Reset();
+    lowerNames_.Release();
 }
 
 // ---- packets ---------------------------------------------------------------------------------
@@ -392,7 +479,9 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     }
     const TnoxParamsList* input = TnoxParamsList::Checked(static_cast<PtParamsList*>(rec->Buffer));
     TnoxParamsList* output = OutputRows();
-    if (output) output->Clear();
+    if (output) output->ClearKeepingCapacity(&ItemPool());
+    if (!rowMarker_.Name) rowMarker_ = TnoxParamsList::NewRowMarker();
+    discardTextReady_ = false;
     TScriptRunningScope running;
     CurrentRec = rec;
     try {
@@ -405,29 +494,35 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     CurrentRec = nullptr;
 }
 
+void TaPlugin::LogDiscardedRow() {
+    if (!LogReachesHost()) return;
+    if (!discardTextReady_) {
+        discardText_ = Message("MsgDiscard");
+        discardTextReady_ = true;
+    }
+    WriteLog(PT_LOG_INFO, discardText_);
+}
+
 void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
+    TnoxParamsList& row = *CurrentRow;
+    TfsScript& script = *fsScript1;
+    TnoxItemPool& pool = ItemPool();
     const int32_t count = input.GetCount();
     int32_t i = 0;
     while (i < count) {
-        CurrentRow->Clear();
-        for (; i < count; ++i) {
-            const TnoxParamsListItem* it = input.ItemAt(i);
-            if (!it) continue;
-            if (it->IsNewRow()) {
-                ++i;
-                break;
-            }
-            CurrentRow->AddItemCopy(it);
-        }
+        // The row's items either moved to the output or are freed here; the row keeps its
+        // Items array from row to row.
+        row.ClearKeepingCapacity(&pool);
+        i = row.AppendRowCopy(input, i, &pool);
         // An empty row (two markers in a row, a leading marker) carries nothing to run the
         // script on; the rows after it are still processed.
-        if (CurrentRow->Empty()) continue;
+        if (row.Empty()) continue;
         DiscardRow = false;
-        fsScript1->Execute();
+        script.Execute();
         if (DiscardRow)
-            WriteLog(PT_LOG_INFO, Message("MsgDiscard"));
+            LogDiscardedRow();
         else if (output)
-            output->AddRow(CurrentRow);
+            output->MoveRowFrom(row, rowMarker_, &pool);
     }
 }
 

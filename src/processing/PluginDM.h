@@ -55,6 +55,42 @@ public:
 // The sixteen prototypes, in registration order.
 extern const std::array<std::string_view, 16> HostFunctionPrototypes;
 
+// The host functions, in registration order (the index into HostFunctionPrototypes).
+enum class THostFunction : uint8_t {
+    SetVariable,
+    GetVariable,
+    PushVariable,
+    PopVariable,
+    DeleteVariable,
+    DiscardDataPacket,
+    DbgLog,
+    IsVariableDefined,
+    IsVariableStored,
+    SendData,
+    SendString,
+    SendByte,
+    SendEvent,
+    GetVariableCount,
+    GetVariableByIndex,
+    GetVariableNameByIndex,
+};
+
+// The host function of an upper-cased name; false for a name that is none of the sixteen.
+bool HostFunctionOfName(std::string_view upperName, THostFunction& fn) noexcept;
+
+// The arguments of a host-function call: the slots of the engine's call frame, or an
+// argument array (Params[0] the first argument). Reading a missing argument raises.
+class THostArgs {
+public:
+    explicit THostArgs(const TfsCallFrame& frame) noexcept : frame_(&frame) {}
+    explicit THostArgs(const Variant& params) noexcept : params_(&params) {}
+    const Variant& operator[](int32_t i) const;
+
+private:
+    const TfsCallFrame* frame_ = nullptr;
+    const Variant* params_ = nullptr;
+};
+
 // The script language of a configuration's language index: 1 "C++Script", 2 "JScript",
 // 3 "BasicScript", anything else "PascalScript".
 std::string_view LanguageOfIndex(int32_t index) noexcept;
@@ -81,12 +117,16 @@ public:
     bool DiscardRow = false;
 
     // Registers the host functions into `script` (this module handles them). The options
-    // dialog uses it too, before its syntax check.
+    // dialog uses it too, before its syntax check. Each registered item carries its
+    // THostFunction, so a call dispatches without comparing names and reads its arguments
+    // from the engine's frame without an argument array.
     void RegisterHostFunctions(TfsScript& script);
     // The one handler of the host functions, by upper-cased name. params is the argument
     // array (Empty for functions without parameters). Never throws: a failure leaves the
     // result Empty, as the engine handed it in.
     Variant CallHostFunction(std::string_view name, Variant& params) noexcept;
+    // The same for a function already resolved.
+    Variant CallHostFunction(THostFunction fn, const THostArgs& args) noexcept;
 
     // Loads `c` from the settings store under ProcessingLock: not prepared, not compiled,
     // stored values emptied. With `replace`, c becomes Config and the old one is destroyed,
@@ -111,9 +151,21 @@ private:
     std::string Message(std::string_view id, std::string_view a = {}, std::string_view b = {},
                         int args = 0) const;
     void SyncSettings();
+    void LogDiscardedRow();
+    // SetValue (name, value, add when missing) on a list of this module, sharing the name's
+    // text with a new item when the script gave it as a byte string.
+    void SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value);
 
     std::mutex settingsLock_;
     TModuleSettings settings_; // guarded by settingsLock_
+    // Guarded by ProcessingLock: the texts of the markers that close output rows (made on the
+    // first packet, one reference kept until destruction), and the discard message of the
+    // packet being processed (made on its first discarded row; the message table changes only
+    // under ProcessingLock, so it holds for the whole packet).
+    TnoxParamsList::TRowMarker rowMarker_;
+    TnoxLowerNames lowerNames_; // names the host functions added items under
+    std::string discardText_;
+    bool discardTextReady_ = false;
 };
 
 // The registry's class reference for TaPlugin.

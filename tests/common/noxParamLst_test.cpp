@@ -2,6 +2,8 @@
 
 #include "common/noxParamLst.h"
 
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -246,4 +248,188 @@ TEST(BoundaryValues, Utf16RoundTripAndMalformedBytes) {
     EXPECT_EQ(BoundaryText(w.Raw()), text);
     Variant bad = WideValue("\xC3(\xFF");
     EXPECT_EQ(bad.WideView(), u"\uFFFD(\uFFFD");
+}
+
+// ---- the row loop's fast paths ----------------------------------------------------------------
+
+namespace {
+
+// "name=value;" for every item, "|" for a marker; a byte-string value shows as "b:".
+std::string Dump(const TnoxParamsList& l) {
+    std::string s;
+    for (int32_t i = 0; i < l.GetCount(); ++i) {
+        const TnoxParamsListItem* it = l.ItemAt(i);
+        if (it->IsNewRow()) {
+            s += "|";
+            continue;
+        }
+        s += std::string(it->Name()) + "=" + (it->Value().Kind() == varString ? "b:" : "") +
+             Text(it->Value()) + ";";
+    }
+    return s;
+}
+
+// A raw item appended as the other side could: any name, any value kind.
+void AppendRaw(TnoxParamsList& l, std::string_view name, const Variant& v) {
+    PtParamsListItem* it = pt_item_new(name.data(), static_cast<uint32_t>(name.size()), &v.Raw());
+    ASSERT_TRUE(pt_list_append(&l, it));
+}
+
+} // namespace
+
+TEST(NoxParamsList, RowCopyAndMoveGiveWhatCopyRowAndAddRowGive) {
+    // Row 1 holds a blank name (skipped), a null slot (skipped) and a byte string (made wide);
+    // row 2 has no closing marker.
+    ListPtr src = NewList({"a"});
+    AppendRaw(*src, " ", Variant(1));
+    AppendRaw(*src, "s", Bytes("xy"));
+    ASSERT_EQ(Dump(*src), "a=0; =1;s=b:xy;");
+    src->Add("gap", Variant(0));
+    PtParamsListItem* gap = src->ItemAt(3);
+    src->PutItem(3, nullptr); // PutItem leaves the item to the caller
+    pt_item_free(gap);
+    src->AddNewRow();
+    src->Add("b", Variant(2));
+
+    TnoxItemPool pool;
+    for (TnoxItemPool* p : {static_cast<TnoxItemPool*>(nullptr), &pool}) {
+        SCOPED_TRACE(p ? "with a pool" : "without a pool");
+        ListPtr row = NewList(), expected = NewList(), out = NewList(), reference = NewList();
+        int32_t next = row->AppendRowCopy(*src, 0, p);
+        EXPECT_EQ(next, src->CopyRow(0, *expected));
+        EXPECT_EQ(next, 5);
+        EXPECT_EQ(Dump(*row), "a=0;s=xy;");
+        EXPECT_EQ(Dump(*row), Dump(*expected));
+        EXPECT_EQ(row->ItemAt(1)->Value().Kind(), varOleStr);
+
+        TnoxParamsList::TRowMarker marker = TnoxParamsList::NewRowMarker();
+        reference->AddRow(row.get());
+        out->MoveRowFrom(*row, marker, p);
+        EXPECT_EQ(Dump(*out), Dump(*reference));
+        EXPECT_EQ(out->Last()->Name(), PT_NEW_ROW);
+        EXPECT_EQ(out->Last()->LowerName(), "$new_row$");
+        EXPECT_TRUE(out->Last()->Value().IsNull());
+        EXPECT_EQ(out->Last()->State, PT_ITEM_STATE_SET);
+        EXPECT_TRUE(row->Empty());
+        EXPECT_GT(row->Capacity, 0); // kept for the next row
+
+        // The last row, without a marker in the source; a row that ends with a marker of its
+        // own gets no second one.
+        EXPECT_EQ(row->AppendRowCopy(*src, next, p), src->GetCount());
+        row->AddNewRow();
+        reference->AddRow(row.get());
+        out->MoveRowFrom(*row, marker, p);
+        EXPECT_EQ(Dump(*out), Dump(*reference));
+        EXPECT_EQ(Dump(*out), "a=0;s=xy;|b=2;|");
+
+        PtParamsListItem** items = out->Items;
+        out->ClearKeepingCapacity(p);
+        EXPECT_TRUE(out->Empty());
+        EXPECT_EQ(out->Items, items);
+        // Only the marker texts' owner holds them now.
+        EXPECT_EQ(*pt_str_refp(marker.Name), 1);
+        EXPECT_EQ(*pt_str_refp(marker.LowerName), 1);
+        TnoxParamsList::ReleaseRowMarker(marker);
+        EXPECT_EQ(marker.Name, nullptr);
+    }
+    // The pool kept the five item blocks, zeroed; the source's texts are shared again only by
+    // the source.
+    ASSERT_EQ(pool.Spare(), 5u);
+    PtParamsListItem* block = pool.Take();
+    const PtParamsListItem zero{};
+    EXPECT_EQ(std::memcmp(block, &zero, sizeof zero), 0);
+    free(block);
+    EXPECT_EQ(*pt_str_refp(src->ItemAt(0)->PtParamsListItem::Name), 1);
+}
+
+TEST(NoxParamsList, ItemPoolKeepsABoundedNumberOfBlocks) {
+    TnoxItemPool pool;
+    ListPtr l = NewList();
+    for (size_t i = 0; i < TnoxItemPool::kMaxItems + 3; ++i) l->Add("n", Variant(1));
+    l->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.Spare(), TnoxItemPool::kMaxItems);
+    pool.Release();
+    EXPECT_EQ(pool.Spare(), 0u);
+}
+
+TEST(NoxParamsList, LongNamesAreFoundWithoutAsciiCase) {
+    const std::string name = "Long_" + std::string(200, 'X') + "_Name";
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ListPtr l = NewList({"a"});
+    l->Add(name, Variant(5));
+    EXPECT_EQ(l->IndexOf(lower), 1);
+    EXPECT_EQ(l->IndexOf(name), 1);
+    EXPECT_EQ(l->IndexOf(lower.substr(0, lower.size() - 1)), -1);
+    EXPECT_EQ(l->IndexOf(lower + "x"), -1);
+}
+
+TEST(NoxParamsList, SetValueSharedGivesWhatSetValueGives) {
+    TnoxItemPool pool;
+    TnoxLowerNames lowerNames;
+    ListPtr l = NewList({"a"}), reference = NewList({"a"});
+    Variant temp = Bytes("TempF"), lower = Bytes("x"), blank = Bytes("  ");
+    char* name = temp.Raw().u.str;
+    struct Step {
+        const Variant* name;
+        Variant value;
+    } steps[] = {{&temp, Bytes("1.5")},
+                 {&lower, Variant(2)},
+                 {&temp, Variant(3)},
+                 {&blank, Variant(4)},
+                 {&lower, Variant(5)}};
+    for (const Step& s : steps) {
+        l->SetValueShared(s.name->Raw().u.str, s.value, pool, lowerNames);
+        reference->SetValue(std::string(s.name->StrView()), s.value, true);
+        EXPECT_EQ(Dump(*l), Dump(*reference));
+    }
+    EXPECT_EQ(Dump(*l), "a=0;TempF=3;x=5;");
+    // The new item shares the text; its lower-case form is made once and kept.
+    const TnoxParamsListItem* it = l->ItemAt(1);
+    EXPECT_EQ(it->PtParamsListItem::Name, name);
+    EXPECT_EQ(it->LowerName(), "tempf");
+    EXPECT_EQ(lowerNames.Get(name), it->PtParamsListItem::LowerName);
+    EXPECT_EQ(l->IndexOf("TEMPF"), 1);
+    // "x" is its own lower-case form.
+    EXPECT_EQ(l->ItemAt(2)->PtParamsListItem::LowerName, l->ItemAt(2)->PtParamsListItem::Name);
+    // A constant text is copied, not shared: the item may outlive whoever made the constant.
+    char* constant = pt_str_new("Const", 5);
+    *pt_str_refp(constant) = -1;
+    EXPECT_EQ(lowerNames.Get(constant), nullptr);
+    l->SetValueShared(constant, Variant(6), pool, lowerNames);
+    EXPECT_NE(l->Last()->PtParamsListItem::Name, constant);
+    EXPECT_EQ(l->Last()->Name(), "Const");
+    *pt_str_refp(constant) = 1;
+    pt_str_release(constant);
+    // Three references: the variable, the item and the table.
+    EXPECT_EQ(*pt_str_refp(name), 3);
+    l->Delete(1, &pool);
+    EXPECT_EQ(pool.Spare(), 1u);
+    lowerNames.Release();
+    EXPECT_EQ(*pt_str_refp(name), 1);
+}
+
+TEST(NoxParamsList, PooledCopiesShareANameThatIsItsOwnLowerCase) {
+    ListPtr src = NewList({"low", "Mixed"});
+    char* low = src->ItemAt(0)->PtParamsListItem::Name;
+    char* mixed = src->ItemAt(1)->PtParamsListItem::Name;
+    TnoxItemPool pool;
+    ListPtr row = NewList();
+    row->AppendRowCopy(*src, 0, &pool);
+    const PtParamsListItem* a = row->ItemAt(0);
+    const PtParamsListItem* b = row->ItemAt(1);
+    EXPECT_EQ(a->Name, low);
+    EXPECT_EQ(a->LowerName, low); // one text serves both fields
+    EXPECT_EQ(*pt_str_refp(low), 3);
+    EXPECT_EQ(b->Name, mixed);
+    EXPECT_EQ(b->LowerName, src->ItemAt(1)->PtParamsListItem::LowerName);
+    EXPECT_EQ(row->IndexOf("LOW"), 0);
+    EXPECT_EQ(row->IndexOf("mixed"), 1);
+    // Released by the pool or by the other side's item helper alike.
+    PtParamsListItem* copy = pt_item_copy(a);
+    EXPECT_EQ(*pt_str_refp(low), 5);
+    pt_item_free(copy);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(*pt_str_refp(low), 1);
+    EXPECT_EQ(*pt_str_refp(mixed), 1);
 }

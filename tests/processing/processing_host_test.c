@@ -264,6 +264,15 @@ static void test_empty_rows(void) {
     release(id);
 }
 
+/* A row whose last item the script named "$NEW_ROW$" is closed by that item: no second
+ * marker, so no empty row appears in the output. */
+static void test_marker_from_script(void) {
+    uint32_t id = load("begin\n  SetVariable('$NEW_ROW$', 1);\nend.\n", 0, NULL, 0);
+    CHECK_STR(process(id, "a=1|a=2|"), "a=1|a=2|");
+    CHECK_STR(process(id, "a=3"), "a=3|");
+    release(id);
+}
+
 static void test_discard(void) {
     uint32_t id = load("begin\n  if GetVariable('a') mod 3 = 0 then DiscardDataPacket;\n"
                        "  SetVariable('seen', 1);\nend.\n",
@@ -498,6 +507,7 @@ static const Test tests[] = {
     {"sends", test_sends},
     {"bad_scripts", test_bad_scripts},
     {"two_threads", test_two_threads},
+    {"marker_from_script", test_marker_from_script},
 };
 
 /* Whether the plug-in runs a trivial script (the script runtime is part of the build). */

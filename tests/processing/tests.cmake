@@ -13,7 +13,7 @@ set_target_properties(pt_processing_tests PROPERTIES ENABLE_EXPORTS ON C_VISIBIL
 add_dependencies(pt_processing_tests pipetask)
 
 foreach(name rows empty_rows discard compile_error runtime_error language_index stored_values
-             row_functions events_and_log sends bad_scripts two_threads)
+             row_functions events_and_log sends bad_scripts two_threads marker_from_script)
   add_test(NAME processing.${name} COMMAND pt_processing_tests $<TARGET_FILE:pipetask> ${name})
   set_tests_properties(processing.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()

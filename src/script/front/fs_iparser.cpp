@@ -178,13 +178,9 @@ void TfsParser::SetText(std::string_view text) {
     pos_ = tokenStart_ = 1;
     lines_.clear();
     lines_.push_back(0);
+    lastLine_ = 1;
     for (int i = 0; i < size_; ++i)
         if (text_[i] == '\n') lines_.push_back(i + 1);
-}
-
-void TfsParser::SetPosition(int p) {
-    pos_ = std::clamp(p, 1, size_ + 1);
-    tokenStart_ = pos_;
 }
 
 bool TfsParser::MatchAt(int p, std::string_view s) const {
@@ -463,8 +459,14 @@ std::string TfsParser::ReadBracketed() {
 }
 
 void TfsParser::LineAndColumn(int p, int& line, int& column) const {
-    auto it = std::lower_bound(lines_.begin(), lines_.end(), p);
-    line = std::max(1, static_cast<int>(it - lines_.begin()));
+    const int n = static_cast<int>(lines_.size());
+    int l = lastLine_;
+    if (!(l >= 1 && l <= n && lines_[l - 1] < p && (l == n || p <= lines_[l]))) {
+        auto it = std::lower_bound(lines_.begin(), lines_.end(), p);
+        l = std::max(1, static_cast<int>(it - lines_.begin()));
+        lastLine_ = l;
+    }
+    line = l;
     column = p - lines_[line - 1];
 }
 

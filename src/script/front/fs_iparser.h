@@ -85,7 +85,10 @@ public:
     int Size() const { return size_; }
     int Position() const { return pos_; }
     // Sets position and token start; clamped to 1..Size()+1.
-    void SetPosition(int p);
+    void SetPosition(int p) {
+        pos_ = p < 1 ? 1 : (p > size_ + 1 ? size_ + 1 : p);
+        tokenStart_ = pos_;
+    }
     int TokenStart() const { return tokenStart_; }
     // The byte at a position; NUL outside 1..Size().
     char CharAt(int p) const { return (p >= 1 && p <= size_) ? text_[p - 1] : '\0'; }
@@ -137,6 +140,7 @@ private:
     int pos_ = 1;
     int tokenStart_ = 1;
     std::vector<int> lines_{0};
+    mutable int lastLine_ = 1; // the answer of the previous LineAndColumn (positions cluster)
 
     std::string commentLine1_;
     std::string commentLine2_;

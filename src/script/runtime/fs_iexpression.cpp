@@ -110,28 +110,30 @@ Variant TNoneNode::ReadValue() {
 }
 
 Variant TPlusNode::ReadValue() {
-    TfsOperands o(this);
-    PtValue out{};
-    if (FastArith(opAdd, o.l->Raw(), o.r->Raw(), out)) return Variant::Adopt(out);
-    if (IsStrCat && o.l->Kind() == varString) {
-        if (o.r->Kind() == varString) {
-            const std::string_view a = o.l->StrView(), b = o.r->StrView();
-            char* s = pt_str_new(nullptr, static_cast<uint32_t>(a.size() + b.size()));
-            if (!s) throw std::bad_alloc();
-            memcpy(s, a.data(), a.size());
-            memcpy(s + a.size(), b.data(), b.size());
-            PtValue raw{};
-            raw.vt = varString;
-            raw.u.str = s;
-            return Variant::Adopt(raw);
-        }
-        std::string s(o.l->StrView());
-        s += o.r->ToStrLoose();
-        return Variant(s);
-    }
-    // A left operand that is a temporary may be extended in place.
-    if (o.l == &o.lt) return VarBinaryOp(opAdd, std::move(o.lt), *o.r);
-    return VarBinaryOp(opAdd, *o.l, *o.r);
+    return WithOperands(
+        this, [this](const Variant& l, const Variant& r, Variant* ownedLeft) PT_INLINE_LAMBDA {
+            PtValue out{};
+            if (FastArith(opAdd, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
+            if (IsStrCat && l.Kind() == varString) {
+                if (r.Kind() == varString) {
+                    const std::string_view a = l.StrView(), b = r.StrView();
+                    char* s = pt_str_new(nullptr, static_cast<uint32_t>(a.size() + b.size()));
+                    if (!s) throw std::bad_alloc();
+                    memcpy(s, a.data(), a.size());
+                    memcpy(s + a.size(), b.data(), b.size());
+                    PtValue raw{};
+                    raw.vt = varString;
+                    raw.u.str = s;
+                    return Variant::Adopt(raw);
+                }
+                std::string s(l.StrView());
+                s += r.ToStrLoose();
+                return Variant(s);
+            }
+            // A left operand that is a temporary may be extended in place.
+            if (ownedLeft) return VarBinaryOp(opAdd, std::move(*ownedLeft), r);
+            return VarBinaryOp(opAdd, l, r);
+        });
 }
 
 Variant TOrNode::ReadValue() {
@@ -442,18 +444,16 @@ namespace {
 TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind) {
     kind = pkNone;
     if (!node) return nullptr;
-    if (typeid(*node) == typeid(TfsOperandNode)) {
+    if (IsExactly<TfsOperandNode>(*node)) {
         kind = pkConstant;
         return node;
     }
     if (auto* d = dynamic_cast<TfsDesignatorNode*>(node)) {
         TfsCustomVariable* item = d->Item;
         if (item == d->Designator) return nullptr;
-        const std::type_info& t = typeid(*item);
-        if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable) ||
-            t == typeid(TfsParamItem)) {
-            kind = item->TypeCode == fvtString || item->TypeCode == fvtChar ? pkString
-                                                                            : pkVariable;
+        if (IsExactly<TfsVariable>(*item) || IsExactly<TfsStringVariable>(*item) ||
+            IsExactly<TfsParamItem>(*item)) {
+            kind = item->TypeCode == fvtString || item->TypeCode == fvtChar ? pkString : pkVariable;
             return item;
         }
     }
@@ -622,10 +622,10 @@ void TfsDesignator::Finish() {
             TypeName = Items[Items.size() - 2]->Member->TypeName;
     }
     TfsCustomVariable* first = Items[0]->Member;
-    if (Items.size() == 1 && first && !first->IsMacro && typeid(*first) == typeid(TfsProcVariable))
+    if (Items.size() == 1 && first && !first->IsMacro && IsExactly<TfsProcVariable>(*first))
         DirectProc = static_cast<TfsProcVariable*>(first);
     auto* firstVar = dynamic_cast<TfsVariable*>(first);
-    if (Items.size() == 1 && (firstVar || (first && typeid(*first) == typeid(TfsParamItem)))) {
+    if (Items.size() == 1 && (firstVar || (first && IsExactly<TfsParamItem>(*first)))) {
         Kind = dkVariable;
     } else if (Items.size() == 2 && dynamic_cast<TfsStringVariable*>(first) &&
                dynamic_cast<TfsStringHelper*>(Items[1]->Member) && Items[1]->Args.size() == 1) {

@@ -133,31 +133,29 @@ inline const Variant* InPlace(const TfsCustomVariable* item, uint8_t kind) noexc
 // decides at run time), and how; else null (kind pkNone).
 TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind);
 
-// The two operand values of a binary node, evaluated left to right. An operand is read in
-// place when it can be; the left one is copied when the right one is evaluated by code that
-// could change it.
-struct TfsOperands {
-    const Variant* l;
-    const Variant* r;
-    Variant lt, rt;
-    explicit TfsOperands(TfsExpressionNode* n) {
-        r = InPlace(n->RightPlain, n->RightPlainKind);
-        l = InPlace(n->LeftPlain, n->LeftPlainKind);
-        if (!l) {
-            lt = n->Left->ReadValue();
-            l = &lt;
-        } else if (!r) {
-            lt = *l;
-            l = &lt;
+// Applies f to the two operand values of a binary node, evaluated left to right. An operand
+// is read in place when it can be; the left one is copied when the right one is evaluated by
+// code that could change it. f(l, r, ownedLeft): ownedLeft is the left value when it is a
+// temporary that f may consume, else null.
+#define PT_INLINE_LAMBDA __attribute__((always_inline))
+template <class F> [[gnu::always_inline]] inline auto WithOperands(TfsExpressionNode* n, F&& f) {
+    if (const Variant* l = InPlace(n->LeftPlain, n->LeftPlainKind)) {
+        if (const Variant* r = InPlace(n->RightPlain, n->RightPlainKind))
+            return f(*l, *r, static_cast<Variant*>(nullptr));
+        if (!Variant::Owns(l->Kind())) { // a number: a raw copy is the value
+            const PtValue lv = l->Raw();
+            const Variant rv = n->Right->ReadValue();
+            return f(Variant::FromRaw(lv), rv, static_cast<Variant*>(nullptr));
         }
-        if (!r) {
-            rt = n->Right->ReadValue();
-            r = &rt;
-        }
+        Variant lv = *l;
+        const Variant rv = n->Right->ReadValue();
+        return f(lv, rv, &lv);
     }
-    TfsOperands(const TfsOperands&) = delete;
-    TfsOperands& operator=(const TfsOperands&) = delete;
-};
+    Variant lv = n->Left->ReadValue();
+    if (const Variant* r = InPlace(n->RightPlain, n->RightPlainKind)) return f(lv, *r, &lv);
+    const Variant rv = n->Right->ReadValue();
+    return f(lv, rv, &lv);
+}
 
 // The root of an unfinished tree: its value is that of Left.
 class TNoneNode : public TfsOperatorNode {
@@ -166,10 +164,11 @@ public:
     Variant ReadValue() override;
 };
 
-// The operations on Integer and Double operands that need no general dispatch, with the
-// results of the general operations (an Integer overflow gives a Double). False: use
-// VarBinaryOp.
-inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtValue& out) {
+// The operations on Integer, Int64 and Double operands that need no general dispatch, with
+// the results of the general operations (an Integer overflow gives a Double, Int64 + and -
+// wrap). False: use VarBinaryOp (which also raises the errors: division by zero).
+[[gnu::always_inline]] inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y,
+                                             PtValue& out) {
     double a, b;
     if (x.vt == varInteger && y.vt == varInteger) {
         int32_t r;
@@ -184,6 +183,20 @@ inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtVal
         case opMul:
             overflow = __builtin_mul_overflow(x.u.i32, y.u.i32, &r);
             break;
+        case opIntDiv:
+            if (y.u.i32 == 0 || y.u.i32 == -1) return false;
+            r = x.u.i32 / y.u.i32;
+            overflow = false;
+            break;
+        case opMod:
+            if (y.u.i32 == 0 || y.u.i32 == -1) return false;
+            r = x.u.i32 % y.u.i32;
+            overflow = false;
+            break;
+        case opDiv:
+            out.vt = varDouble;
+            out.u.f64 = double(x.u.i32) / double(y.u.i32);
+            return true;
         default:
             return false;
         }
@@ -194,6 +207,35 @@ inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtVal
         }
         a = x.u.i32;
         b = y.u.i32;
+    } else if ((x.vt == varInt64 || x.vt == varInteger) &&
+               (y.vt == varInt64 || y.vt == varInteger)) {
+        const int64_t p = x.vt == varInt64 ? x.u.i64 : x.u.i32;
+        const int64_t q = y.vt == varInt64 ? y.u.i64 : y.u.i32;
+        int64_t r;
+        switch (op) {
+        case opAdd:
+            r = static_cast<int64_t>(static_cast<uint64_t>(p) + static_cast<uint64_t>(q));
+            break;
+        case opSub:
+            r = static_cast<int64_t>(static_cast<uint64_t>(p) - static_cast<uint64_t>(q));
+            break;
+        case opMul:
+            if (__builtin_mul_overflow(p, q, &r)) return false;
+            break;
+        case opIntDiv:
+            if (q == 0 || q == -1) return false;
+            r = p / q;
+            break;
+        case opMod:
+            if (q == 0 || q == -1) return false;
+            r = p % q;
+            break;
+        default:
+            return false;
+        }
+        out.vt = varInt64;
+        out.u.i64 = r;
+        return true;
     } else if (x.vt == varDouble && (y.vt == varDouble || y.vt == varInteger)) {
         a = x.u.f64;
         b = y.vt == varDouble ? y.u.f64 : y.u.i32;
@@ -214,6 +256,9 @@ inline bool FastArith(TfsOperation op, const PtValue& x, const PtValue& y, PtVal
     case opMul:
         r = a * b;
         break;
+    case opDiv:
+        r = a / b;
+        break;
     default:
         return false;
     }
@@ -227,18 +272,13 @@ template <TfsOperatorCode C, TfsOperation Op> class TfsArithNode : public TfsOpe
 public:
     TfsArithNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override {
-        PtValue out{};
-        if (LeftPlainKind && RightPlainKind) {
-            const Variant* l = InPlace(LeftPlain, LeftPlainKind);
-            const Variant* r = InPlace(RightPlain, RightPlainKind);
-            if (l && r) {
-                if (FastArith(Op, l->Raw(), r->Raw(), out)) return Variant::Adopt(out);
-                return VarBinaryOp(Op, *l, *r);
-            }
-        }
-        TfsOperands o(this);
-        if (FastArith(Op, o.l->Raw(), o.r->Raw(), out)) return Variant::Adopt(out);
-        return VarBinaryOp(Op, *o.l, *o.r);
+        return WithOperands(this,
+                            [](const Variant& l, const Variant& r, Variant*) PT_INLINE_LAMBDA {
+                                PtValue out{};
+                                if (FastArith(Op, l.Raw(), r.Raw(), out))
+                                    return Variant::Adopt(out);
+                                return VarBinaryOp(Op, l, r);
+                            });
     }
 };
 using TMinusNode = TfsArithNode<opcMinus, opSub>;
@@ -263,13 +303,8 @@ public:
     TfsCompareNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override { return Variant(ReadTruth()); }
     bool ReadTruth() override {
-        if (LeftPlainKind && RightPlainKind) {
-            const Variant* l = InPlace(LeftPlain, LeftPlainKind);
-            const Variant* r = InPlace(RightPlain, RightPlainKind);
-            if (l && r) return VarCompare(Cmp, *l, *r);
-        }
-        TfsOperands o(this);
-        return VarCompare(Cmp, *o.l, *o.r);
+        return WithOperands(this, [](const Variant& l, const Variant& r, Variant*)
+                                      PT_INLINE_LAMBDA { return VarCompare(Cmp, l, r); });
     }
 };
 using TGreatNode = TfsCompareNode<opcGreat, cmpGt>;

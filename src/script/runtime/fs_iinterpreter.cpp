@@ -360,8 +360,7 @@ void TfsProcVariable::ResetResult() {
         return;
     }
     LinkedItem->WriteValue(Variant());
-    const std::type_info& t = typeid(*LinkedItem);
-    if (t == typeid(TfsVariable) || t == typeid(TfsStringVariable)) {
+    if (IsExactly<TfsVariable>(*LinkedItem) || IsExactly<TfsStringVariable>(*LinkedItem)) {
         emptyResult_ = LinkedItem->Value;
         emptyResultKnown_ = true;
     }
@@ -396,7 +395,15 @@ namespace {
 class TfsRecursionSave {
 public:
     TfsRecursionSave(const std::vector<TfsCustomVariable*>* items) : items_(items) {
-        if (!items_) return;
+        if (items_) Save();
+    }
+    ~TfsRecursionSave() {
+        if (items_) Restore();
+    }
+    void Restore() noexcept;
+
+private:
+    void Save() {
         TSaveStack& st = t_save;
         mark_ = st.size;
         const size_t n = items_->size();
@@ -405,21 +412,19 @@ public:
         for (size_t k = 0; k < n; ++k) new (&out[k]) Variant((*items_)[k]->Value);
         st.size += n;
     }
-    ~TfsRecursionSave() { Restore(); }
-    void Restore() noexcept {
-        if (!items_) return;
-        TSaveStack& st = t_save;
-        const PtValue* in = st.data + mark_;
-        for (size_t k = 0; k < items_->size(); ++k)
-            (*items_)[k]->Value = Variant::Adopt(in[k]);
-        st.size = mark_;
-        items_ = nullptr;
-    }
 
-private:
     const std::vector<TfsCustomVariable*>* items_;
     size_t mark_ = 0;
 };
+
+void TfsRecursionSave::Restore() noexcept {
+    if (!items_) return;
+    TSaveStack& st = t_save;
+    const PtValue* in = st.data + mark_;
+    for (size_t k = 0; k < items_->size(); ++k) (*items_)[k]->Value = Variant::Adopt(in[k]);
+    st.size = mark_;
+    items_ = nullptr;
+}
 
 } // namespace
 
@@ -443,7 +448,8 @@ Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool 
         int filled = 0;
         PtValue inline_[kInline];
         explicit Values(int n)
-            : v(n <= kInline ? inline_ : static_cast<PtValue*>(::operator new(sizeof(PtValue) * n))) {}
+            : v(n <= kInline ? inline_
+                             : static_cast<PtValue*>(::operator new(sizeof(PtValue) * n))) {}
         ~Values() {
             for (int i = 0; i < filled; ++i) Variant::FromRaw(v[i]).~Variant();
             if (v != inline_) ::operator delete(v);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace pt {
@@ -74,6 +75,13 @@ private:
 };
 using TfsGetUnitEvent =
     std::function<void(TfsScript* sender, const std::string& unitName, std::string& unitText)>;
+
+// Whether an object's dynamic type is exactly T. Everything lives in one linked image, where
+// each class has one type_info object: comparing addresses spares the name comparison that
+// type_info equality falls back to.
+template <class T, class U> inline bool IsExactly(const U& object) noexcept {
+    return &typeid(object) == &typeid(T);
+}
 
 // Marker stamped into AddedBy on items added while modules are installed.
 inline constexpr int kAddedByModules = 1;
@@ -283,10 +291,10 @@ private:
     void ResetResult();
 
     std::unique_ptr<TfsScript> body_;
-    std::vector<TfsCustomVariable*> saved_; // items a recursive call saves
+    std::vector<TfsCustomVariable*> saved_;       // items a recursive call saves
     std::vector<TfsCustomVariable*> savedLocals_; // the same without parameters and Result
-    int savedFor_ = -1;                     // Body item count saved_ was built for
-    TfsScript* main_ = nullptr;             // the main program above the body, once found
+    int savedFor_ = -1;                           // Body item count saved_ was built for
+    TfsScript* main_ = nullptr;                   // the main program above the body, once found
     bool mainFound_ = false;
     bool hasByRef_ = false;
     // The value a call starts its Result with, once a plain Result variable has been reset.
@@ -491,8 +499,7 @@ public:
     void RemoveModules();
     // Calls the first OnRunLine found from this scope up through its parents.
     void ReportLine(const std::string& unitName, const std::string& sourcePos) {
-        if (lineHookEpoch_ != TfsRunLineHook::Epoch() || lineHookParent_ != Parent)
-            FindLineHook();
+        if (lineHookEpoch_ != TfsRunLineHook::Epoch() || lineHookParent_ != Parent) FindLineHook();
         if (lineHook_) lineHook_->OnRunLine(this, unitName, sourcePos);
     }
     void RecordCodeLine(std::string_view unitName, std::string_view sourcePos);

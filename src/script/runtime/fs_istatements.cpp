@@ -16,7 +16,6 @@ inline bool PassEnds(TfsScript* p) {
     return false;
 }
 
-
 struct BreakClear {
     TfsScript* p;
     ~BreakClear() { p->BreakRequested = false; }
@@ -39,8 +38,8 @@ void TfsAssignmentStmt::Prepare() {
     plainVar_ = nullptr;
     // A plain variable is written directly when it has no hook; its conversion by type code
     // is kept.
-    if (writeItem_ != Target && (typeid(*writeItem_) == typeid(TfsVariable) ||
-                                 typeid(*writeItem_) == typeid(TfsStringVariable)))
+    if (writeItem_ != Target &&
+        (IsExactly<TfsVariable>(*writeItem_) || IsExactly<TfsStringVariable>(*writeItem_)))
         plainVar_ = static_cast<TfsVariable*>(writeItem_);
 }
 
@@ -97,7 +96,8 @@ namespace {
 
 // x := x op y on numbers kept in place: Double (or Variant) op Double or Integer, Integer (or
 // Variant) op Integer without overflow. False: the general path decides.
-inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x, const PtValue& y) {
+[[gnu::always_inline]] inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x,
+                                                const PtValue& y) {
     if (x.vt == varDouble && (t == fvtFloat || t == fvtVariant)) {
         double b;
         if (y.vt == varDouble)
@@ -142,6 +142,12 @@ inline bool ArithInPlace(TfsOperation op, TfsVarType t, PtValue& x, const PtValu
         x.u.i32 = r;
         return true;
     }
+    if (t == fvtVariant) { // any kind the numeric fast operations give is kept as it is
+        PtValue out{};
+        if (!FastArith(op, x, y, out)) return false;
+        x = out;
+        return true;
+    }
     return false;
 }
 
@@ -153,12 +159,10 @@ void TfsCompoundAssignStmt::Perform() {
         (!plainVar_->ReadOnly || plainVar_->TypeCode == fvtString ||
          plainVar_->TypeCode == fvtChar)) {
         const Variant* in = InPlace(readPlain_, readPlainKind_);
-        if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw()))
-            return;
+        if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
         // In place: a string that only this variable holds grows without being copied.
         Variant r = in ? *in : readItem_->ReadValue();
-        if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw()))
-            return;
+        if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
         Variant& slot = plainVar_->Value;
         PtValue out{};
         if (FastArith(op_, slot.Raw(), r.Raw(), out))

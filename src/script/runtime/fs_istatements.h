@@ -33,7 +33,7 @@ public:
 protected:
     TfsCustomVariable* writeItem_ = nullptr;
     TfsCustomVariable* readItem_ = nullptr;
-    TfsVariable* plainVar_ = nullptr; // write target stored directly (no hook, converting)
+    TfsVariable* plainVar_ = nullptr;        // write target stored directly (no hook, converting)
     TfsCustomVariable* readPlain_ = nullptr; // the source read in place when InPlace allows
     uint8_t readPlainKind_ = 0;
 };

@@ -73,9 +73,38 @@ Variant VarBinaryOp(TfsOperation op, Variant&& a, const Variant& b);
 // left := left op right. On error `left` keeps its previous value.
 void VarBinaryOpInPlace(TfsOperation op, Variant& left, const Variant& right);
 
-inline bool VarCompare(TfsCompare cmp, const Variant& a, const Variant& b) {
+namespace detail {
+template <typename T> inline bool CompareNative(TfsCompare cmp, T l, T r) noexcept {
+    switch (cmp) {
+    case cmpEq:
+        return l == r;
+    case cmpNe:
+        return l != r;
+    case cmpLt:
+        return l < r;
+    case cmpLe:
+        return l <= r;
+    case cmpGt:
+        return l > r;
+    case cmpGe:
+        return l >= r;
+    }
+    return false;
+}
+} // namespace detail
+
+[[gnu::always_inline]] inline bool VarCompare(TfsCompare cmp, const Variant& a, const Variant& b) {
     const PtValue& x = a.Raw();
     const PtValue& y = b.Raw();
+    // Integer and Int64 meet as 64-bit integers, Integer and Double as doubles (an unordered
+    // NaN is only unequal).
+    if ((x.vt == varInt64 || x.vt == varInteger) && (y.vt == varInt64 || y.vt == varInteger) &&
+        (x.vt == varInt64 || y.vt == varInt64))
+        return detail::CompareNative<int64_t>(cmp, x.vt == varInt64 ? x.u.i64 : x.u.i32,
+                                              y.vt == varInt64 ? y.u.i64 : y.u.i32);
+    if ((x.vt == varInteger && y.vt == varDouble) || (x.vt == varDouble && y.vt == varInteger))
+        return detail::CompareNative<double>(cmp, x.vt == varDouble ? x.u.f64 : x.u.i32,
+                                             y.vt == varDouble ? y.u.f64 : y.u.i32);
     if (x.vt == varInteger && y.vt == varInteger) {
         const int32_t l = x.u.i32, r = y.u.i32;
         switch (cmp) {

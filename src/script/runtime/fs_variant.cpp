@@ -21,7 +21,6 @@ void Variant::ReleaseSlow(PtValue& v) noexcept {
     pt_value_clear(&v);
 }
 
-
 // ---- errors ----------------------------------------------------------------------------------
 
 void RaiseCastError(uint16_t fromKind, uint16_t toKind) {

@@ -10,6 +10,7 @@
 #include "script/runtime/model_fixture.h"
 #include "support/AllocCounter.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,65 @@ TEST_F(ExecutionAllocationTest, NumericCodeAndCallsAllocateNothing) {
         script.Execute(); // first run: thread-local save areas grow once
         EXPECT_EQ(test::AllocationsOf([&] { script.Execute(); }), 0) << p;
     }
+}
+
+} // namespace
+} // namespace pt
+
+namespace pt {
+namespace {
+
+// The inline numeric paths must give exactly what the general operations give: same kind,
+// same value, and no answer where the general path raises.
+TEST(FastPathTest, NumericOperationsAgreeWithTheGeneralPath) {
+    const std::vector<Variant> values = {
+        Variant(int32_t{0}),          Variant(int32_t{7}),          Variant(int32_t{-3}),
+        Variant(int32_t{-1}),         Variant(INT32_MAX),           Variant(INT32_MIN),
+        Variant(int64_t{0}),          Variant(int64_t{5000000000}), Variant(int64_t{-1}),
+        Variant(INT64_MAX),           Variant(INT64_MIN),           Variant(2.5),
+        Variant(-0.0),                Variant(1e300),
+    };
+    const TfsOperation ops[] = {opAdd, opSub, opMul, opDiv, opIntDiv, opMod};
+    int fast = 0;
+    for (const Variant& a : values)
+        for (const Variant& b : values)
+            for (TfsOperation op : ops) {
+                PtValue out{};
+                if (!FastArith(op, a.Raw(), b.Raw(), out)) continue;
+                ++fast;
+                const Variant got = Variant::Adopt(out);
+                const Variant want = VarBinaryOpGeneral(op, a, b);
+                const std::string where = KindName(a.Kind()) + " " + a.ToStrLoose() + " op" +
+                                          std::to_string(op) + " " + KindName(b.Kind()) + " " +
+                                          b.ToStrLoose();
+                ASSERT_EQ(got.Kind(), want.Kind()) << where;
+                if (got.Kind() == varDouble) {
+                    const double g = got.Raw().u.f64, w = want.Raw().u.f64;
+                    if (std::isnan(w))
+                        EXPECT_TRUE(std::isnan(g)) << where;
+                    else
+                        EXPECT_EQ(g, w) << where;
+                } else {
+                    EXPECT_EQ(got.ToStrLoose(), want.ToStrLoose()) << where;
+                }
+            }
+    EXPECT_GT(fast, 300); // the table really goes through the fast paths
+}
+
+TEST(FastPathTest, ComparisonsAgreeWithTheGeneralPath) {
+    const std::vector<Variant> values = {
+        Variant(int32_t{0}),   Variant(int32_t{-5}),   Variant(INT32_MAX),
+        Variant(int64_t{0}),   Variant(int64_t{-5}),   Variant(int64_t{3000000000}),
+        Variant(INT64_MIN),    Variant(-5.0),          Variant(0.5),
+        Variant(std::nan("")), Variant(2147483647.0),
+    };
+    const TfsCompare cmps[] = {cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe};
+    for (const Variant& a : values)
+        for (const Variant& b : values)
+            for (TfsCompare c : cmps)
+                EXPECT_EQ(VarCompare(c, a, b), VarCompareGeneral(c, a, b))
+                    << KindName(a.Kind()) << " " << a.ToStrLoose() << " cmp" << int(c) << " "
+                    << KindName(b.Kind()) << " " << b.ToStrLoose();
 }
 
 } // namespace
