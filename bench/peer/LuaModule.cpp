@@ -6,6 +6,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -144,16 +145,32 @@ int GetFrom(lua_State* L, TnoxParamsList* list) {
     return 1;
 }
 
-// Set/Push: the first matching item of `list` gets the value, or it is appended.
-int SetIn(lua_State* L, TnoxParamsList* list) {
+} // namespace
+
+char* TLuaModule::SharedName(lua_State* L, int index) {
     std::string_view name;
-    Variant value;
-    if (list && NameArg(L, 1, name) && ToVariant(L, 2, value))
-        Guard([&] { list->SetValue(name, value, true); });
-    return 0;
+    if (!NameArg(L, index, name)) return nullptr;
+    char*& shared = names_[name.data()];
+    if (!shared || pt_str_bytes(shared) != name.size() ||
+        std::memcmp(shared, name.data(), name.size()) != 0) {
+        pt_str_release(shared);
+        shared = pt_str_new(name.data(), static_cast<uint32_t>(name.size()));
+    }
+    return shared;
 }
 
-} // namespace
+// Set/Push: the first matching item of the list gets the value, or it is appended.
+int TLuaModule::SetIn(lua_State* L, TnoxParamsList*(TLuaModule::*list)) {
+    TLuaModule& self = Self(L);
+    TnoxParamsList* target = self.*list;
+    Variant value;
+    if (!target || !ToVariant(L, 2, value)) return 0;
+    Guard([&] {
+        if (char* name = self.SharedName(L, 1))
+            target->SetValueShared(name, value, self.pool_, self.lowerNames_);
+    });
+    return 0;
+}
 
 TLuaModule::TLuaModule(const std::string& chunk, const std::string& chunkName) {
     L_ = luaL_newstate();
@@ -162,6 +179,7 @@ TLuaModule::TLuaModule(const std::string& chunk, const std::string& chunkName) {
     currentRow_ = TnoxParamsList::Create();
     storedValues_ = TnoxParamsList::Create();
     output_ = TnoxParamsList::CreateRows();
+    marker_ = TnoxParamsList::NewRowMarker();
 
     const struct {
         const char* name;
@@ -194,6 +212,8 @@ TLuaModule::~TLuaModule() {
     TnoxParamsList::Destroy(currentRow_);
     TnoxParamsList::Destroy(storedValues_);
     TnoxParamsList::Destroy(output_);
+    TnoxParamsList::ReleaseRowMarker(marker_);
+    for (auto& entry : names_) pt_str_release(entry.second);
 }
 
 TLuaModule& TLuaModule::Self(lua_State* L) {
@@ -205,7 +225,7 @@ int TLuaModule::GetVariable(lua_State* L) {
 }
 
 int TLuaModule::SetVariable(lua_State* L) {
-    return SetIn(L, Self(L).currentRow_);
+    return SetIn(L, &TLuaModule::currentRow_);
 }
 
 int TLuaModule::PopVariable(lua_State* L) {
@@ -213,16 +233,17 @@ int TLuaModule::PopVariable(lua_State* L) {
 }
 
 int TLuaModule::PushVariable(lua_State* L) {
-    return SetIn(L, Self(L).storedValues_);
+    return SetIn(L, &TLuaModule::storedValues_);
 }
 
 int TLuaModule::DeleteVariable(lua_State* L) {
-    TnoxParamsList* row = Self(L).currentRow_;
+    TLuaModule& self = Self(L);
+    TnoxParamsList* row = self.currentRow_;
     std::string_view name;
     if (row && NameArg(L, 1, name))
         Guard([&] {
             const int32_t i = row->IndexOf(name);
-            if (i >= 0) row->Delete(i);
+            if (i >= 0) row->Delete(i, &self.pool_);
         });
     return 0;
 }
@@ -232,38 +253,25 @@ int TLuaModule::DiscardDataPacket(lua_State* L) {
     return 0;
 }
 
-void TLuaModule::Log(int, const std::string&) {
-    // No host window: the line goes nowhere (as in the plug-in without one).
-    if (!logWindow_) return;
-}
-
 void TLuaModule::ProcessPacket(const PtParamsList* input) {
     error_.clear();
-    output_->Clear();
+    output_->ClearKeepingCapacity(&pool_);
     if (!Compiled() || !input) return;
     try {
         RunRows(*TnoxParamsList::Checked(input));
     } catch (const std::exception& e) {
         error_ = e.what();
-        Log(PT_LOG_ERROR, "Unable to execute \"Lua\" script: " + error_);
     }
 }
 
 void TLuaModule::RunRows(const TnoxParamsList& input) {
+    TnoxParamsList& row = *currentRow_;
     const int32_t count = input.GetCount();
     int32_t i = 0;
     while (i < count) {
-        currentRow_->Clear();
-        for (; i < count; ++i) {
-            const TnoxParamsListItem* it = input.ItemAt(i);
-            if (!it) continue;
-            if (it->IsNewRow()) {
-                ++i;
-                break;
-            }
-            currentRow_->AddItemCopy(it);
-        }
-        if (currentRow_->Empty()) continue;
+        row.ClearKeepingCapacity(&pool_);
+        i = row.AppendRowCopy(input, i, &pool_);
+        if (row.Empty()) continue;
         discardRow_ = false;
         lua_rawgeti(L_, LUA_REGISTRYINDEX, chunkRef_);
         if (lua_pcall(L_, 0, 0, 0) != LUA_OK) {
@@ -271,10 +279,7 @@ void TLuaModule::RunRows(const TnoxParamsList& input) {
             lua_pop(L_, 1);
             throw std::runtime_error(message);
         }
-        if (discardRow_)
-            Log(PT_LOG_INFO, std::string(discardText_));
-        else
-            output_->AddRow(currentRow_);
+        if (!discardRow_) output_->MoveRowFrom(row, marker_, &pool_);
     }
 }
 

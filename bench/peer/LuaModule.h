@@ -1,8 +1,9 @@
 // The Lua 5.4 side of the peer comparison: a module object that runs one compiled Lua chunk on
 // every row of a packet, the way the plug-in runs its script. It has the plug-in's row loop
-// (the row's items copied into the current-row list, the chunk executed, the row appended to
-// the output unless discarded, the output cleared per packet) over the plug-in's own list
-// class, and the host functions GetVariable, SetVariable, DeleteVariable, PushVariable,
+// over the plug-in's own list class, with the same list operations (the row's items copied
+// into the current-row list from an item pool, the chunk executed, the row's items moved to
+// the output unless discarded, the lists keeping their item arrays, the output cleared per
+// packet), and the host functions GetVariable, SetVariable, DeleteVariable, PushVariable,
 // PopVariable and DiscardDataPacket as C functions with the plug-in's semantics:
 //   - names match without regard to ASCII case, first match;
 //   - Get/Pop of a missing name give nil (the plug-in's Empty);
@@ -18,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 struct lua_State;
 
@@ -53,8 +55,10 @@ private:
     static TLuaModule& Self(lua_State* L);
 
     void RunRows(const TnoxParamsList& input);
-    // Out of line, so that the discard message is really made, as the plug-in makes it.
-    [[gnu::noinline]] void Log(int kind, const std::string& text);
+    // The name argument at `index` as a counted boundary string that new items may share (the
+    // plug-in shares the script's own name text); null when the argument is no text.
+    char* SharedName(lua_State* L, int index);
+    static int SetIn(lua_State* L, TnoxParamsList*(TLuaModule::*list));
 
     lua_State* L_ = nullptr;
     int chunkRef_ = -1;
@@ -63,10 +67,14 @@ private:
     TnoxParamsList* storedValues_ = nullptr;
     TnoxParamsList* output_ = nullptr;
     bool discardRow_ = false;
-    // The discard message goes to a log; like the plug-in without a host window, nothing
-    // receives it, but it is made for every discarded row.
-    std::string discardText_ = "Data packet has been discarted";
-    void* logWindow_ = nullptr;
+    // Like the plug-in without a host window: a discarded row is not logged (nothing could
+    // receive the line).
+    TnoxItemPool pool_;
+    TnoxLowerNames lowerNames_;
+    TnoxParamsList::TRowMarker marker_;
+    // Name texts by the address of Lua's (interned) string; the text is compared on every
+    // hit, so a collected string whose address is reused cannot give a wrong name.
+    std::unordered_map<const char*, char*> names_;
 };
 
 } // namespace pt::peer
