@@ -56,8 +56,15 @@ public:
     TfsRunLineHook() = default;
     TfsRunLineHook(const TfsRunLineHook&) = delete;
     TfsRunLineHook& operator=(const TfsRunLineHook&) = delete;
+    ~TfsRunLineHook() {
+        if (fn_) set_.fetch_sub(1, std::memory_order_relaxed);
+        epoch_.fetch_add(1, std::memory_order_release);
+    }
     template <class F> TfsRunLineHook& operator=(F&& f) {
+        const bool was = static_cast<bool>(fn_);
         fn_ = std::forward<F>(f);
+        const bool now = static_cast<bool>(fn_);
+        if (was != now) set_.fetch_add(now ? 1 : -1, std::memory_order_relaxed);
         epoch_.fetch_add(1, std::memory_order_release);
         return *this;
     }
@@ -68,10 +75,13 @@ public:
     }
     // Changes with every assignment of any script's hook.
     static uint64_t Epoch() noexcept { return epoch_.load(std::memory_order_acquire); }
+    // Whether any script of the process has a hook set.
+    static bool AnySet() noexcept { return set_.load(std::memory_order_relaxed) != 0; }
 
 private:
     TfsRunLineEvent fn_;
     static inline std::atomic<uint64_t> epoch_{1};
+    static inline std::atomic<int> set_{0};
 };
 using TfsGetUnitEvent =
     std::function<void(TfsScript* sender, const std::string& unitName, std::string& unitText)>;
@@ -499,6 +509,7 @@ public:
     void RemoveModules();
     // Calls the first OnRunLine found from this scope up through its parents.
     void ReportLine(const std::string& unitName, const std::string& sourcePos) {
+        if (!TfsRunLineHook::AnySet()) return;
         if (lineHookEpoch_ != TfsRunLineHook::Epoch() || lineHookParent_ != Parent) FindLineHook();
         if (lineHook_) lineHook_->OnRunLine(this, unitName, sourcePos);
     }
