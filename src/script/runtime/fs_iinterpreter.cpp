@@ -456,7 +456,9 @@ Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool 
         }
     } in(pc);
     TfsExpression* const* ap = args.data();
-    for (; in.filled < na; ++in.filled) in.v[in.filled] = ap[in.filled]->ReadValue().Detach();
+    // Each value is made in its slot: no copy of the 16 bytes just written by the callee.
+    for (; in.filled < na; ++in.filled)
+        ::new (static_cast<void*>(&in.v[in.filled])) Variant(ap[in.filled]->Root->ReadValue());
     for (; in.filled < pc; ++in.filled)
         in.v[in.filled] = Variant(Param(in.filled)->DefaultValue).Detach();
 
