@@ -13,6 +13,23 @@
 
 namespace pt {
 
+namespace {
+
+// The node as a designator node (a class without subclasses: an exact type check is enough
+// and spares dynamic_cast's walk through the hierarchy), else null.
+TfsDesignatorNode* AsDesignatorNode(TfsExpressionNode* node) noexcept {
+    return node && IsExactly<TfsDesignatorNode>(*node) ? static_cast<TfsDesignatorNode*>(node)
+                                                       : nullptr;
+}
+
+// Items that are plain variables or parameters: no call, no designator, no helper.
+bool IsPlainVariableItem(const TfsCustomVariable& m) noexcept {
+    return IsExactly<TfsVariable>(m) || IsExactly<TfsStringVariable>(m) ||
+           IsExactly<TfsParamItem>(m);
+}
+
+} // namespace
+
 // ---- nodes -------------------------------------------------------------------------------------
 
 TfsExpressionNode::~TfsExpressionNode() {
@@ -174,7 +191,7 @@ Variant TInNode::ReadValue() {
 
 Variant TIsNode::ReadValue() {
     Variant v = Left->ReadValue();
-    auto* node = dynamic_cast<TfsDesignatorNode*>(Right);
+    auto* node = AsDesignatorNode(Right);
     auto* cls = node ? dynamic_cast<TfsClassVariable*>(
                            node->Designator->LinkedRef ? node->Designator->LinkedRef
                                                        : (node->Designator->LastItem()
@@ -312,7 +329,8 @@ void TfsExpression::AddOperator(std::string_view text) {
         delete node;
         TfsExpressionNode* n = CurrentNode;
         while (n && 5 >= n->Priority()) n = n->ParentNode;
-        auto* bracket = dynamic_cast<TLeftBracketNode*>(n);
+        auto* bracket =
+            (n && IsExactly<TLeftBracketNode>(*n) ? static_cast<TLeftBracketNode*>(n) : nullptr);
         if (!bracket || !bracket->ParentNode) RaiseError("')' without '('");
         TfsExpressionNode* parent = bracket->ParentNode;
         TfsExpressionNode* child = bracket->Left;
@@ -331,7 +349,7 @@ void TfsExpression::AddOperator(std::string_view text) {
     }
     TfsExpressionNode* c = CurrentNode;
     TfsExpressionNode* m = c;
-    if (!dynamic_cast<TLeftBracketNode*>(c)) {
+    if (!IsExactly<TLeftBracketNode>(*c)) {
         m = c;
         c = c->ParentNode;
     }
@@ -395,6 +413,7 @@ struct TypeCheck {
 
     void Check(TfsExpressionNode* node) {
         if (!node) return;
+        if (IsExactly<TfsOperandNode>(*node) || IsExactly<TfsDesignatorNode>(*node)) return;
         auto* op = dynamic_cast<TfsOperatorNode*>(node);
         if (!op) return; // operands carry their own type
         Check(node->Left);
@@ -448,7 +467,7 @@ TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind) {
         kind = pkConstant;
         return node;
     }
-    if (auto* d = dynamic_cast<TfsDesignatorNode*>(node)) {
+    if (auto* d = AsDesignatorNode(node)) {
         TfsCustomVariable* item = d->Item;
         if (item == d->Designator) return nullptr;
         if (IsExactly<TfsVariable>(*item) || IsExactly<TfsStringVariable>(*item) ||
@@ -487,18 +506,18 @@ std::string TfsExpression::Finish() {
     LinkPlainOperands(Root);
     TypeCode = Root->TypeCode;
     TypeName = Root->TypeName;
-    auto* d = dynamic_cast<TfsDesignatorNode*>(Root);
+    auto* d = AsDesignatorNode(Root);
     ReadOnly = !(d && !d->Designator->ReadOnly);
     return check.firstError;
 }
 
 TfsDesignator* TfsExpression::RootDesignator() const noexcept {
-    auto* d = dynamic_cast<TfsDesignatorNode*>(Root);
+    auto* d = AsDesignatorNode(Root);
     return d ? d->Designator : nullptr;
 }
 
 TfsCustomVariable* TfsExpression::SingleItem() noexcept {
-    if (auto* d = dynamic_cast<TfsDesignatorNode*>(Root)) return d->Item;
+    if (auto* d = AsDesignatorNode(Root)) return d->Item;
     return Root;
 }
 
@@ -509,7 +528,7 @@ void TfsExpression::WriteValue(const Variant& value) {
 
 namespace {
 bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
-    auto* d = dynamic_cast<TfsDesignatorNode*>(node);
+    auto* d = AsDesignatorNode(node);
     return d && !d->Designator->LateBindingSource && d->Designator->Kind == dkVariable &&
            d->Designator->LinkedRef == var;
 }
@@ -552,7 +571,7 @@ std::string TfsExpression::TryCompound(const TfsDesignator* target) {
     keep->ParentNode = nullptr;
     TypeCode = keep->TypeCode;
     TypeName = keep->TypeName;
-    auto* d = dynamic_cast<TfsDesignatorNode*>(Root);
+    auto* d = AsDesignatorNode(Root);
     ReadOnly = !(d && !d->Designator->ReadOnly);
     return sym;
 }
@@ -601,12 +620,17 @@ void TfsDesignator::Finish() {
     SecondRef = nullptr;
     for (TfsDesignatorItem* item : Items) {
         TfsCustomVariable* m = item->Member;
-        item->UseCall =
-            m && (m->ParamCount() > 0 || dynamic_cast<TfsCustomHelper*>(m) ||
-                  dynamic_cast<TfsProcVariable*>(m) || dynamic_cast<TfsClassVariable*>(m));
         item->HasByRef = false;
-        item->IsDesignator = dynamic_cast<TfsDesignator*>(m) != nullptr;
-        item->IsArrayHelper = dynamic_cast<TfsArrayHelper*>(m) != nullptr;
+        if (m && IsPlainVariableItem(*m)) {
+            item->UseCall = m->ParamCount() > 0;
+            item->IsDesignator = item->IsArrayHelper = false;
+        } else {
+            item->UseCall =
+                m && (m->ParamCount() > 0 || dynamic_cast<TfsCustomHelper*>(m) ||
+                      dynamic_cast<TfsProcVariable*>(m) || dynamic_cast<TfsClassVariable*>(m));
+            item->IsDesignator = dynamic_cast<TfsDesignator*>(m) != nullptr;
+            item->IsArrayHelper = dynamic_cast<TfsArrayHelper*>(m) != nullptr;
+        }
         if (m)
             for (int i = 0; i < m->ParamCount(); ++i)
                 if (m->Param(i)->ByReference) item->HasByRef = true;
