@@ -18,6 +18,9 @@ constexpr uint16_t kVariantArray = varArray | varVariant;
 
 // Deepest nesting of script procedure calls on one thread before "Stack overflow".
 constexpr int kMaxCallDepth = 1000;
+// The depth of routines outside any main program; a program counts its own (CallDepth): it
+// runs on one thread at a time, and a thread-local access costs a __tls_get_addr call in a
+// loaded library on every script call.
 thread_local int t_callDepth = 0;
 
 // The values of running procedures' items saved by recursive calls (raw records: each one
@@ -313,31 +316,30 @@ void TfsProcVariable::AddParam(TfsParamItem* param) {
     if (param->ByReference) hasByRef_ = true;
 }
 
-TfsScript* TfsProcVariable::MainProgram() {
-    if (!mainFound_) {
-        TfsScript* main = body_->Parent;
-        while (main && !main->IsMainProgram) main = main->Parent;
-        // Only a found main program is kept: the flag is set when the program first runs.
-        if (main) {
-            main_ = main;
-            mainFound_ = true;
-        }
-        return main;
+TfsScript* TfsProcVariable::FindMainProgram() {
+    TfsScript* main = body_->Parent;
+    while (main && !main->IsMainProgram) main = main->Parent;
+    // Only a found main program is kept: the flag is set when the program first runs.
+    if (main) {
+        main_ = main;
+        mainFound_ = true;
     }
-    return main_;
+    return main;
 }
 
-void TfsProcVariable::RunBody() {
-    if (t_callDepth >= kMaxCallDepth) RaiseError("Stack overflow");
-    ++t_callDepth;
+[[gnu::always_inline]] inline void TfsProcVariable::RunBody() {
+    TfsScript* main = MainProgram();
+    int& depth = main ? main->CallDepth : t_callDepth;
+    if (depth >= kMaxCallDepth) RaiseError("Stack overflow");
+    ++depth;
     const bool wasExecuting = Executing;
     Executing = true;
-    TfsScript* main = MainProgram();
     TfsScript* const previousActive = main ? main->ActiveProgram : nullptr;
     struct Done {
         TfsProcVariable* self;
         TfsScript* main;
         TfsScript* previousActive;
+        int* depth;
         bool wasExecuting;
         ~Done() {
             TfsScript* body = self->body_.get();
@@ -345,9 +347,9 @@ void TfsProcVariable::RunBody() {
             body->IsRunning = false;
             if (main) main->ActiveProgram = previousActive;
             self->Executing = wasExecuting;
-            --t_callDepth;
+            --*depth;
         }
-    } done{this, main, previousActive, wasExecuting};
+    } done{this, main, previousActive, &depth, wasExecuting};
     if (main) main->ActiveProgram = body_.get();
     body_->ExitRequested = false;
     body_->IsRunning = true;
@@ -397,12 +399,13 @@ public:
     TfsRecursionSave(const std::vector<TfsCustomVariable*>* items) : items_(items) {
         if (items_) Save();
     }
-    ~TfsRecursionSave() {
-        if (items_) Restore();
+    ~TfsRecursionSave() { Restore(); }
+    void Restore() noexcept {
+        if (items_) RestoreSaved();
     }
-    void Restore() noexcept;
 
 private:
+    void RestoreSaved() noexcept;
     void Save() {
         TSaveStack& st = t_save;
         mark_ = st.size;
@@ -417,8 +420,7 @@ private:
     size_t mark_ = 0;
 };
 
-void TfsRecursionSave::Restore() noexcept {
-    if (!items_) return;
+void TfsRecursionSave::RestoreSaved() noexcept {
     TSaveStack& st = t_save;
     const PtValue* in = st.data + mark_;
     for (size_t k = 0; k < items_->size(); ++k) (*items_)[k]->Value = Variant::Adopt(in[k]);
@@ -437,76 +439,92 @@ Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
     return TfsCustomVariable::ReadCall(frame);
 }
 
+namespace {
+
+// Releases the first n of raw value records.
+void ReleaseRaw(PtValue* v, int n) noexcept {
+    for (int i = 0; i < n; ++i) Variant::FromRaw(v[i]).~Variant();
+}
+
+} // namespace
+
 Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
     constexpr int kInline = 8;
     const int pc = ParamCount();
     const int na = std::min<int>(pc, static_cast<int>(args.size()));
     // The argument values, evaluated in the caller's state before anything of the call is
-    // touched; raw records so that only the ones filled are released.
-    struct Values {
+    // touched; raw records so that only the ones filled are released. Each value is made in
+    // its slot: no copy of the 16 bytes just written by the callee.
+    PtValue inline_[kInline];
+    PtValue* const in =
+        pc <= kInline ? inline_ : static_cast<PtValue*>(::operator new(sizeof(PtValue) * pc));
+    struct HeapSlots {
         PtValue* v;
-        int filled = 0;
-        PtValue inline_[kInline];
-        explicit Values(int n)
-            : v(n <= kInline ? inline_
-                             : static_cast<PtValue*>(::operator new(sizeof(PtValue) * n))) {}
-        ~Values() {
-            for (int i = 0; i < filled; ++i) Variant::FromRaw(v[i]).~Variant();
-            if (v != inline_) ::operator delete(v);
+        PtValue* inlineSlots;
+        ~HeapSlots() {
+            if (v != inlineSlots) ::operator delete(v);
         }
-    } in(pc);
-    TfsExpression* const* ap = args.data();
-    // Each value is made in its slot: no copy of the 16 bytes just written by the callee.
-    for (; in.filled < na; ++in.filled)
-        ::new (static_cast<void*>(&in.v[in.filled])) Variant(ap[in.filled]->Root->ReadValue());
-    for (; in.filled < pc; ++in.filled)
-        in.v[in.filled] = Variant(Param(in.filled)->DefaultValue).Detach();
+    } heap{in, inline_};
+    int filled = 0;
+    try {
+        TfsExpression* const* ap = args.data();
+        for (; filled < na; ++filled)
+            ::new (static_cast<void*>(&in[filled])) Variant(ap[filled]->Root->ReadValue());
+        for (; filled < pc; ++filled) in[filled] = Variant(Param(filled)->DefaultValue).Detach();
+    } catch (...) {
+        ReleaseRaw(in, filled);
+        throw;
+    }
 
     // The parameters take the arguments by exchange: their previous values (those of a
     // running call of this procedure) wait in `in` and come back when the call ends, also
     // through an error. Result is set aside the same way; other local variables of a running
     // call are copied aside.
     const bool recursive = Executing;
-    if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
     TfsItem* const* params = list_.data();
-    struct Exchange {
-        TfsItem* const* params;
-        PtValue* values;
-        int count;
-        TfsCustomVariable* result;
-        PtValue resultAside{};
-        bool done = false;
-        void Back() noexcept {
-            if (done) return;
-            done = true;
-            for (int k = 0; k < count; ++k)
-                std::swap(static_cast<TfsParamItem*>(params[k])->Value.Raw(), values[k]);
-            if (result) result->Value = Variant::Adopt(resultAside);
-        }
-        ~Exchange() { Back(); }
-    } exchange{params, in.v, pc, IsFunction ? LinkedItem : nullptr};
+    TfsCustomVariable* const result = IsFunction ? LinkedItem : nullptr;
     for (int k = 0; k < pc; ++k)
-        std::swap(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in.v[k]);
-    if (exchange.result) exchange.resultAside = exchange.result->Value.Detach();
-    TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
-
-    if (exchange.result) {
-        if (emptyResultKnown_ && !Variant::Owns(emptyResult_.Kind()))
-            exchange.result->Value.Raw() = emptyResult_.Raw(); // the old value was set aside
-        else
-            ResetResult();
+        SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    const bool plainStart = emptyResultKnown_ && !Variant::Owns(emptyResult_.Kind());
+    PtValue resultAside;
+    if (result) {
+        resultAside = result->Value.Raw();
+        result->Value.Raw() = plainStart ? emptyResult_.Raw() : PtValue{};
     }
-    ResultWanted = resultWanted;
-    RunBody();
-    Variant result = exchange.result ? std::move(exchange.result->Value) : Variant::Null();
-    locals.Restore();
-    exchange.Back(); // `in` now holds the values the parameters had at the end of the call
-    if (hasByRef_)
-        for (int k = 0; k < na; ++k) {
-            TfsExpression* arg = args[static_cast<size_t>(k)];
-            if (Param(k)->ByReference && !arg->ReadOnly) arg->WriteValue(Variant::FromRaw(in.v[k]));
+    // Afterwards `in` holds the values the parameters had at the end of the call.
+    const auto back = [&]() noexcept {
+        for (int k = 0; k < pc; ++k)
+            SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+        if (result) result->Value = Variant::Adopt(resultAside);
+    };
+    Variant value = result ? Variant() : Variant::Null();
+    try {
+        if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
+        TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
+        if (result && !plainStart) ResetResult();
+        ResultWanted = resultWanted;
+        RunBody();
+        if (result) value = std::move(result->Value);
+    } catch (...) {
+        back();
+        ReleaseRaw(in, pc);
+        throw;
+    }
+    back();
+    if (hasByRef_) {
+        try {
+            for (int k = 0; k < na; ++k) {
+                TfsExpression* arg = args[static_cast<size_t>(k)];
+                if (Param(k)->ByReference && !arg->ReadOnly)
+                    arg->WriteValue(Variant::FromRaw(in[k]));
+            }
+        } catch (...) {
+            ReleaseRaw(in, pc);
+            throw;
         }
-    return result;
+    }
+    ReleaseRaw(in, pc);
+    return value;
 }
 
 // ---- registered functions --------------------------------------------------------------------

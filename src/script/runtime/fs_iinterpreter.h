@@ -294,7 +294,8 @@ public:
 
 private:
     void BuildSaveList();
-    TfsScript* MainProgram();
+    TfsScript* MainProgram() { return mainFound_ ? main_ : FindMainProgram(); }
+    TfsScript* FindMainProgram();
     // Runs the statements of the body with the call bookkeeping (depth, ActiveProgram).
     void RunBody();
     // Puts the Result variable at its starting value.
@@ -475,6 +476,8 @@ public:
     TfsGetVariableValueEvent OnGetVarValue;
     TfsScript* Parent = nullptr;
     TfsScript* ActiveProgram = nullptr;
+    // Nesting of script routine calls in this main program ("Stack overflow" past 1000).
+    int CallDepth = 0;
     std::unique_ptr<TfsStatement> Statements;
     std::string SyntaxType = "PascalScript";
     std::vector<std::string> IncludePath{std::string()};

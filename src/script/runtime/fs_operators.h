@@ -96,6 +96,8 @@ template <typename T> inline bool CompareNative(TfsCompare cmp, T l, T r) noexce
 [[gnu::always_inline]] inline bool VarCompare(TfsCompare cmp, const Variant& a, const Variant& b) {
     const PtValue& x = a.Raw();
     const PtValue& y = b.Raw();
+    if (x.vt == varInteger && y.vt == varInteger) // the common case first
+        return detail::CompareNative<int32_t>(cmp, x.u.i32, y.u.i32);
     // Integer and Int64 meet as 64-bit integers, Integer and Double as doubles (an unordered
     // NaN is only unequal).
     if ((x.vt == varInt64 || x.vt == varInteger) && (y.vt == varInt64 || y.vt == varInteger) &&
@@ -105,23 +107,6 @@ template <typename T> inline bool CompareNative(TfsCompare cmp, T l, T r) noexce
     if ((x.vt == varInteger && y.vt == varDouble) || (x.vt == varDouble && y.vt == varInteger))
         return detail::CompareNative<double>(cmp, x.vt == varDouble ? x.u.f64 : x.u.i32,
                                              y.vt == varDouble ? y.u.f64 : y.u.i32);
-    if (x.vt == varInteger && y.vt == varInteger) {
-        const int32_t l = x.u.i32, r = y.u.i32;
-        switch (cmp) {
-        case cmpEq:
-            return l == r;
-        case cmpNe:
-            return l != r;
-        case cmpLt:
-            return l < r;
-        case cmpLe:
-            return l <= r;
-        case cmpGt:
-            return l > r;
-        case cmpGe:
-            return l >= r;
-        }
-    }
     if (x.vt == varDouble && y.vt == varDouble) {
         const double l = x.u.f64, r = y.u.f64;
         switch (cmp) {

@@ -42,13 +42,46 @@ enum : uint16_t {
     varByRef = PT_VAR_BYREF,
 };
 
+// Moves of whole value records go through two 8-byte halves: a value is usually just written
+// by its producer as a kind word and a payload (two stores), and a 16-byte load of it would
+// wait for both stores to retire instead of taking them from the store buffer.
+struct TRawHalves {
+    uint64_t head, payload;
+};
+[[gnu::always_inline]] inline TRawHalves LoadRaw(const PtValue& v) noexcept {
+    TRawHalves r;
+    __builtin_memcpy(&r.head, &v, 8);
+    __builtin_memcpy(&r.payload, reinterpret_cast<const char*>(&v) + 8, 8);
+    asm("" : "+r"(r.head), "+r"(r.payload)); // keeps them apart (no 16-byte move)
+    return r;
+}
+[[gnu::always_inline]] inline void StoreRaw(PtValue& v, TRawHalves r) noexcept {
+    __builtin_memcpy(&v, &r.head, 8);
+    __builtin_memcpy(reinterpret_cast<char*>(&v) + 8, &r.payload, 8);
+}
+[[gnu::always_inline]] inline void SwapRaw(PtValue& a, PtValue& b) noexcept {
+    uint64_t a0, a1, b0, b1;
+    __builtin_memcpy(&a0, &a, 8);
+    __builtin_memcpy(&a1, reinterpret_cast<const char*>(&a) + 8, 8);
+    __builtin_memcpy(&b0, &b, 8);
+    __builtin_memcpy(&b1, reinterpret_cast<const char*>(&b) + 8, 8);
+    asm("" : "+r"(a0), "+r"(a1), "+r"(b0), "+r"(b1)); // keeps them apart (no 16-byte move)
+    __builtin_memcpy(&a, &b0, 8);
+    __builtin_memcpy(reinterpret_cast<char*>(&a) + 8, &b1, 8);
+    __builtin_memcpy(&b, &a0, 8);
+    __builtin_memcpy(reinterpret_cast<char*>(&b) + 8, &a1, 8);
+}
+
 class Variant {
 public:
     Variant() noexcept : v_{} {}
     Variant(const Variant& o) noexcept : v_(o.v_) {
         if (Owns(v_.vt)) AddRefSlow(v_);
     }
-    Variant(Variant&& o) noexcept : v_(o.v_) { o.v_ = PtValue{}; }
+    Variant(Variant&& o) noexcept {
+        StoreRaw(v_, LoadRaw(o.v_));
+        o.v_ = PtValue{};
+    }
     // Assignment takes its reference before releasing the old value: the source may live
     // inside the array that the old value owns (a := a[0]).
     Variant& operator=(const Variant& o) noexcept {
@@ -62,10 +95,10 @@ public:
     }
     Variant& operator=(Variant&& o) noexcept {
         if (this != &o) {
-            PtValue taken = o.v_;
+            const TRawHalves taken = LoadRaw(o.v_);
             o.v_ = PtValue{};
             if (Owns(v_.vt)) ReleaseSlow(v_);
-            v_ = taken;
+            StoreRaw(v_, taken);
         }
         return *this;
     }
