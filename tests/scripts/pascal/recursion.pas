@@ -23,6 +23,22 @@ function NoResultStr: String;
 begin
 end;
 
+// An error leaving inner calls gives each outer call back its own parameters, locals and
+// Result (strings, so that a lost or doubled reference shows under the sanitizers).
+function Unwind(n: Integer; s: String): String;
+var mine: String;
+begin
+  mine := s + IntToStr(n);
+  Result := 'unset ' + mine;
+  if n = 4 then RaiseException('deep ' + mine);
+  try
+    Result := Unwind(n + 1, mine);
+  except
+    if n = 2 then Result := Result + ' | at ' + IntToStr(n) + ' ' + mine + ' ' + s + ': ' + ExceptionMessage
+    else RaiseException(ExceptionMessage);
+  end;
+end;
+
 procedure Deep(n: Integer);
 begin
   depth := n;
@@ -37,6 +53,7 @@ begin
                         // expect: 5
                         // expect: 120
   Print(Fib(15));       // expect: 610
+  Print(Unwind(1, 'x')); // expect: unset x12 | at 2 x12 x1: deep x1234
   Print(NoResultInt);   // expect: 0
   Print('[' + NoResultStr + ']'); // expect: []
   try
