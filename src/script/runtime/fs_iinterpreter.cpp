@@ -448,13 +448,96 @@ void ReleaseRaw(PtValue* v, int n) noexcept {
 
 } // namespace
 
+// The parameters take the arguments in `in` by exchange: their previous values (those of a
+// running call of this procedure) wait in `in` and come back when the call ends, also through
+// an error. Result is set aside the same way; other local variables of a running call are
+// copied aside. Afterwards `in` holds the values the parameters had at the end of the call;
+// when an error leaves, they are released here. N >= 0: the parameter count as a constant.
+template <int N>
+[[gnu::always_inline]] inline Variant TfsProcVariable::RunCall(PtValue* in, int pc,
+                                                               bool resultWanted) {
+    if constexpr (N >= 0) pc = N;
+    const bool recursive = Executing;
+    TfsItem* const* params = list_.data();
+    TfsCustomVariable* const result = IsFunction ? LinkedItem : nullptr;
+    for (int k = 0; k < pc; ++k)
+        SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    const bool plainStart = emptyResultKnown_ && !Variant::Owns(emptyResult_.Kind());
+    PtValue resultAside;
+    if (result) {
+        resultAside = result->Value.Raw();
+        result->Value.Raw() = plainStart ? emptyResult_.Raw() : PtValue{};
+    }
+    const auto back = [&]() noexcept {
+        for (int k = 0; k < pc; ++k)
+            SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    };
+    PtValue value;
+    try {
+        if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
+        TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
+        if (result && !plainStart) ResetResult();
+        ResultWanted = resultWanted;
+        RunBody();
+    } catch (...) {
+        back();
+        if (result) result->Value = Variant::Adopt(resultAside);
+        ReleaseRaw(in, pc);
+        throw;
+    }
+    back();
+    if (result) {
+        value = result->Value.Raw(); // handed over: the set-aside value takes the place
+        result->Value.Raw() = resultAside;
+    } else {
+        value = Variant::Null().Detach();
+    }
+    return Variant::Adopt(value);
+}
+
+template <int N>
+[[gnu::noinline]] Variant TfsProcVariable::CallFixed(TfsExpression* const* args, bool resultWanted) {
+    PtValue in[N > 0 ? N : 1];
+    // Evaluated in the caller's state before anything of the call is touched, each value made
+    // in its slot (no copy of the 16 bytes just written by the callee).
+    for (int k = 0; k < N; ++k) {
+        try {
+            ::new (static_cast<void*>(&in[k])) Variant(args[k]->Root->ReadValue());
+        } catch (...) {
+            ReleaseRaw(in, k);
+            throw;
+        }
+    }
+    Variant value = RunCall<N>(in, N, resultWanted);
+    ReleaseRaw(in, N);
+    return value;
+}
+
 Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
-    constexpr int kInline = 8;
     const int pc = ParamCount();
+    if (!hasByRef_ && static_cast<int>(args.size()) == pc) {
+        switch (pc) {
+        case 0:
+            return CallFixed<0>(args.data(), resultWanted);
+        case 1:
+            return CallFixed<1>(args.data(), resultWanted);
+        case 2:
+            return CallFixed<2>(args.data(), resultWanted);
+        case 3:
+            return CallFixed<3>(args.data(), resultWanted);
+        default:
+            break;
+        }
+    }
+    return CallGeneral(args, resultWanted);
+}
+
+Variant TfsProcVariable::CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted) {
+    const int pc = ParamCount();
+    constexpr int kInline = 8;
     const int na = std::min<int>(pc, static_cast<int>(args.size()));
-    // The argument values, evaluated in the caller's state before anything of the call is
-    // touched; raw records so that only the ones filled are released. Each value is made in
-    // its slot: no copy of the 16 bytes just written by the callee.
+    // The argument values (a missing one takes its default); raw records so that only the
+    // ones filled are released.
     PtValue inline_[kInline];
     PtValue* const in =
         pc <= kInline ? inline_ : static_cast<PtValue*>(::operator new(sizeof(PtValue) * pc));
@@ -475,42 +558,7 @@ Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool 
         ReleaseRaw(in, filled);
         throw;
     }
-
-    // The parameters take the arguments by exchange: their previous values (those of a
-    // running call of this procedure) wait in `in` and come back when the call ends, also
-    // through an error. Result is set aside the same way; other local variables of a running
-    // call are copied aside.
-    const bool recursive = Executing;
-    TfsItem* const* params = list_.data();
-    TfsCustomVariable* const result = IsFunction ? LinkedItem : nullptr;
-    for (int k = 0; k < pc; ++k)
-        SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
-    const bool plainStart = emptyResultKnown_ && !Variant::Owns(emptyResult_.Kind());
-    PtValue resultAside;
-    if (result) {
-        resultAside = result->Value.Raw();
-        result->Value.Raw() = plainStart ? emptyResult_.Raw() : PtValue{};
-    }
-    // Afterwards `in` holds the values the parameters had at the end of the call.
-    const auto back = [&]() noexcept {
-        for (int k = 0; k < pc; ++k)
-            SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
-        if (result) result->Value = Variant::Adopt(resultAside);
-    };
-    Variant value = result ? Variant() : Variant::Null();
-    try {
-        if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
-        TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
-        if (result && !plainStart) ResetResult();
-        ResultWanted = resultWanted;
-        RunBody();
-        if (result) value = std::move(result->Value);
-    } catch (...) {
-        back();
-        ReleaseRaw(in, pc);
-        throw;
-    }
-    back();
+    Variant value = RunCall<-1>(in, pc, resultWanted);
     if (hasByRef_) {
         try {
             for (int k = 0; k < na; ++k) {

@@ -300,6 +300,10 @@ private:
     void RunBody();
     // Puts the Result variable at its starting value.
     void ResetResult();
+    // CallWith's paths: all of N by-value arguments given, and the call itself.
+    template <int N> Variant CallFixed(TfsExpression* const* args, bool resultWanted);
+    Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
+    template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
 
     std::unique_ptr<TfsScript> body_;
     std::vector<TfsCustomVariable*> saved_;       // items a recursive call saves
