@@ -130,11 +130,13 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         for (int i = 1; i < n; ++i) {
             TfsXMLItem* c = element->Items(i);
             if (Is(c, "caseselector")) {
-                if (c->Count() != 2) continue;
+                // An empty branch ("1: ;") leaves the selector without a statement child; it
+                // still matches, so that its value does not fall through to the else part.
+                if (c->Count() < 1 || c->Count() > 2 || !Is(c->Items(0), "set")) continue;
                 auto* sel = new TfsCaseSelector(script, c->Prop("pos"), unitName_);
                 s->Add(sel);
                 sel->Values = BuildSet(c->Items(0), script);
-                BuildStatement(c->Items(1), script, sel);
+                if (c->Count() == 2) BuildStatement(c->Items(1), script, sel);
             } else if (i == n - 1) {
                 BuildStatement(c, script, s->ElseBranch.get());
             }

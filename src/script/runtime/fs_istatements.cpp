@@ -161,7 +161,15 @@ void TfsCompoundAssignStmt::Perform() {
         const Variant* in = InPlace(readPlain_, readPlainKind_);
         if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
         // In place: a string that only this variable holds grows without being copied.
-        Variant r = in ? *in : readItem_->ReadValue();
+        // The target is read before the source, as in x := x + f: code that the source runs
+        // may assign the target, and the value read first is the left operand. Putting it back
+        // leaves a string that nothing else holds unshared again.
+        Variant r = in ? *in : [this] {
+            Variant target = plainVar_->Value;
+            Variant source = readItem_->ReadValue();
+            plainVar_->Value = std::move(target);
+            return source;
+        }();
         if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
         Variant& slot = plainVar_->Value;
         PtValue out{};
