@@ -336,10 +336,9 @@ void TfsILBuilder::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatemen
     for (int i = 0; i + 1 < n; ++i) {
         TfsXMLItem* c = element->Items(i);
         std::unique_ptr<TfsDesignator> d(BuildDesignator(c, script));
-        if (d->TypeCode != fvtClass && d->TypeCode != fvtVariant) {
-            Note(c);
-            Fail("Class type required");
-        }
+        // Reported where the designator's last step stands (a.b: at b), the position its
+        // building noted last.
+        if (d->TypeCode != fvtClass && d->TypeCode != fvtVariant) Fail("Class type required");
         std::string name;
         for (int k = 0;; ++k) {
             name = "_WithList_" + std::to_string(k);
