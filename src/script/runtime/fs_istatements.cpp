@@ -371,14 +371,19 @@ TfsTryStmt::TfsTryStmt(TfsScript* p, std::string pos, std::string unit)
 
 namespace {
 
-void RunHandlerKeepingFlags(TfsScript* p, TfsStatement* handler) {
+// The finally part runs completely whatever the protected block requested; the requests come
+// back after it. After a normal end, an exit, break or continue of the finally part itself
+// stands too (it would otherwise be a statement that does nothing); while an error passes
+// through, the error decides.
+void RunHandlerKeepingFlags(TfsScript* p, TfsStatement* handler, bool keepHandlerRequests) {
     const bool exitR = p->ExitRequested, breakR = p->BreakRequested,
                continueR = p->ContinueRequested;
     p->ExitRequested = p->BreakRequested = p->ContinueRequested = false;
     handler->Perform();
-    p->ExitRequested = exitR;
-    p->BreakRequested = breakR;
-    p->ContinueRequested = continueR;
+    if (!keepHandlerRequests) p->ExitRequested = p->BreakRequested = p->ContinueRequested = false;
+    p->ExitRequested = p->ExitRequested || exitR;
+    p->BreakRequested = p->BreakRequested || breakR;
+    p->ContinueRequested = p->ContinueRequested || continueR;
 }
 
 } // namespace
@@ -407,10 +412,10 @@ void TfsTryStmt::Perform() {
     try {
         TfsStatement::Perform();
     } catch (...) {
-        RunHandlerKeepingFlags(Program, Handler.get());
+        RunHandlerKeepingFlags(Program, Handler.get(), false);
         throw;
     }
-    RunHandlerKeepingFlags(Program, Handler.get());
+    RunHandlerKeepingFlags(Program, Handler.get(), true);
 }
 
 void TfsExitStmt::Perform() {
