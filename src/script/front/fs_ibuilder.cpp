@@ -333,7 +333,10 @@ void TfsILBuilder::BuildFor(TfsXMLItem* element, TfsScript* script, TfsStatement
 void TfsILBuilder::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
     const int n = element->Count();
     const size_t mark = withList_.size();
-    for (int i = 0; i + 1 < n; ++i) {
+    // An empty body ("with a do ;") leaves no statement element: then every child is a
+    // designator, and each is still checked and evaluated.
+    const int body = n > 0 && !Is(element->Items(n - 1), "dsgn") ? n - 1 : n;
+    for (int i = 0; i < body; ++i) {
         TfsXMLItem* c = element->Items(i);
         std::unique_ptr<TfsDesignator> d(BuildDesignator(c, script));
         // Reported where the designator's last step stands (a.b: at b), the position its
@@ -355,7 +358,7 @@ void TfsILBuilder::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatemen
         s->Target = d.release();
         withList_.emplace_back(name, s);
     }
-    if (n > 0) BuildStatement(element->Items(n - 1), script, list);
+    if (body < n) BuildStatement(element->Items(body), script, list);
     withList_.resize(mark);
 }
 
