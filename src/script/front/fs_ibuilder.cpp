@@ -130,11 +130,13 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         for (int i = 1; i < n; ++i) {
             TfsXMLItem* c = element->Items(i);
             if (Is(c, "caseselector")) {
-                if (c->Count() != 2) continue;
+                // An empty branch ("1: ;") leaves the selector without a statement child; it
+                // still matches, so that its value does not fall through to the else part.
+                if (c->Count() < 1 || c->Count() > 2 || !Is(c->Items(0), "set")) continue;
                 auto* sel = new TfsCaseSelector(script, c->Prop("pos"), unitName_);
                 s->Add(sel);
                 sel->Values = BuildSet(c->Items(0), script);
-                BuildStatement(c->Items(1), script, sel);
+                if (c->Count() == 2) BuildStatement(c->Items(1), script, sel);
             } else if (i == n - 1) {
                 BuildStatement(c, script, s->ElseBranch.get());
             }
@@ -331,13 +333,15 @@ void TfsILBuilder::BuildFor(TfsXMLItem* element, TfsScript* script, TfsStatement
 void TfsILBuilder::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
     const int n = element->Count();
     const size_t mark = withList_.size();
-    for (int i = 0; i + 1 < n; ++i) {
+    // An empty body ("with a do ;") leaves no statement element: then every child is a
+    // designator, and each is still checked and evaluated.
+    const int body = n > 0 && !Is(element->Items(n - 1), "dsgn") ? n - 1 : n;
+    for (int i = 0; i < body; ++i) {
         TfsXMLItem* c = element->Items(i);
         std::unique_ptr<TfsDesignator> d(BuildDesignator(c, script));
-        if (d->TypeCode != fvtClass && d->TypeCode != fvtVariant) {
-            Note(c);
-            Fail("Class type required");
-        }
+        // Reported where the designator's last step stands (a.b: at b), the position its
+        // building noted last.
+        if (d->TypeCode != fvtClass && d->TypeCode != fvtVariant) Fail("Class type required");
         std::string name;
         for (int k = 0;; ++k) {
             name = "_WithList_" + std::to_string(k);
@@ -354,7 +358,7 @@ void TfsILBuilder::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatemen
         s->Target = d.release();
         withList_.emplace_back(name, s);
     }
-    if (n > 0) BuildStatement(element->Items(n - 1), script, list);
+    if (body < n) BuildStatement(element->Items(body), script, list);
     withList_.resize(mark);
 }
 

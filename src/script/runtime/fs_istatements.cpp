@@ -161,7 +161,15 @@ void TfsCompoundAssignStmt::Perform() {
         const Variant* in = InPlace(readPlain_, readPlainKind_);
         if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
         // In place: a string that only this variable holds grows without being copied.
-        Variant r = in ? *in : readItem_->ReadValue();
+        // The target is read before the source, as in x := x + f: code that the source runs
+        // may assign the target, and the value read first is the left operand. Putting it back
+        // leaves a string that nothing else holds unshared again.
+        Variant r = in ? *in : [this] {
+            Variant target = plainVar_->Value;
+            Variant source = readItem_->ReadValue();
+            plainVar_->Value = std::move(target);
+            return source;
+        }();
         if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
         Variant& slot = plainVar_->Value;
         PtValue out{};
@@ -363,14 +371,19 @@ TfsTryStmt::TfsTryStmt(TfsScript* p, std::string pos, std::string unit)
 
 namespace {
 
-void RunHandlerKeepingFlags(TfsScript* p, TfsStatement* handler) {
+// The finally part runs completely whatever the protected block requested; the requests come
+// back after it. After a normal end, an exit, break or continue of the finally part itself
+// stands too (it would otherwise be a statement that does nothing); while an error passes
+// through, the error decides.
+void RunHandlerKeepingFlags(TfsScript* p, TfsStatement* handler, bool keepHandlerRequests) {
     const bool exitR = p->ExitRequested, breakR = p->BreakRequested,
                continueR = p->ContinueRequested;
     p->ExitRequested = p->BreakRequested = p->ContinueRequested = false;
     handler->Perform();
-    p->ExitRequested = exitR;
-    p->BreakRequested = breakR;
-    p->ContinueRequested = continueR;
+    if (!keepHandlerRequests) p->ExitRequested = p->BreakRequested = p->ContinueRequested = false;
+    p->ExitRequested = p->ExitRequested || exitR;
+    p->BreakRequested = p->BreakRequested || breakR;
+    p->ContinueRequested = p->ContinueRequested || continueR;
 }
 
 } // namespace
@@ -399,10 +412,10 @@ void TfsTryStmt::Perform() {
     try {
         TfsStatement::Perform();
     } catch (...) {
-        RunHandlerKeepingFlags(Program, Handler.get());
+        RunHandlerKeepingFlags(Program, Handler.get(), false);
         throw;
     }
-    RunHandlerKeepingFlags(Program, Handler.get());
+    RunHandlerKeepingFlags(Program, Handler.get(), true);
 }
 
 void TfsExitStmt::Perform() {

@@ -175,7 +175,7 @@ TEST_F(ScriptTest, ClassErrorsAtCompileTime) {
     EXPECT_EQ(Run("var c: TCounter;\nbegin\n  c.Missing;\nend."),
               "3:12: Undeclared identifier: 'Missing'");
     EXPECT_EQ(Run("var i: Integer;\nbegin\n  with i do Print(1);\nend."),
-              "3:8: Class type required");
+              "3:9: Class type required");
     EXPECT_EQ(Run("var c: TCounter;\nbegin\n  Print(c < c);\nend."), "3:12: Incompatible types");
 }
 

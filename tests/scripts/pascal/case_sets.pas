@@ -33,4 +33,12 @@ begin
     'a'..'f': Print('low');
     'g'..'z': Print('high'); // expect: high
   end;
+  // A branch that is an empty statement still takes its values away from the else part.
+  for i := 1 to 3 do
+    case i of
+      1: ;
+      2..2: ;
+    else
+      Print(i);              // expect: 3
+    end;
 end.

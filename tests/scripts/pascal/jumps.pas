@@ -13,6 +13,16 @@ begin
   Print('not reached either');
 end;
 
+procedure ExitInFinally;
+begin
+  try
+    Print('body');
+  finally
+    exit;
+  end;
+  Print('not reached after finally');
+end;
+
 function FirstOver(limit: Integer): Integer;
 var k: Integer;
 begin
@@ -61,6 +71,16 @@ begin
     if i = 4 then break;
   until i > 10;
   Print(i);                  // expect: 4
+  // A jump written in a finally part itself is carried out after it.
+  ExitInFinally;             // expect: body
+  n := 0;
+  for i := 1 to 5 do
+    try
+      n := n + 1;
+    finally
+      if i = 2 then break;
+    end;
+  Print(n);                  // expect: 2
   Print('main');             // expect: main
   exit;
   Print('after exit');
