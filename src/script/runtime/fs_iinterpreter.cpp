@@ -353,7 +353,7 @@ TfsScript* TfsProcVariable::FindMainProgram() {
     if (main) main->ActiveProgram = body_.get();
     body_->ExitRequested = false;
     body_->IsRunning = true;
-    body_->Statements->Perform();
+    body_->Statements->PerformList(); // always a plain list
 }
 
 void TfsProcVariable::ResetResult() {
@@ -365,6 +365,7 @@ void TfsProcVariable::ResetResult() {
     if (IsExactly<TfsVariable>(*LinkedItem) || IsExactly<TfsStringVariable>(*LinkedItem)) {
         emptyResult_ = LinkedItem->Value;
         emptyResultKnown_ = true;
+        resultStartsPlain_ = !Variant::Owns(emptyResult_.Kind());
     }
 }
 
@@ -462,7 +463,7 @@ template <int N>
     TfsCustomVariable* const result = IsFunction ? LinkedItem : nullptr;
     for (int k = 0; k < pc; ++k)
         SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
-    const bool plainStart = emptyResultKnown_ && !Variant::Owns(emptyResult_.Kind());
+    const bool plainStart = resultStartsPlain_;
     PtValue resultAside;
     if (result) {
         resultAside = result->Value.Raw();
@@ -834,10 +835,10 @@ Variant TfsClassVariable::ReadValue() {
 // ---- statements ------------------------------------------------------------------------------
 
 void TfsStatement::Perform() {
-    if (list_.size() == 1) { // nothing follows: the flags need no look
-        static_cast<TfsStatement*>(list_[0])->Perform();
-        return;
-    }
+    PerformList();
+}
+
+void TfsStatement::PerformEach() {
     for (TfsItem* item : list_) {
         static_cast<TfsStatement*>(item)->Perform();
         if (Program->BreakRequested || Program->ContinueRequested || Program->ExitRequested) break;

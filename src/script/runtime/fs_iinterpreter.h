@@ -315,6 +315,7 @@ private:
     // The value a call starts its Result with, once a plain Result variable has been reset.
     Variant emptyResult_;
     bool emptyResultKnown_ = false;
+    bool resultStartsPlain_ = false; // known, and a raw copy of emptyResult_ is the value
 };
 
 class TfsCustomExpression : public TfsCustomVariable {
@@ -411,6 +412,18 @@ public:
     // Performs the nested statements in order, stopping when break, continue or exit is
     // requested on Program.
     virtual void Perform();
+    // What Perform does for a plain list, called directly: a list of one statement runs it
+    // without looking at the flags (nothing follows).
+    void PerformList() {
+        const size_t n = list_.size();
+        if (n == 1)
+            static_cast<TfsStatement*>(list_[0])->Perform();
+        else if (n != 0)
+            PerformEach();
+    }
+
+private:
+    void PerformEach();
 };
 
 // ---- registration modules --------------------------------------------------------------------

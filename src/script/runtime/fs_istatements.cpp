@@ -41,6 +41,26 @@ void TfsAssignmentStmt::Prepare() {
     if (writeItem_ != Target &&
         (IsExactly<TfsVariable>(*writeItem_) || IsExactly<TfsStringVariable>(*writeItem_)))
         plainVar_ = static_cast<TfsVariable*>(writeItem_);
+    storedKind_ = 0xFFFF;
+    if (plainVar_) {
+        switch (plainVar_->TypeCode) {
+        case fvtChar:
+        case fvtString:
+            storedKind_ = varString;
+            break;
+        case fvtInt:
+            if (!plainVar_->ReadOnly) storedKind_ = varInteger;
+            break;
+        case fvtFloat:
+            if (!plainVar_->ReadOnly) storedKind_ = varDouble;
+            break;
+        case fvtBool:
+            if (!plainVar_->ReadOnly) storedKind_ = varBoolean;
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 namespace {
@@ -86,8 +106,12 @@ void TfsAssignmentStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     const Variant* in = InPlace(readPlain_, readPlainKind_);
     Variant v = in ? *in : readItem_->ReadValue();
-    if (plainVar_ && !plainVar_->OnGetVarValue)
-        StoreInto(plainVar_, std::move(v));
+    if (plainVar_ && !plainVar_->OnGetVarValue) {
+        if (v.Kind() == storedKind_)
+            plainVar_->Value = std::move(v);
+        else
+            StoreInto(plainVar_, std::move(v));
+    }
     else
         writeItem_->WriteValue(v);
 }
@@ -227,9 +251,9 @@ TfsIfStmt::~TfsIfStmt() {
 void TfsIfStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     if (Condition->ReadTruth())
-        TfsStatement::Perform();
+        PerformList();
     else
-        ElseBranch->Perform();
+        ElseBranch->PerformList();
 }
 
 TfsCaseSelector::~TfsCaseSelector() {
@@ -249,11 +273,11 @@ void TfsCaseStmt::Perform() {
     for (TfsItem* item : list_) {
         auto* selector = static_cast<TfsCaseSelector*>(item);
         if (selector->Values->Contains(v)) {
-            selector->TfsStatement::Perform();
+            selector->PerformList();
             return;
         }
     }
-    ElseBranch->Perform();
+    ElseBranch->PerformList();
 }
 
 // ---- loops -------------------------------------------------------------------------------------
@@ -266,7 +290,7 @@ void TfsRepeatStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     for (;;) {
-        TfsStatement::Perform();
+        PerformList();
         if (PassEnds(Program)) break;
         if (Condition->ReadTruth() != Inverse) break;
     }
@@ -280,7 +304,7 @@ void TfsWhileStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     while (Condition->ReadTruth()) {
-        TfsStatement::Perform();
+        PerformList();
         if (PassEnds(Program)) break;
     }
 }
@@ -313,7 +337,7 @@ void TfsForStmt::Perform() {
         } else {
             Counter->Value = Variant(value);
         }
-        TfsStatement::Perform();
+        PerformList();
         if (PassEnds(Program)) break;
     }
 }
@@ -339,7 +363,7 @@ void TfsVbForStmt::Perform() {
     const bool down = VarCompare(cmpLt, step, Variant(int32_t{0}));
     while (down ? VarCompare(cmpGe, v, end) : VarCompare(cmpLe, v, end)) {
         Counter->Value = v;
-        TfsStatement::Perform();
+        PerformList();
         if (PassEnds(Program)) break;
         VarBinaryOpInPlace(opAdd, v, step);
     }
@@ -358,7 +382,7 @@ void TfsCppForStmt::Perform() {
     BreakClear clear{Program};
     InitList->Perform();
     while (Condition->ReadTruth()) {
-        TfsStatement::Perform();
+        PerformList();
         if (PassEnds(Program)) break;
         StepList->Perform();
     }
@@ -393,7 +417,7 @@ void TfsTryStmt::Perform() {
     if (IsExcept) {
         std::string className, message;
         try {
-            TfsStatement::Perform();
+            PerformList();
             return;
         } catch (const EScriptError& e) {
             className = e.className();
@@ -410,7 +434,7 @@ void TfsTryStmt::Perform() {
         return;
     }
     try {
-        TfsStatement::Perform();
+        PerformList();
     } catch (...) {
         RunHandlerKeepingFlags(Program, Handler.get(), false);
         throw;

@@ -36,6 +36,8 @@ protected:
     TfsVariable* plainVar_ = nullptr;        // write target stored directly (no hook, converting)
     TfsCustomVariable* readPlain_ = nullptr; // the source read in place when InPlace allows
     uint8_t readPlainKind_ = 0;
+    // The value kind that plainVar_ stores as it comes (its type's own kind), else 0xFFFF.
+    uint16_t storedKind_ = 0xFFFF;
 };
 
 // target := target op source, reading the target once.
