@@ -86,6 +86,58 @@ Decimal SignificantDecimal(double x, int sig) {
     return v;
 }
 
+// The 17 significant digits of |x| rounded half away from zero without the long conversion,
+// for 1e-5 <= |x| < 1e15 (else false): with s = 17 - (digits before the point), the product
+// |x| * 10^s (an exact power of ten for s <= 22) and its rounding error (from fma, exact) make
+// up the exact scaled value, whose integer part and remainder give the digits.
+bool Significant17Fast(double x, Decimal& out) {
+    const double a = std::fabs(x);
+    if (!(a >= 1e-5 && a < 1e15)) return false;
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int e = static_cast<int>(std::floor(std::log10(a))) + 1; // an estimate, checked below
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int s = 17 - e;
+        if (s < 0 || s > 22) return false;
+        const double p = a * kPow10[s];
+        const double err = std::fma(a, kPow10[s], -p); // a * 10^s == p + err exactly
+        if (p < 1e16 || (p == 1e16 && err < 0)) { // fewer digits before the point
+            --e;
+            continue;
+        }
+        if (p > 1e17 || (p == 1e17 && err >= 0)) {
+            ++e;
+            continue;
+        }
+        // p >= 1e16 > 2^53 is an integer; the remainder err - floor(err) is exact.
+        const double r = std::floor(err);
+        int64_t n = static_cast<int64_t>(p) + static_cast<int64_t>(r) + (err - r >= 0.5 ? 1 : 0);
+        out.neg = std::signbit(x);
+        out.d.clear();
+        if (n >= 100000000000000000) { // carried into an 18th digit: 10^17
+            out.d = "1";
+            out.exp = e + 1;
+            return true;
+        }
+        char buf[17];
+        for (int i = 16; i >= 0; --i, n /= 10) buf[i] = static_cast<char>('0' + n % 10);
+        int len = 17;
+        while (len > 0 && buf[len - 1] == '0') --len;
+        out.d.assign(buf, static_cast<size_t>(len));
+        out.exp = e;
+        return true;
+    }
+    return false;
+}
+
+// |x| rounded to 17 significant digits, the most a double carries.
+Decimal Significant17(double x) {
+    Decimal v;
+    if (Significant17Fast(x, v)) return v;
+    return SignificantDecimal(x, 17);
+}
+
 char DigitAt(const Decimal& v, int i) {
     return i >= 0 && i < static_cast<int>(v.d.size()) ? v.d[i] : '0';
 }
@@ -665,7 +717,7 @@ std::string FormatSection(std::string_view s, double x, bool withMinus, const TF
         expText += ed;
     } else {
         // At most 17 significant digits carry information in a double.
-        Decimal v = SignificantDecimal(x, 17);
+        Decimal v = Significant17(x);
         RoundAt(v, v.exp + p.decPh);
         nonZero = !v.IsZero();
         intDigits = IntDigits(v);
@@ -680,6 +732,20 @@ std::string FormatSection(std::string_view s, double x, bool withMinus, const TF
 }
 
 } // namespace
+
+namespace detail {
+
+std::string SignificantDigits17(double x, bool fast) {
+    Decimal v;
+    if (fast) {
+        if (!Significant17Fast(x, v)) return {};
+    } else {
+        v = SignificantDecimal(x, 17);
+    }
+    return (v.neg ? "-0." : "0.") + v.d + "e" + std::to_string(v.exp);
+}
+
+} // namespace detail
 
 std::string FormatFloat(std::string_view fmt, double value, const TFormatSettings& fs) {
     if (!std::isfinite(value)) return NonFinite(value);

@@ -47,4 +47,11 @@ std::string FormatMaskText(std::string_view editMask, std::string_view value,
                            const TFormatSettings& fs);
 std::string FormatMaskText(std::string_view editMask, std::string_view value);
 
+namespace detail {
+// |x| rounded half away from zero to 17 significant digits, as "0.<digits>e<exponent>" (a "-"
+// first for a negative x), by the fast path of FormatFloat (empty when |x| is outside its range)
+// or by the general conversion: tests hold the two against each other.
+std::string SignificantDigits17(double x, bool fast);
+} // namespace detail
+
 } // namespace pt

@@ -238,6 +238,42 @@ TEST(FormatFloat, MatchesRunTimeLibrary) {
     }
 }
 
+// FormatFloat's fixed layouts take the 17 significant digits of a value from the scaled product
+// and its fma remainder instead of the long conversion: both must give the same digits, also
+// where the 18th digit is an exact 5 (a value with 18 significant digits ending in 5 rounds
+// away from zero) and at the edges of the range and of the digit count.
+TEST(FormatFloat, FastSignificantDigitsMatchTheGeneralConversion) {
+    std::vector<double> values = {1e-5, 0.1, 0.5, 0.3, 1, 9.999999999999999, 10, 99.995,
+                                  123.456, 1e14, 999999999999999.9, 9.99999999999999999e14,
+                                  0.00001000000000000001, 1.0000000000000002, 0.29999999999999999};
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 100000; ++i) { // any bits, exponents spread over the range
+        const double mant = 1.0 + static_cast<double>(next() >> 12) * 0x1p-52;
+        const int e10 = static_cast<int>(next() % 21) - 5;
+        values.push_back(mant * std::pow(10.0, e10) * ((next() & 1) ? 1 : -1));
+    }
+    for (int i = 0; i < 20000; ++i) { // n/8 near 1e14: 15 + 3 digits, the 18th an exact 5
+        const int64_t n = 800000000000000 + static_cast<int64_t>(next() % 7000000000000000u);
+        values.push_back(static_cast<double>(n | 1) / 8);
+    }
+    int fastCount = 0;
+    for (double v : values) {
+        const std::string fast = detail::SignificantDigits17(v, true);
+        if (fast.empty()) continue;
+        ++fastCount;
+        ASSERT_EQ(fast, detail::SignificantDigits17(v, false)) << std::hexfloat << v;
+    }
+    EXPECT_GT(fastCount, 100000); // the fast path took (nearly) all of them
+    EXPECT_EQ(detail::SignificantDigits17(123456789012345.125, true), "0.12345678901234513e15");
+    EXPECT_EQ(detail::SignificantDigits17(1e15, true), ""); // outside: the general conversion
+}
+
 TEST(FormatFloat, OtherSeparatorsAndNonFinite) {
     TFormatSettings fs = OracleSettings();
     fs.DecimalSeparator = ',';
