@@ -15,6 +15,20 @@ begin
   if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);
 end;
 
+function Ack(m, n: Integer): Integer;
+begin
+  if m = 0 then Result := n + 1
+  else if n = 0 then Result := Ack(m - 1, 1)
+  else Result := Ack(m - 1, Ack(m, n - 1));
+end;
+
+// Three string parameters: each level gets its own back after the inner calls.
+function Spread(a, b, c: String): String;
+begin
+  if Length(a) >= 3 then Result := a + '|' + b + '|' + c
+  else Result := Spread(a + 'a', b + 'b', c + 'c') + '<' + a + b + c;
+end;
+
 function NoResultInt: Integer;
 begin
 end;
@@ -53,6 +67,8 @@ begin
                         // expect: 5
                         // expect: 120
   Print(Fib(15));       // expect: 610
+  Print(Ack(2, 3));      // expect: 9
+  Print(Spread('', '', '')); // expect: aaa|bbb|ccc<aabbcc<abc<
   Print(Unwind(1, 'x')); // expect: unset x12 | at 2 x12 x1: deep x1234
   Print(NoResultInt);   // expect: 0
   Print('[' + NoResultStr + ']'); // expect: []
