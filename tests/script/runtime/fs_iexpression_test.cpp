@@ -154,8 +154,8 @@ TEST_F(ScriptTest, AnOperatorChainTooLongForTheStackIsACompileError) {
                                    {"'ab'", " + "},
                                    {"n", " * "},
                                    {"True", " and "}}) {
-        const std::string error = Run(
-            "var n: Integer; b: Variant;\nbegin\n  b := " + chain(5000, term, op) + ";\nend.");
+        const std::string error =
+            Run("var n: Integer; b: Variant;\nbegin\n  b := " + chain(5000, term, op) + ";\nend.");
         EXPECT_EQ(error.substr(0, 2), "3:") << term;
         EXPECT_EQ(error.substr(error.find(": ")), ": Nesting too deep") << term;
     }
