@@ -4,6 +4,7 @@
 #include "script/runtime/fs_format.h"
 #include "settings/MsgArray.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace pt {
@@ -79,6 +80,9 @@ std::string_view LanguageOfIndex(int32_t index) noexcept {
 }
 
 namespace {
+
+// The report of an allocation that failed, or of a size past the engine's limits.
+constexpr const char* kOutOfMemory = "Out of memory";
 
 constexpr std::array<std::string_view, 16> kHostFunctionNames = {
     "SETVARIABLE",
@@ -444,6 +448,8 @@ void TaPlugin::Prepare() {
         Prepared = true;
         TScriptRunningScope running;
         ok = script.Compile();
+    } catch (const std::bad_alloc&) {
+        failure = kOutOfMemory;
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
@@ -486,6 +492,9 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     CurrentRec = rec;
     try {
         RunRows(*input, output);
+    } catch (const std::bad_alloc&) {
+        // Also what a string or array past the engine's size limits raises.
+        WriteLog(PT_LOG_ERROR, Message("MsgExecErr", fsScript1->SyntaxType, kOutOfMemory, 2));
     } catch (const std::exception& e) {
         WriteLog(PT_LOG_ERROR, Message("MsgExecErr", fsScript1->SyntaxType, e.what(), 2));
     } catch (...) {

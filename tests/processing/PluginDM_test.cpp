@@ -162,6 +162,16 @@ TEST_F(TaPluginTest, ScriptThatDoesNotCompileLogsOnceAndAnswersMinusFourUntilRel
     EXPECT_EQ(PendingLog(id).size(), 1u); // compiled again
 }
 
+TEST_F(TaPluginTest, AStringPastTheSizeLimitIsReportedAsOutOfMemory) {
+    uint32_t id = Loaded("var s: String;\nbegin\n  SetLength(s, 2147483647);\nend.", 0);
+    ListPtr data(TnoxParamsList::CreateRows());
+    data->Add("a", Variant(1));
+    EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
+    std::vector<std::string> log = PendingLog(id);
+    ASSERT_EQ(log.size(), 2u); // compiled, then the run-time error
+    EXPECT_EQ(log[1], "\x01Pipetask. Unable to execute \"PascalScript\" script: Out of memory");
+}
+
 TEST_F(TaPluginTest, LanguageIndexChoosesTheLanguageAnyOtherIsPascalScript) {
     const struct {
         int index;

@@ -6,6 +6,7 @@
 #include "script/runtime/fs_errors.h"
 #include "script/runtime/fs_objects.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace pt {
@@ -386,13 +387,14 @@ void TfsILBuilder::CheckRedeclared(TfsScript* script, const std::string& name) {
 }
 
 void TfsILBuilder::DeclareVariables(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+    const DeclarationShape shape = ShapeOf(element);
     for (int i = 0; i < element->Count(); ++i) {
         TfsXMLItem* c = element->Items(i);
         Note(c);
         if (!Is(c, "ident")) continue;
         const std::string name = TextOf(c);
         CheckRedeclared(script, name);
-        TfsCustomVariable* v = CreateVariable(element, script, false, false, list, name);
+        TfsCustomVariable* v = CreateVariable(element, shape, script, false, false, list, name, i);
         script->AddItem(name, v);
     }
 }
@@ -462,6 +464,7 @@ void TfsILBuilder::DeclareParameters(TfsXMLItem* element, TfsProcVariable* routi
             continue;
         }
         if (!Is(group, "var")) continue;
+        const DeclarationShape shape = ShapeOf(group);
         bool nextByRef = false;
         for (int k = 0; k < group->Count(); ++k) {
             TfsXMLItem* c = group->Items(k);
@@ -471,8 +474,9 @@ void TfsILBuilder::DeclareParameters(TfsXMLItem* element, TfsProcVariable* routi
                 Note(c);
                 const std::string name = TextOf(c);
                 CheckRedeclared(routine->Body(), name);
-                auto* p = static_cast<TfsParamItem*>(CreateVariable(
-                    group, routine->Body(), groupByRef || nextByRef, true, nullptr, name));
+                auto* p = static_cast<TfsParamItem*>(CreateVariable(group, shape, routine->Body(),
+                                                                    groupByRef || nextByRef, true,
+                                                                    nullptr, name, k));
                 p->DefaultValue = p->Value;
                 routine->AddParam(p);
                 nextByRef = false;
@@ -482,13 +486,23 @@ void TfsILBuilder::DeclareParameters(TfsXMLItem* element, TfsProcVariable* routi
     }
 }
 
-TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, TfsScript* script,
-                                                bool byReference, bool isParameter,
-                                                TfsStatement* list, const std::string& name) {
+TfsILBuilder::DeclarationShape TfsILBuilder::ShapeOf(const TfsXMLItem* element) {
+    DeclarationShape shape;
+    shape.typeAt = element->Find("type");
+    for (int i = 0; i < element->Count(); ++i)
+        if (Is(element->Items(i), "array") || Is(element->Items(i), "init"))
+            shape.parts.push_back(i);
+    return shape;
+}
+
+TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, const DeclarationShape& shape,
+                                                TfsScript* script, bool byReference,
+                                                bool isParameter, TfsStatement* list,
+                                                const std::string& name, int at) {
     const std::string declaredAt = errorPos_;
     std::string typeName = "Variant";
     bool cLike = false;
-    const int typeAt = element->Find("type");
+    const int typeAt = shape.typeAt;
     if (typeAt >= 0) {
         typeName = TextOf(element->Items(typeAt));
         Note(element->Items(typeAt));
@@ -515,25 +529,25 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, TfsScript* 
         break;
     }
 
-    int from = -1;
-    for (int i = 0; i < element->Count(); ++i)
-        if (Is(element->Items(i), "ident") && SameName(TextOf(element->Items(i)), name)) {
-            from = i;
-            break;
-        }
     TfsArrayHelper* helper = nullptr;
     TfsXMLItem* init = nullptr;
-    if (from >= 0)
-        for (int i = from + 1; i < element->Count(); ++i) {
-            TfsXMLItem* c = element->Items(i);
-            if (cLike && Is(c, "ident")) break;
-            if (Is(c, "array")) {
-                helper = DeclareArray(c, script, typeName, code, initial);
-                code = fvtArray;
-            } else if (Is(c, "init")) {
-                init = c;
-            }
+    auto takePart = [&](TfsXMLItem* c) {
+        if (Is(c, "array")) {
+            helper = DeclareArray(c, script, typeName, code, initial);
+            code = fvtArray;
+        } else if (Is(c, "init")) {
+            init = c;
         }
+    };
+    if (cLike) {
+        // Each name has its own parts, up to the next name.
+        for (int i = at + 1; i < element->Count() && !Is(element->Items(i), "ident"); ++i)
+            takePart(element->Items(i));
+    } else {
+        for (auto p = std::upper_bound(shape.parts.begin(), shape.parts.end(), at);
+             p != shape.parts.end(); ++p)
+            takePart(element->Items(*p));
+    }
     if (init && !list) {
         TfsXMLItem* exprElement = Child(init, 0);
         if (!exprElement) Fail("Expression expected");
@@ -589,13 +603,16 @@ TfsArrayHelper* TfsILBuilder::DeclareArray(TfsXMLItem* element, TfsScript* scrip
         if (values.empty()) continue;
         if (values.size() == 2)
             bounds.emplace_back(values[0], values[1]);
+        else if (values[0] < 0)
+            Fail("Invalid array bounds");
         else
             bounds.emplace_back(0, values[0] - 1);
     }
     if (bounds.empty()) bounds.emplace_back(0, 0);
     if (bounds.size() > 3) Fail("Too many array dimensions");
     for (const auto& b : bounds)
-        if (b.second < b.first - 1 || int64_t(b.second) - b.first >= (int64_t(1) << 24))
+        if (int64_t(b.second) < int64_t(b.first) - 1 ||
+            int64_t(b.second) - b.first >= (int64_t(1) << 24))
             Fail("Invalid array bounds");
     initial = Variant::CreateArray(varVariant, bounds);
     auto* helper = new TfsArrayHelper("", typeName, typeCode, static_cast<int>(bounds.size()),

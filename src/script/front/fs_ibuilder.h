@@ -59,9 +59,17 @@ private:
     void DeclareConstant(TfsXMLItem* element, TfsScript* script);
     void DeclareRoutine(TfsXMLItem* element, TfsScript* script);
     void DeclareParameters(TfsXMLItem* element, TfsProcVariable* routine);
-    TfsCustomVariable* CreateVariable(TfsXMLItem* element, TfsScript* script, bool byReference,
-                                      bool isParameter, TfsStatement* list,
-                                      const std::string& name);
+    // Where the parts of a declaration of names are: its type element and its array and init
+    // elements. Found once per declaration, not once per name.
+    struct DeclarationShape {
+        int typeAt = -1;
+        std::vector<int> parts;
+    };
+    static DeclarationShape ShapeOf(const TfsXMLItem* element);
+    // The name is the ident element at index `at` of element.
+    TfsCustomVariable* CreateVariable(TfsXMLItem* element, const DeclarationShape& shape,
+                                      TfsScript* script, bool byReference, bool isParameter,
+                                      TfsStatement* list, const std::string& name, int at);
     TfsArrayHelper* DeclareArray(TfsXMLItem* element, TfsScript* script,
                                  const std::string& typeName, TfsVarType typeCode,
                                  Variant& initial);

@@ -305,6 +305,13 @@ bool TfsILParser::MakeIL(std::string_view text) {
             errorPos_ = scanner_.PositionText(SkippedFrom(scanner_.Position()));
         }
         matched = false;
+    } catch (const EScriptError& e) {
+        // A character code too large for the scanner is an error of the source, reported at
+        // the start of the literal that holds it.
+        if (e.className() != kEConvertError) throw;
+        errorText_ = e.message();
+        errorPos_ = scanner_.PositionText(scanner_.TokenStart());
+        matched = false;
     }
 
     bool ok = false;

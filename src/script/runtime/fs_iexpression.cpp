@@ -5,11 +5,14 @@
 #include "script/runtime/fs_isysrtti.h"
 #include "script/runtime/fs_objects.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace pt {
 
@@ -33,8 +36,23 @@ bool IsPlainVariableItem(const TfsCustomVariable& m) noexcept {
 // ---- nodes -------------------------------------------------------------------------------------
 
 TfsExpressionNode::~TfsExpressionNode() {
-    delete Left;
-    delete Right;
+    if (!Left && !Right) return;
+    // A tree refused as too deep may be as deep as the source is long: free it without
+    // recursion, taking each node's children before deleting it.
+    std::vector<TfsExpressionNode*> pending;
+    for (TfsExpressionNode* n : {Left, Right})
+        if (n) pending.push_back(n);
+    Left = Right = nullptr;
+    while (!pending.empty()) {
+        TfsExpressionNode* n = pending.back();
+        pending.pop_back();
+        for (TfsExpressionNode** child : {&n->Left, &n->Right})
+            if (*child) {
+                pending.push_back(*child);
+                *child = nullptr;
+            }
+        delete n;
+    }
 }
 
 bool TfsExpressionNode::ReadTruth() {
@@ -491,6 +509,26 @@ void LinkPlainOperands(TfsExpressionNode* node) {
 
 } // namespace
 
+namespace {
+
+// The depth of the tree, counted without recursion and only up to limit + 1.
+int TreeDepth(TfsExpressionNode* root, int limit) {
+    std::vector<std::pair<TfsExpressionNode*, int>> pending{{root, 1}};
+    int deepest = 0;
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node) continue;
+        deepest = std::max(deepest, depth);
+        if (deepest > limit) break;
+        pending.emplace_back(node->Left, depth + 1);
+        pending.emplace_back(node->Right, depth + 1);
+    }
+    return deepest;
+}
+
+} // namespace
+
 std::string TfsExpression::Finish() {
     if (!finished_) {
         finished_ = true;
@@ -501,6 +539,9 @@ std::string TfsExpression::Finish() {
         Root->ParentNode = nullptr;
         CurrentNode = Root;
     }
+    // A long chain of operators makes a tree as deep as the chain, and checking, reading and
+    // evaluating it recurse on the native stack.
+    if (TreeDepth(Root, kMaxExpressionDepth) > kMaxExpressionDepth) RaiseError("Nesting too deep");
     TypeCheck check{Program, {}};
     check.Check(Root);
     LinkPlainOperands(Root);

@@ -358,6 +358,9 @@ public:
 
 // ---- expressions -------------------------------------------------------------------------------
 
+// The deepest tree of operators one expression may make ("Nesting too deep" past it).
+inline constexpr int kMaxExpressionDepth = 1000;
+
 class TfsExpression : public TfsCustomExpression {
 public:
     explicit TfsExpression(TfsScript* program);

@@ -3,6 +3,7 @@
 #include "script/runtime/fs_iexpression.h"
 
 #include "script/runtime/fs_errors.h"
+#include "script/runtime/fs_stackguard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -330,7 +331,8 @@ TfsScript* TfsProcVariable::FindMainProgram() {
 [[gnu::always_inline]] inline void TfsProcVariable::RunBody() {
     TfsScript* main = MainProgram();
     int& depth = main ? main->CallDepth : t_callDepth;
-    if (depth >= kMaxCallDepth) RaiseError("Stack overflow");
+    if (depth >= kMaxCallDepth || StackBelow(main ? main->StackFloor : ScriptStackFloor()))
+        RaiseError("Stack overflow");
     ++depth;
     const bool wasExecuting = Executing;
     Executing = true;
@@ -1005,6 +1007,7 @@ void TfsScript::Execute() {
     ExitRequested = false;
     IsRunning = true;
     IsMainProgram = true;
+    StackFloor = ScriptStackFloor();
     struct Done {
         TfsScript* s;
         // A break or continue outside any loop ends here, like exit.

@@ -495,6 +495,8 @@ public:
     TfsScript* ActiveProgram = nullptr;
     // Nesting of script routine calls in this main program ("Stack overflow" past 1000).
     int CallDepth = 0;
+    // ScriptStackFloor() of the thread running this main program, taken when it starts.
+    uintptr_t StackFloor = 0;
     std::unique_ptr<TfsStatement> Statements;
     std::string SyntaxType = "PascalScript";
     std::vector<std::string> IncludePath{std::string()};

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <random>
 #include <thread>
 
@@ -387,12 +388,15 @@ Variant SysVarArrayCreate(const Variant& bounds, int32_t typ) {
 
 Variant SysSetLength(const Variant& s, int32_t length) {
     if (length < 0) RaiseError(kERangeError, "Range check error");
+    // A length past what a string value holds fails before the text is grown to it.
     if (s.Kind() == varOleStr) {
+        if (length > 0x3FFFFFF0) throw std::bad_alloc();
         std::u16string w = s.ToWide();
         w.resize(static_cast<size_t>(length), u' ');
         return Variant::Wide(w);
     }
     if (s.Kind() == varString) {
+        if (length > 0x7FFFFFF0) throw std::bad_alloc();
         std::string text = s.ToStr();
         text.resize(static_cast<size_t>(length), ' ');
         return Variant(text);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pt {
@@ -140,6 +141,29 @@ begin
   c.Add(1);
 end.)");
     EXPECT_NE(error.find("Invalid object reference"), std::string::npos) << error;
+}
+
+// A chain of operators nests no brackets, yet makes a tree as deep as the chain is long.
+TEST_F(ScriptTest, AnOperatorChainTooLongForTheStackIsACompileError) {
+    auto chain = [](int terms, const std::string& term, const std::string& op) {
+        std::string text = term;
+        for (int i = 1; i < terms; ++i) text += op + term;
+        return text;
+    };
+    for (const auto& [term, op] : {std::pair<std::string, std::string>{"1", " + "},
+                                   {"'ab'", " + "},
+                                   {"n", " * "},
+                                   {"True", " and "}}) {
+        const std::string error =
+            Run("var n: Integer; b: Variant;\nbegin\n  b := " + chain(5000, term, op) + ";\nend.");
+        EXPECT_EQ(error.substr(0, 2), "3:") << term;
+        EXPECT_EQ(error.substr(error.find(": ")), ": Nesting too deep") << term;
+    }
+    // A long chain within the limit is built and evaluated in full.
+    ASSERT_EQ(Run("var n: Integer;\nbegin\n  n := " + chain(900, "1", " + ") +
+                  ";\n  Print(n);\n  Print(Length(" + chain(900, "'ab'", " + ") + "));\nend."),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"900", "1800"}));
 }
 
 TEST_F(ScriptTest, LateBoundMembersResolveOnFirstUse) {
