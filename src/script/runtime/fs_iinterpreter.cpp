@@ -516,24 +516,10 @@ template <int N>
     return value;
 }
 
-Variant TfsProcVariable::CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
-    const int pc = ParamCount();
-    if (!hasByRef_ && static_cast<int>(args.size()) == pc) {
-        switch (pc) {
-        case 0:
-            return CallFixed<0>(args.data(), resultWanted);
-        case 1:
-            return CallFixed<1>(args.data(), resultWanted);
-        case 2:
-            return CallFixed<2>(args.data(), resultWanted);
-        case 3:
-            return CallFixed<3>(args.data(), resultWanted);
-        default:
-            break;
-        }
-    }
-    return CallGeneral(args, resultWanted);
-}
+template Variant TfsProcVariable::CallFixed<0>(TfsExpression* const*, bool);
+template Variant TfsProcVariable::CallFixed<1>(TfsExpression* const*, bool);
+template Variant TfsProcVariable::CallFixed<2>(TfsExpression* const*, bool);
+template Variant TfsProcVariable::CallFixed<3>(TfsExpression* const*, bool);
 
 Variant TfsProcVariable::CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted) {
     const int pc = ParamCount();

@@ -290,7 +290,24 @@ public:
     // A call from a designator of this procedure alone: evaluates the arguments (a missing
     // one takes its default), runs the body as ReadCall does, and writes var parameters back
     // into their argument expressions after the restore of a recursive call.
-    Variant CallWith(const std::vector<TfsExpression*>& args, bool resultWanted);
+    Variant CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
+        const int pc = ParamCount();
+        if (!hasByRef_ && static_cast<int>(args.size()) == pc) {
+            switch (pc) {
+            case 0:
+                return CallFixed<0>(args.data(), resultWanted);
+            case 1:
+                return CallFixed<1>(args.data(), resultWanted);
+            case 2:
+                return CallFixed<2>(args.data(), resultWanted);
+            case 3:
+                return CallFixed<3>(args.data(), resultWanted);
+            default:
+                break;
+            }
+        }
+        return CallGeneral(args, resultWanted);
+    }
 
 private:
     void BuildSaveList();
@@ -300,7 +317,7 @@ private:
     void RunBody();
     // Puts the Result variable at its starting value.
     void ResetResult();
-    // CallWith's paths: all of N by-value arguments given, and the call itself.
+    // CallWith's paths: all of N (0 to 3) by-value arguments given, and the call itself.
     template <int N> Variant CallFixed(TfsExpression* const* args, bool resultWanted);
     Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
