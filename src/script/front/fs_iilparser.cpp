@@ -122,12 +122,14 @@ struct TfsILParser::Element {
     bool loopForgive = false; // loop: skip="1"
     bool term = false;
     bool hasErr = false;
-    std::string text;       // lower case
-    std::string node;       // lower case
-    std::string add;        // leaf element name, as written
-    std::string addText;    // escaped, ready for output
-    std::string errMessage; // resolved from the grammar's errors table
-    std::string refName;    // lower-case rule name of a reference
+    bool nodeIsUses = false; // node="uses": the clause's units are included
+    bool nodeIsExpr = false; // node="expr": the end position is written too
+    std::string text;        // lower case
+    std::string node;        // lower case
+    std::string add;         // leaf element name, as written
+    std::string addText;     // escaped, ready for output
+    std::string errMessage;  // resolved from the grammar's errors table
+    std::string refName;     // lower-case rule name of a reference
     const Element* target = nullptr;
     std::vector<const Element*> children;
 };
@@ -216,6 +218,8 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
 
     e->text = Lower(item.Prop("text"));
     e->node = Lower(item.Prop("node"));
+    e->nodeIsUses = e->node == "uses";
+    e->nodeIsExpr = e->node == "expr";
     e->add = item.Prop("add");
     e->addText = EscapeValue(item.Prop("addtext"));
     const std::string skip = item.Prop("skip");
@@ -377,7 +381,7 @@ bool TfsILParser::BuildTreeFromLines() {
     return open.size() == 1;
 }
 
-bool TfsILParser::TokenEquals(const std::string& token, const std::string& lowerText) const {
+bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {
     return scanner_.CaseSensitive() ? token == lowerText : IsSameText(token, lowerText);
 }
 
@@ -415,7 +419,11 @@ bool TfsILParser::Match(const Element& e) {
     DepthGuard guard(depth_);
     const int savedPos = scanner_.Position();
     size_t savedLines = lines_.size();
-    std::string token;
+    // A terminal's token: mostly a view into the scanner's text; readers that build their
+    // token leave it in `owned`.
+    std::string_view token;
+    std::string owned;
+    char punctuation = '\0';
     bool terminal = false;
     bool matched = true;
 
@@ -429,8 +437,10 @@ bool TfsILParser::Match(const Element& e) {
     case Kind::Char: {
         const int q = e.skipBlanks ? SkippedFrom(savedPos) : savedPos;
         scanner_.SetPosition(q);
-        if (e.text.empty() || (e.text.size() == 1 && scanner_.CharAt(q) == e.text[0]))
-            token = scanner_.ReadPunctuation();
+        if (e.text.empty() || (e.text.size() == 1 && scanner_.CharAt(q) == e.text[0])) {
+            punctuation = scanner_.ReadPunctuationChar();
+            if (punctuation != '\0') token = std::string_view(&punctuation, 1);
+        }
         terminal = true;
         break;
     }
@@ -441,7 +451,8 @@ bool TfsILParser::Match(const Element& e) {
         const unsigned char c = static_cast<unsigned char>(scanner_.CharAt(q));
         if (scanner_.IsIdentChar(c) && !(c >= '0' && c <= '9') &&
             (e.text.empty() || FirstCharMayMatch(c, e.text[0])))
-            token = e.kind == Kind::Keyword ? scanner_.ReadWord() : scanner_.ReadIdentifier();
+            token =
+                e.kind == Kind::Keyword ? scanner_.ReadWordView() : scanner_.ReadIdentifierView();
         terminal = true;
         break;
     }
@@ -451,8 +462,11 @@ bool TfsILParser::Match(const Element& e) {
         const char c = scanner_.CharAt(q);
         const std::string& hex = scanner_.HexSequence();
         if ((c >= '0' && c <= '9') ||
-            (!hex.empty() && scanner_.Text().substr(static_cast<size_t>(q - 1), hex.size()) == hex))
-            token = scanner_.ReadNumber();
+            (!hex.empty() &&
+             scanner_.Text().substr(static_cast<size_t>(q - 1), hex.size()) == hex)) {
+            owned = scanner_.ReadNumber();
+            token = owned;
+        }
         terminal = true;
         break;
     }
@@ -460,14 +474,18 @@ bool TfsILParser::Match(const Element& e) {
         const int q = SkippedFrom(savedPos);
         scanner_.SetPosition(q);
         const char c = scanner_.CharAt(q);
-        if (c == '#' || (c != '\0' && c == scanner_.StringQuote())) token = scanner_.ReadString();
+        if (c == '#' || (c != '\0' && c == scanner_.StringQuote())) {
+            owned = scanner_.ReadString();
+            token = owned;
+        }
         terminal = true;
         break;
     }
     case Kind::FrString: {
         // "<text>" in an expression becomes a call Get('text'); the lines stay even when the
         // text is empty and the element fails.
-        token = scanner_.ReadBracketed();
+        owned = scanner_.ReadBracketed();
+        token = owned;
         const std::string p = "\"" + scanner_.PositionText() + "\"";
         AppendLine({"<dsgn pos=", p, ">"});
         AppendLine({"<node text=\"Get\" pos=", p, "/>"});
@@ -520,7 +538,10 @@ bool TfsILParser::Match(const Element& e) {
             arena_ += '<';
             arena_ += e.add;
             arena_ += " text=\"";
-            arena_ += e.addText.empty() ? EscapeValue(token) : e.addText;
+            if (e.addText.empty())
+                AppendEscapedValue(arena_, token);
+            else
+                arena_ += e.addText;
             arena_ += "\" pos=\"";
             AppendPosition(scanner_.Position());
             arena_ += "\"/>";
@@ -554,7 +575,8 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         if (!passResult) break;
         if (!e.text.empty()) {
             scanner_.SkipBlanks();
-            if (scanner_.ReadPunctuation() != e.text) {
+            const char separator = scanner_.ReadPunctuationChar();
+            if (separator == '\0' || e.text.size() != 1 || separator != e.text[0]) {
                 scanner_.SetPosition(endPos);
                 break;
             }
@@ -590,7 +612,7 @@ void TfsILParser::RecordError(const Element& e, int savedPos) {
 
 void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t& savedLines) {
     if (e.node.empty()) return;
-    if (e.node == "uses") {
+    if (e.nodeIsUses) {
         // The clause's file leaves are replaced by the units they name, last name first.
         while (lines_.size() > savedLines) {
             const Span last = lines_.back();
@@ -617,7 +639,7 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
     arena_ += " pos=\"";
     AppendPosition(SkippedFrom(savedPos));
     scanner_.SetPosition(current);
-    if (e.node == "expr") {
+    if (e.nodeIsExpr) {
         arena_ += "\" pos1=\"";
         AppendPosition(current);
     }

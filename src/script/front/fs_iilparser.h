@@ -164,7 +164,7 @@ private:
 
     bool Match(const Element& e);
     bool MatchLoop(const Element& e, int savedPos);
-    bool TokenEquals(const std::string& token, const std::string& lowerText) const;
+    bool TokenEquals(std::string_view token, const std::string& lowerText) const;
     bool FirstCharMayMatch(unsigned char c, char lowerFirst) const;
     // Where blank skipping from p ends; the text is fixed during MakeIL, so it is cached.
     int SkippedFrom(int p);

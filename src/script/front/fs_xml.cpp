@@ -60,8 +60,17 @@ size_t FindAttribute(std::string_view text, std::string_view name) {
 std::string EscapeValue(std::string_view s) {
     std::string out;
     out.reserve(s.size());
+    AppendEscapedValue(out, s);
+    return out;
+}
+
+void AppendEscapedValue(std::string& out, std::string_view s) {
+    size_t plain = 0; // start of the bytes not appended yet, all kept as they are
     for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
+        const char c = s[i];
+        if (c != '\n' && c != '\r' && c != '"' && c != '<' && c != '>' && c != '&') continue;
+        out.append(s, plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '\n':
             out += "&#10;";
@@ -82,15 +91,14 @@ std::string EscapeValue(std::string_view s) {
             if (s.compare(i, 6, "&quot;") == 0) {
                 out += "&#34;";
                 i += 5;
+                plain = i + 1;
             } else {
                 out += c;
             }
             break;
-        default:
-            out += c;
         }
     }
-    return out;
+    out.append(s, plain, s.size() - plain);
 }
 
 std::string UnescapeValue(std::string_view s) {

@@ -78,6 +78,8 @@ private:
 // Escapes LF, CR, double quote, "<" and ">" as "&#<code>;", and rewrites "&quot;" as "&#34;";
 // every other byte is kept.
 std::string EscapeValue(std::string_view s);
+// EscapeValue appended to out.
+void AppendEscapedValue(std::string& out, std::string_view s);
 // "&#<decimal>;" becomes that byte (low 8 bits), "&quot;" a double quote; any other "&"
 // sequence is kept, as is "&#" without a closing ";". Digits that are not a valid 32-bit
 // integer raise EConvertError "'%s' is not a valid integer value".

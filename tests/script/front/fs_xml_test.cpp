@@ -60,6 +60,16 @@ TEST(XmlEscape, EscapeAndUnescapeCases) {
     EXPECT_EQ(UnescapeValue("a&quot;b"), "a\"b");
 }
 
+TEST(XmlEscape, AppendingKeepsWhatWasThereAndEscapesEveryRun) {
+    std::string out = "x=\"";
+    AppendEscapedValue(out, "&quot;&quot;a<b&c>\"\n");
+    EXPECT_EQ(out, "x=\"&#34;&#34;a&#60;b&c&#62;&#34;&#10;");
+    AppendEscapedValue(out, "plain");
+    AppendEscapedValue(out, "");
+    AppendEscapedValue(out, "&quot");
+    EXPECT_EQ(out, "x=\"&#34;&#34;a&#60;b&c&#62;&#34;&#10;plain&quot");
+}
+
 TEST(XmlEscape, UnescapeEdgeCases) {
     struct Case {
         std::string in, out;
