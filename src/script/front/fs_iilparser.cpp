@@ -1,6 +1,7 @@
 #include "script/front/fs_iilparser.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -132,6 +133,17 @@ struct TfsILParser::Element {
     std::string refName;     // lower-case rule name of a reference
     const Element* target = nullptr;
     std::vector<const Element*> children;
+
+    // What the byte after the blanks at the element's start decides, for the scanner settings
+    // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
+    // it certainly succeeds without reading anything; in both cases it writes no output,
+    // records no error and nests at most quickDepth frames. Run answers such bytes without
+    // descending. Derived data, so it may be filled in through a const element.
+    mutable std::bitset<256> fails;
+    mutable std::bitset<256> passesEmpty;
+    mutable int quickDepth = 0;
+    mutable bool quick = false;
+    mutable unsigned char analysis = 0; // 0 not yet, 1 in progress, 2 done
 };
 
 TfsILParser::TfsILParser(TfsILOwner& owner) : owner_(owner) {}
@@ -297,6 +309,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     scanner_.SetPosition(start);
     // Settings are final now (a directive may have changed them).
     skipped_.assign(static_cast<size_t>(scanner_.Size()) + 2, 0);
+    AnalyseGrammar();
 
     const Element* program = FindRule("program");
     if (!program) RaiseError("Invalid language definition");
@@ -405,6 +418,167 @@ void TfsILParser::AppendPosition(int p) {
     arena_.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, column).ptr - buf));
 }
 
+unsigned char TfsILParser::ByteAfterBlanks(int p) {
+    const int q = SkippedFrom(p);
+    scanner_.SetPosition(p);
+    return static_cast<unsigned char>(scanner_.CharAt(q));
+}
+
+bool TfsILParser::Run(const Element& e) {
+    if (e.quick && depth_ + e.quickDepth <= kMaxNesting) {
+        const unsigned char b = ByteAfterBlanks(scanner_.Position());
+        if (e.fails[b]) return false;
+        if (e.passesEmpty[b]) return true;
+    }
+    return Match(e);
+}
+
+void TfsILParser::AnalyseGrammar() {
+    bytes_ = {};
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        const bool digit = c >= '0' && c <= '9';
+        if ((c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+            (c >= '{' && c <= '~'))
+            bytes_.punctuation.set(c);
+        if (scanner_.IsIdentChar(c) && !digit) bytes_.wordStarts.set(c);
+        if (digit) bytes_.numberStarts.set(c);
+    }
+    const std::string& hex = scanner_.HexSequence();
+    if (!hex.empty()) bytes_.numberStarts.set(static_cast<unsigned char>(hex[0]));
+    bytes_.stringStarts.set('#');
+    if (scanner_.StringQuote() != '\0')
+        bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
+    for (const auto& e : pool_) e->analysis = 0;
+    for (const auto& e : pool_) Analyse(*e);
+}
+
+// The sets follow Match and MatchLoop step by step. An element still in progress (a rule
+// reached again through its own alternatives) counts as deciding nothing, so every set is
+// proven without it; its depth is not needed either, as no decided byte reaches it.
+void TfsILParser::Analyse(const Element& e) {
+    if (e.analysis != 0) return;
+    e.analysis = 1;
+    using Bytes = std::bitset<256>;
+    Bytes all;
+    all.set();
+    int depth = 0;
+    auto sets = [&](const Element& c, Bytes& f, Bytes& n) {
+        Analyse(c);
+        if (c.analysis != 2) {
+            f.reset();
+            n.reset();
+            return;
+        }
+        f = c.fails;
+        n = c.passesEmpty;
+        depth = std::max(depth, c.quickDepth);
+    };
+    // Children in order from the bytes in `empty`: where one fails after the ones before it
+    // passed empty, and where all pass empty (left in `empty`).
+    auto sequence = [&](Bytes& empty) {
+        Bytes failed, f, n;
+        for (const Element* c : e.children) {
+            if (empty.none()) break;
+            sets(*c, f, n);
+            failed |= empty & f;
+            empty &= n;
+        }
+        return failed;
+    };
+    const bool recordsError = e.hasErr && !e.errMessage.empty();
+    Bytes fails, passesEmpty;
+
+    switch (e.kind) {
+    case Kind::Switch:
+    case Kind::OptionalSwitch: {
+        Bytes allFail = all, firstEmpty, f, n;
+        for (const Element* c : e.children) {
+            if (allFail.none()) break;
+            sets(*c, f, n);
+            firstEmpty |= allFail & n;
+            allFail &= f;
+        }
+        if (e.kind == Kind::Switch) {
+            if (!recordsError) fails = allFail;
+            passesEmpty = firstEmpty;
+        } else {
+            passesEmpty = allFail | firstEmpty;
+        }
+        break;
+    }
+    case Kind::Optional: {
+        Bytes empty = all;
+        passesEmpty = sequence(empty) | empty;
+        break;
+    }
+    case Kind::Loop:
+    case Kind::OptionalLoop: {
+        // Only a first pass that fails is decided: the loop then fails, or passes empty.
+        Bytes empty = all;
+        (e.kind == Kind::Loop ? fails : passesEmpty) = sequence(empty);
+        break;
+    }
+    case Kind::Eol:
+    case Kind::FrString:
+        break; // they read at the raw position, and FrString writes output even when failing
+    default: {
+        // The terminals, Rule, Sequence and Reference: a head, then the children.
+        Bytes headFails, headEmpty;
+        switch (e.kind) {
+        case Kind::Rule:
+        case Kind::Sequence:
+            headEmpty = all;
+            break;
+        case Kind::Reference:
+            if (e.target) sets(*e.target, headFails, headEmpty);
+            break;
+        case Kind::Char:
+            if (!e.skipBlanks) break;
+            if (e.text.empty()) {
+                headFails = ~bytes_.punctuation;
+            } else {
+                headFails = all;
+                if (e.text.size() == 1) headFails.reset(static_cast<unsigned char>(e.text[0]));
+            }
+            break;
+        case Kind::Keyword:
+        case Kind::Ident:
+            if (e.text.empty()) {
+                headFails = ~bytes_.wordStarts;
+            } else {
+                // The first byte is compared as FirstCharMayMatch does; the text is lower case.
+                const auto first = static_cast<unsigned char>(e.text[0]);
+                Bytes may;
+                may.set(first);
+                if (!scanner_.CaseSensitive() && first >= 'a' && first <= 'z') may.set(first - 32);
+                headFails = ~(bytes_.wordStarts & may);
+            }
+            break;
+        case Kind::Number:
+            headFails = ~bytes_.numberStarts;
+            break;
+        case Kind::String:
+            headFails = ~bytes_.stringStarts;
+            break;
+        default:
+            break;
+        }
+        if (!recordsError) fails = headFails;
+        // Output written before the children makes their failure visible.
+        if ((!e.isRule && !e.node.empty()) || !e.add.empty()) headEmpty.reset();
+        fails |= sequence(headEmpty);
+        if (e.node.empty() && e.add.empty()) passesEmpty = headEmpty;
+        break;
+    }
+    }
+    e.fails = fails;
+    e.passesEmpty = passesEmpty;
+    e.quickDepth = 1 + depth;
+    e.quick = fails.any() || passesEmpty.any();
+    e.analysis = 2;
+}
+
 int TfsILParser::SkippedFrom(int p) {
     int& slot = skipped_[static_cast<size_t>(p)];
     if (slot == 0) {
@@ -504,7 +678,7 @@ bool TfsILParser::Match(const Element& e) {
         // Every alternative starts from the same position, whatever the previous one left.
         for (const Element* child : e.children) {
             scanner_.SetPosition(savedPos);
-            if (Match(*child)) return true;
+            if (Run(*child)) return true;
         }
         scanner_.SetPosition(savedPos);
         if (e.kind == Kind::OptionalSwitch) return true;
@@ -515,14 +689,14 @@ bool TfsILParser::Match(const Element& e) {
         return MatchLoop(e, savedPos);
     case Kind::Optional:
         for (const Element* child : e.children)
-            if (!Match(*child)) {
+            if (!Run(*child)) {
                 scanner_.SetPosition(savedPos);
                 break;
             }
         return true;
     case Kind::Reference:
         if (!e.target) RaiseError("Invalid language definition");
-        matched = Match(*e.target);
+        matched = Run(*e.target);
         break;
     }
 
@@ -548,7 +722,7 @@ bool TfsILParser::Match(const Element& e) {
             lines_.push_back({start, arena_.size() - start});
         }
         for (const Element* child : e.children)
-            if (!Match(*child)) {
+            if (!Run(*child)) {
                 result = false;
                 break;
             }
@@ -567,7 +741,7 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         const int passStart = scanner_.Position();
         passResult = true;
         for (const Element* child : e.children)
-            if (!Match(*child)) {
+            if (!Run(*child)) {
                 passResult = false;
                 break;
             }

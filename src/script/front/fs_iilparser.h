@@ -16,8 +16,12 @@
 //    Errors of included units are never forgiven.
 //  - Element nesting is bounded (kMaxNesting frames, shared with nested unit parsers), so a
 //    deeply nested script ends with the error "Nesting too deep" instead of a stack overflow.
+//  - An element is passed over only where the byte after the blanks proves what trying it
+//    would give: a failure, or a success that reads nothing, either one without output,
+//    without a recorded error and within the nesting bound. The result is the same as trying.
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -163,6 +167,12 @@ private:
     const Element* FindRule(std::string_view lowerName) const;
 
     bool Match(const Element& e);
+    // Match, unless the byte after the blanks already decides the element.
+    bool Run(const Element& e);
+    // Fills every element's first-byte sets for the current scanner settings.
+    void AnalyseGrammar();
+    void Analyse(const Element& e);
+    unsigned char ByteAfterBlanks(int p);
     bool MatchLoop(const Element& e, int savedPos);
     bool TokenEquals(std::string_view token, const std::string& lowerText) const;
     bool FirstCharMayMatch(unsigned char c, char lowerFirst) const;
@@ -206,6 +216,11 @@ private:
     bool errorFatal_ = false; // from an included unit: no loop forgives it
     int depth_ = 0;
     std::vector<int> skipped_; // by position; 0 = not computed yet
+    // Bytes that can start a token of each kind under the current scanner settings.
+    struct ByteClasses {
+        std::bitset<256> punctuation, wordStarts, numberStarts, stringStarts;
+    };
+    ByteClasses bytes_;
 };
 
 } // namespace pt
