@@ -34,23 +34,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 // Index in text where attribute `name` begins, found as the first occurrence of
-// ' ' + name + '="' in ' ' + text (case-insensitive); npos if absent.
+// ' ' + name + '="' in ' ' + text (case-insensitive); npos if absent. Only the start of the
+// text and the bytes after blanks can begin such an occurrence.
 size_t FindAttribute(std::string_view text, std::string_view name) {
-    const size_t hayLen = text.size() + 1;
-    const size_t needleLen = name.size() + 3;
-    if (needleLen > hayLen) return std::string_view::npos;
-    auto hay = [&](size_t i) -> unsigned char {
-        return i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
-    };
-    for (size_t h = 0; h + needleLen <= hayLen; ++h) {
-        if (hay(h) != ' ') continue;
-        size_t k = 0;
-        while (k < name.size() &&
-               UpperAscii(hay(h + 1 + k)) == UpperAscii(static_cast<unsigned char>(name[k])))
-            ++k;
-        if (k == name.size() && hay(h + 1 + k) == '=' && hay(h + 2 + k) == '"') return h;
+    const size_t n = name.size();
+    size_t h = 0;
+    for (;;) {
+        if (h + n + 2 > text.size()) return std::string_view::npos;
+        if (text[h + n] == '=' && text[h + n + 1] == '"' && EqualNoCase(text.substr(h, n), name))
+            return h;
+        const void* blank = std::memchr(text.data() + h, ' ', text.size() - h);
+        if (!blank) return std::string_view::npos;
+        h = static_cast<size_t>(static_cast<const char*>(blank) - text.data()) + 1;
     }
-    return std::string_view::npos;
 }
 
 } // namespace
@@ -240,7 +236,10 @@ std::string TfsXMLItem::Prop(std::string_view name) const {
     size_t start = at + name.size() + 2;
     size_t end = Text.find('"', start);
     if (end == std::string::npos) end = Text.size();
-    return UnescapeValue(std::string_view(Text).substr(start, end - start));
+    const std::string_view raw = std::string_view(Text).substr(start, end - start);
+    // Most values hold no escape at all.
+    if (raw.find('&') == std::string_view::npos) return std::string(raw);
+    return UnescapeValue(raw);
 }
 
 void TfsXMLItem::SetProp(std::string_view name, std::string_view value) {

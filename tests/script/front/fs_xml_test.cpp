@@ -119,6 +119,39 @@ TEST(XmlProp, ReadsNamedAttributesOnlyInExactForm) {
     for (const Case& c : cases) EXPECT_EQ(item.Prop(c.name), c.value) << c.name;
 }
 
+TEST(XmlProp, FindsTheFirstBlankSeparatedOccurrenceInArbitraryText) {
+    // Reference: the value after the first ' ' + name + '="' in ' ' + Text, compared without
+    // ASCII case, up to the next double quote, unescaped.
+    auto upper = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        return s;
+    };
+    auto expected = [&](const std::string& text, const std::string& name) {
+        const std::string hay = upper(" " + text);
+        const size_t at = hay.find(upper(" " + name + "=\""));
+        if (at == std::string::npos) return std::string();
+        const size_t start = at + name.size() + 2;
+        size_t end = text.find('"', start);
+        if (end == std::string::npos) end = text.size();
+        return UnescapeValue(text.substr(start, end - start));
+    };
+    std::mt19937 rng(11);
+    const std::string alphabet = "aAbB =\"&#4;";
+    const char* const names[] = {"a", "A", "ab", "bA", ""};
+    for (int n = 0; n < 3000; ++n) {
+        TfsXMLItem item;
+        for (int i = rng() % 24; i > 0; --i) item.Text += alphabet[rng() % alphabet.size()];
+        for (const char* name : names) {
+            std::string want, got;
+            const std::string wantError = ErrorOf([&] { want = expected(item.Text, name); });
+            const std::string gotError = ErrorOf([&] { got = item.Prop(name); });
+            ASSERT_EQ(gotError, wantError) << item.Text << " / " << name;
+            ASSERT_EQ(got, want) << item.Text << " / " << name;
+        }
+    }
+}
+
 TEST(XmlProp, WritesInPlaceOrAppends) {
     struct Case {
         std::string text, name, value, after;
