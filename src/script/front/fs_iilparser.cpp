@@ -358,17 +358,39 @@ bool TfsILParser::BuildTreeFromLines() {
     root->Clear();
     root->Name = "program";
     root->Text.clear();
+    // Children per opening line, counted first so that each element gets its list in one
+    // allocation. Only a size hint: a line the loop below refuses ends the build anyway.
+    std::vector<int>& children = childCounts_;
+    children.assign(lines_.size() + 1, 0);
+    {
+        std::vector<size_t> openAt{lines_.size()}; // the root's count is the extra last one
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const std::string_view t(arena_.data() + lines_[i].offset, lines_[i].size);
+            if (t.size() < 3) continue;
+            std::string_view inner = t.substr(1, t.size() - 2);
+            if (inner.back() == ' ') inner.remove_suffix(1);
+            if (inner.empty()) continue;
+            if (inner.front() == '/') {
+                if (openAt.size() > 1) openAt.pop_back();
+                continue;
+            }
+            ++children[openAt.back()];
+            if (inner.back() != '/') openAt.push_back(i);
+        }
+    }
+    root->ReserveItems(children.back());
     std::vector<TfsXMLItem*> open{root};
-    for (const Span& line : lines_) {
-        const std::string_view t(arena_.data() + line.offset, line.size);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const std::string_view t(arena_.data() + lines_[i].offset, lines_[i].size);
         if (t.size() < 3 || t.front() != '<' || t.back() != '>') return false;
         std::string_view inner = t.substr(1, t.size() - 2);
-        size_t blank = std::string_view::npos;
-        for (size_t i = 0; i < inner.size(); ++i) {
-            const char c = inner[i];
-            if (c == '<' || c == '>') return false;
-            if (c == ' ' && blank == std::string_view::npos) blank = i;
-        }
+        if (std::memchr(inner.data(), '<', inner.size()) ||
+            std::memchr(inner.data(), '>', inner.size()))
+            return false;
+        const void* firstBlank = std::memchr(inner.data(), ' ', inner.size());
+        size_t blank =
+            firstBlank ? static_cast<size_t>(static_cast<const char*>(firstBlank) - inner.data())
+                       : std::string_view::npos;
         if (inner.starts_with("!--")) return false;
         if (!inner.empty() && inner.back() == ' ') {
             inner.remove_suffix(1);
@@ -376,7 +398,10 @@ bool TfsILParser::BuildTreeFromLines() {
         }
         if (inner.empty()) return false;
         if (inner.front() == '/') {
-            if (open.size() < 2 || !IsSameText(inner.substr(1), open.back()->Name)) return false;
+            const std::string_view closing = inner.substr(1);
+            if (open.size() < 2 ||
+                (closing != open.back()->Name && !IsSameText(closing, open.back()->Name)))
+                return false;
             open.pop_back();
             continue;
         }
@@ -384,12 +409,14 @@ bool TfsILParser::BuildTreeFromLines() {
         item->Name.assign(inner.substr(0, blank));
         if (blank != std::string_view::npos) item->Text.assign(inner.substr(blank + 1));
         // "<name/>" and "<name attributes/>" have no children.
-        if (!item->Name.empty() && item->Name.back() == '/')
+        if (!item->Name.empty() && item->Name.back() == '/') {
             item->Name.pop_back();
-        else if (!item->Text.empty() && item->Text.back() == '/')
+        } else if (!item->Text.empty() && item->Text.back() == '/') {
             item->Text.pop_back();
-        else
+        } else {
+            item->ReserveItems(children[i]);
             open.push_back(item);
+        }
     }
     return open.size() == 1;
 }

@@ -215,7 +215,8 @@ private:
     bool errorForgivable_ = false;
     bool errorFatal_ = false; // from an included unit: no loop forgives it
     int depth_ = 0;
-    std::vector<int> skipped_; // by position; 0 = not computed yet
+    std::vector<int> skipped_;     // by position; 0 = not computed yet
+    std::vector<int> childCounts_; // by line, while the tree is built
     // Bytes that can start a token of each kind under the current scanner settings.
     struct ByteClasses {
         std::bitset<256> punctuation, wordStarts, numberStarts, stringStarts;

@@ -149,6 +149,70 @@ std::string UnescapeValue(std::string_view s) {
 
 // ---- TfsXMLItem ---------------------------------------------------------------------------
 
+namespace {
+
+// Storage of a freed element kept for the next one made on the same thread. Sanitizer builds
+// keep none, so that a use after free is still caught.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define PT_XML_KEEP_NO_ITEMS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PT_XML_KEEP_NO_ITEMS 1
+#endif
+#ifdef PT_XML_KEEP_NO_ITEMS
+constexpr int kKeptItems = 0;
+#else
+constexpr int kKeptItems = 8192; // under a megabyte per thread
+#endif
+struct KeptItem {
+    KeptItem* next;
+};
+thread_local KeptItem* t_keptItems = nullptr;
+thread_local int t_keptCount = 0;
+thread_local bool t_keptGone = false;
+// Frees the kept storage at thread exit. Elements freed later on the thread (static objects at
+// process exit) find the list gone and go straight back to the heap.
+struct KeptItemsOwner {
+    bool armed = false;
+    ~KeptItemsOwner() {
+        while (t_keptItems) {
+            KeptItem* k = t_keptItems;
+            t_keptItems = k->next;
+            ::operator delete(k);
+        }
+        t_keptCount = 0;
+        t_keptGone = true;
+    }
+};
+thread_local KeptItemsOwner t_keptItemsOwner;
+
+} // namespace
+
+void* TfsXMLItem::operator new(std::size_t size) {
+    if (size == sizeof(TfsXMLItem) && t_keptItems) {
+        KeptItem* k = t_keptItems;
+        t_keptItems = k->next;
+        --t_keptCount;
+        return k;
+    }
+    return ::operator new(size);
+}
+
+void TfsXMLItem::operator delete(void* p, std::size_t size) noexcept {
+    if (size == sizeof(TfsXMLItem) && t_keptCount < kKeptItems && !t_keptGone) {
+        t_keptItemsOwner.armed = true; // constructs the owner, which frees the list at thread exit
+        auto* k = static_cast<KeptItem*>(p);
+        k->next = t_keptItems;
+        t_keptItems = k;
+        ++t_keptCount;
+        return;
+    }
+    ::operator delete(p);
+}
+
 TfsXMLItem::~TfsXMLItem() {
     Detach();
     Clear();
@@ -181,6 +245,10 @@ TfsXMLItem* TfsXMLItem::Items(int index) const {
     if (index < 0 || index >= Count())
         RaiseError("EListError", "List index out of bounds (" + std::to_string(index) + ")");
     return items_[index];
+}
+
+void TfsXMLItem::ReserveItems(int count) {
+    if (count > 0) items_.reserve(static_cast<size_t>(count));
 }
 
 TfsXMLItem* TfsXMLItem::Add() {

@@ -9,10 +9,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "script/runtime/fs_errors.h"
+#include "support/AllocCounter.h"
 
 namespace pt {
 namespace {
@@ -253,6 +256,45 @@ TEST_F(XmlTree, CopyFromRelatedElements) {
     inner->Add()->Name = "x";
     inner->Items(0)->CopyFrom(&root);              // from an ancestor, which contains the target
     EXPECT_EQ(Dump(&root), "(a,c((a,c(x),d)),d)"); // a snapshot taken after clearing
+}
+
+TEST(XmlItemStorage, FreedElementsAreMadeAgainWithoutTheHeap) {
+#ifdef PT_UNDER_SANITIZER
+    GTEST_SKIP() << "allocations are not counted under a sanitizer";
+#else
+    auto build = [] {
+        TfsXMLItem root;
+        root.ReserveItems(100);
+        for (int i = 0; i < 100; ++i) root.Add();
+    };
+    build();                                  // the freed children are kept for this thread
+    EXPECT_EQ(test::AllocationsOf(build), 1); // the children list only
+#endif
+}
+
+TEST(XmlItemStorage, ElementsMayBeFreedOnAnotherThreadAndKeepTheirContent) {
+    std::vector<std::unique_ptr<TfsXMLItem>> made;
+    std::thread maker([&] {
+        for (int k = 0; k < 50; ++k) {
+            auto r = std::make_unique<TfsXMLItem>();
+            r->Name = "r" + std::to_string(k);
+            for (int i = 0; i < 20; ++i) r->Add()->Name = "child number " + std::to_string(i);
+            made.push_back(std::move(r));
+        }
+        made.back()->Clear(); // kept by the maker until it ends
+    });
+    maker.join();
+    for (int k = 0; k < 49; ++k) {
+        ASSERT_EQ(made[k]->Name, "r" + std::to_string(k));
+        ASSERT_EQ(made[k]->Count(), 20);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(made[k]->Items(i)->Name, "child number " + std::to_string(i));
+    }
+    made.clear(); // kept by this thread now
+    TfsXMLItem root;
+    for (int i = 0; i < 3000; ++i) root.Add()->Name = std::to_string(i);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(root.Items(i)->Name, std::to_string(i));
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(root.Items(i)->Parent(), &root);
 }
 
 // ---- Reading and writing -------------------------------------------------------------------
