@@ -125,12 +125,18 @@ struct TfsILParser::Element {
     bool hasErr = false;
     bool nodeIsUses = false; // node="uses": the clause's units are included
     bool nodeIsExpr = false; // node="expr": the end position is written too
-    std::string text;        // lower case
-    std::string node;        // lower case
-    std::string add;         // leaf element name, as written
-    std::string addText;     // escaped, ready for output
-    std::string errMessage;  // resolved from the grammar's errors table
-    std::string refName;     // lower-case rule name of a reference
+    // A reference that only passes its rule on (no node, add, err or children): Run counts
+    // its frame without entering it.
+    bool passesOn = false;
+    std::string text;       // lower case
+    std::string node;       // lower case
+    std::string add;        // leaf element name, as written
+    std::string addText;    // escaped, ready for output
+    std::string errMessage; // resolved from the grammar's errors table
+    std::string refName;    // lower-case rule name of a reference
+    // The fixed parts of the output lines: "<node pos=\"", "</node>", "<add text=\"" and, with
+    // an addtext, "<add text=\"addtext\" pos=\"".
+    std::string nodeOpen, nodeClose, addOpen, addOpenWithText;
     const Element* target = nullptr;
     std::vector<const Element*> children;
 
@@ -187,7 +193,11 @@ void TfsILParser::CompileGrammar() {
         rules_.emplace(Lower(root->Items(i)->Name), rule); // the first definition wins
     }
     for (auto& e : pool_)
-        if (e->kind == Kind::Reference) e->target = FindRule(e->refName);
+        if (e->kind == Kind::Reference) {
+            e->target = FindRule(e->refName);
+            e->passesOn =
+                e->target && e->node.empty() && e->add.empty() && !e->hasErr && e->children.empty();
+        }
 }
 
 TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool isRule) {
@@ -234,6 +244,10 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
     e->nodeIsExpr = e->node == "expr";
     e->add = item.Prop("add");
     e->addText = EscapeValue(item.Prop("addtext"));
+    e->nodeOpen = "<" + e->node + " pos=\"";
+    e->nodeClose = "</" + e->node + ">";
+    e->addOpen = "<" + e->add + " text=\"";
+    if (!e->addText.empty()) e->addOpenWithText = e->addOpen + e->addText + "\" pos=\"";
     const std::string skip = item.Prop("skip");
     e->skipBlanks = skip != "0";
     e->loopForgive = skip == "1";
@@ -422,7 +436,8 @@ bool TfsILParser::BuildTreeFromLines() {
 }
 
 bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {
-    return scanner_.CaseSensitive() ? token == lowerText : IsSameText(token, lowerText);
+    if (token == lowerText) return true;
+    return !scanner_.CaseSensitive() && IsSameText(token, lowerText);
 }
 
 bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
@@ -439,15 +454,19 @@ void TfsILParser::AppendLine(std::initializer_list<std::string_view> parts) {
 void TfsILParser::AppendPosition(int p) {
     int line = 0, column = 0;
     scanner_.LineAndColumn(p, line, column);
-    char buf[16];
-    arena_.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, line).ptr - buf));
-    arena_ += ':';
-    arena_.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, column).ptr - buf));
+    char buf[24];
+    char* end = std::to_chars(buf, buf + 11, line).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, buf + sizeof buf, column).ptr;
+    arena_.append(buf, static_cast<size_t>(end - buf));
 }
 
 unsigned char TfsILParser::ByteAfterBlanks(int p) {
-    const int q = SkippedFrom(p);
-    scanner_.SetPosition(p);
+    int q = skipped_[static_cast<size_t>(p)];
+    if (q == 0) {
+        q = SkippedFrom(p);
+        scanner_.SetPosition(p);
+    }
     return static_cast<unsigned char>(scanner_.CharAt(q));
 }
 
@@ -456,6 +475,11 @@ bool TfsILParser::Run(const Element& e) {
         const unsigned char b = ByteAfterBlanks(scanner_.Position());
         if (e.fails[b]) return false;
         if (e.passesEmpty[b]) return true;
+    }
+    if (e.passesOn) {
+        // What Match does for such a reference, the frame included.
+        DepthGuard guard(depth_);
+        return Run(*e.target);
     }
     return Match(e);
 }
@@ -736,16 +760,15 @@ bool TfsILParser::Match(const Element& e) {
         if (!e.isRule) EmitNode(e, true, savedPos, savedLines);
         if (!e.add.empty()) {
             const size_t start = arena_.size();
-            arena_ += '<';
-            arena_ += e.add;
-            arena_ += " text=\"";
-            if (e.addText.empty())
+            if (e.addText.empty()) {
+                arena_ += e.addOpen;
                 AppendEscapedValue(arena_, token);
-            else
-                arena_ += e.addText;
-            arena_ += "\" pos=\"";
+                arena_.append("\" pos=\"", 7);
+            } else {
+                arena_ += e.addOpenWithText;
+            }
             AppendPosition(scanner_.Position());
-            arena_ += "\"/>";
+            arena_.append("\"/>", 3);
             lines_.push_back({start, arena_.size() - start});
         }
         for (const Element* child : e.children)
@@ -835,19 +858,19 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
     }
     const int current = scanner_.Position();
     const size_t start = arena_.size();
-    arena_ += '<';
-    arena_ += e.node;
-    arena_ += " pos=\"";
+    arena_ += e.nodeOpen;
     AppendPosition(SkippedFrom(savedPos));
     scanner_.SetPosition(current);
     if (e.nodeIsExpr) {
-        arena_ += "\" pos1=\"";
+        arena_.append("\" pos1=\"", 8);
         AppendPosition(current);
     }
-    arena_ += "\">";
+    arena_.append("\">", 2);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(savedLines),
                   Span{start, arena_.size() - start});
-    AppendLine({"</", e.node, ">"});
+    const size_t close = arena_.size();
+    arena_ += e.nodeClose;
+    lines_.push_back({close, e.nodeClose.size()});
 }
 
 void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {

@@ -41,8 +41,11 @@ size_t FindAttribute(std::string_view text, std::string_view name) {
     size_t h = 0;
     for (;;) {
         if (h + n + 2 > text.size()) return std::string_view::npos;
-        if (text[h + n] == '=' && text[h + n + 1] == '"' && EqualNoCase(text.substr(h, n), name))
-            return h;
+        if (text[h + n] == '=' && text[h + n + 1] == '"') {
+            // Names are nearly always written as asked for: compare the bytes first.
+            const std::string_view candidate = text.substr(h, n);
+            if (candidate == name || EqualNoCase(candidate, name)) return h;
+        }
         const void* blank = std::memchr(text.data() + h, ' ', text.size() - h);
         if (!blank) return std::string_view::npos;
         h = static_cast<size_t>(static_cast<const char*>(blank) - text.data()) + 1;
