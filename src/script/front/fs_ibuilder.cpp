@@ -39,6 +39,24 @@ TfsXMLItem* Child(TfsXMLItem* e, int i) {
     return i >= 0 && i < e->Count() ? e->Items(i) : nullptr;
 }
 
+// ParseSourcePos, read directly for the usual "line:column" of the parser's output.
+TPoint PositionOf(std::string_view text) {
+    const size_t colon = text.find(':');
+    if (colon >= 1 && colon <= 9 && colon + 1 < text.size() && text.size() - colon - 1 <= 9) {
+        TPoint p;
+        bool digits = true;
+        for (size_t i = 0; i < text.size() && digits; ++i) {
+            if (i == colon) continue;
+            const char c = text[i];
+            digits = c >= '0' && c <= '9';
+            int32_t& n = i < colon ? p.y : p.x;
+            n = n * 10 + (c - '0');
+        }
+        if (digits) return p;
+    }
+    return ParseSourcePos(text);
+}
+
 } // namespace
 
 TfsILBuilder::TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsParser* scanner,
@@ -635,11 +653,12 @@ TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, const std::stri
 TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* element, TfsScript* script) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
-    e->SourcePos = element->Prop("pos");
+    const std::string pos = element->Prop("pos");
+    e->SourcePos = pos;
     AddExpressionContent(e.get(), element, script);
     if (scanner_) {
-        const TPoint a = ParseSourcePos(element->Prop("pos"));
-        const TPoint b = ParseSourcePos(element->Prop("pos1"));
+        const TPoint a = PositionOf(pos);
+        const TPoint b = PositionOf(element->Prop("pos1"));
         const int p0 = scanner_->OffsetOf(a.x, a.y);
         const int p1 = scanner_->OffsetOf(b.x, b.y);
         if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)

@@ -238,26 +238,33 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         e->refName = name;
     }
 
-    e->text = Lower(item.Prop("text"));
-    e->node = Lower(item.Prop("node"));
-    e->nodeIsUses = e->node == "uses";
-    e->nodeIsExpr = e->node == "expr";
-    e->add = item.Prop("add");
-    e->addText = EscapeValue(item.Prop("addtext"));
-    e->nodeOpen = "<" + e->node + " pos=\"";
-    e->nodeClose = "</" + e->node + ">";
-    e->addOpen = "<" + e->add + " text=\"";
-    if (!e->addText.empty()) e->addOpenWithText = e->addOpen + e->addText + "\" pos=\"";
-    const std::string skip = item.Prop("skip");
-    e->skipBlanks = skip != "0";
-    e->loopForgive = skip == "1";
-    e->term = item.Prop("term") == "1";
-    const std::string err = item.Prop("err");
-    if (!err.empty()) {
-        e->hasErr = true;
-        TfsXMLItem* errors = grammar_.Root()->FindItem("parser")->FindItem("errors");
-        int index = errors->Find(err);
-        if (index >= 0) e->errMessage = errors->Items(index)->Prop("text");
+    // Most grammar elements have no attributes at all, and then every default holds.
+    if (!item.Text.empty()) {
+        e->text = Lower(item.Prop("text"));
+        e->node = Lower(item.Prop("node"));
+        e->nodeIsUses = e->node == "uses";
+        e->nodeIsExpr = e->node == "expr";
+        e->add = item.Prop("add");
+        e->addText = EscapeValue(item.Prop("addtext"));
+        if (!e->node.empty()) {
+            e->nodeOpen = "<" + e->node + " pos=\"";
+            e->nodeClose = "</" + e->node + ">";
+        }
+        if (!e->add.empty()) {
+            e->addOpen = "<" + e->add + " text=\"";
+            if (!e->addText.empty()) e->addOpenWithText = e->addOpen + e->addText + "\" pos=\"";
+        }
+        const std::string skip = item.Prop("skip");
+        e->skipBlanks = skip != "0";
+        e->loopForgive = skip == "1";
+        e->term = item.Prop("term") == "1";
+        const std::string err = item.Prop("err");
+        if (!err.empty()) {
+            e->hasErr = true;
+            TfsXMLItem* errors = grammar_.Root()->FindItem("parser")->FindItem("errors");
+            int index = errors->Find(err);
+            if (index >= 0) e->errMessage = errors->Items(index)->Prop("text");
+        }
     }
     for (int i = 0; i < item.Count(); ++i)
         e->children.push_back(CompileElement(*item.Items(i), false));
