@@ -125,9 +125,11 @@ struct TfsILParser::Element {
     bool hasErr = false;
     bool nodeIsUses = false; // node="uses": the clause's units are included
     bool nodeIsExpr = false; // node="expr": the end position is written too
-    // A reference that only passes its rule on (no node, add, err or children): Run counts
-    // its frame without entering it.
-    bool passesOn = false;
+    // Where Match would only pass this element's frame on to one other element (a reference
+    // without node, add, err or children goes to its rule; a rule or sequence without node or
+    // add to its only child, unless that is a loop, which may fail without putting the
+    // position back): Run counts the frame and goes there directly.
+    const Element* passTo = nullptr;
     std::string text;       // lower case
     std::string node;       // lower case
     std::string add;        // leaf element name, as written
@@ -192,12 +194,17 @@ void TfsILParser::CompileGrammar() {
         Element* rule = CompileElement(*root->Items(i), true);
         rules_.emplace(Lower(root->Items(i)->Name), rule); // the first definition wins
     }
-    for (auto& e : pool_)
+    for (auto& e : pool_) {
         if (e->kind == Kind::Reference) {
             e->target = FindRule(e->refName);
-            e->passesOn =
-                e->target && e->node.empty() && e->add.empty() && !e->hasErr && e->children.empty();
+            if (e->target && e->node.empty() && e->add.empty() && !e->hasErr && e->children.empty())
+                e->passTo = e->target;
+        } else if ((e->kind == Kind::Rule || e->kind == Kind::Sequence) && e->node.empty() &&
+                   e->add.empty() && e->children.size() == 1 &&
+                   e->children[0]->kind != Kind::Loop) {
+            e->passTo = e->children[0];
         }
+    }
 }
 
 TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool isRule) {
@@ -468,27 +475,31 @@ void TfsILParser::AppendPosition(int p) {
     arena_.append(buf, static_cast<size_t>(end - buf));
 }
 
-unsigned char TfsILParser::ByteAfterBlanks(int p) {
-    int q = skipped_[static_cast<size_t>(p)];
-    if (q == 0) {
-        q = SkippedFrom(p);
-        scanner_.SetPosition(p);
+bool TfsILParser::Run(const Element& element) {
+    // Elements that only pass their frame on are followed here; each counts as the frame Match
+    // would have used for it.
+    struct PassedOn {
+        int& depth;
+        int count = 0;
+        ~PassedOn() { depth -= count; }
+    } passedOn{depth_};
+    for (const Element* e = &element;; e = e->passTo) {
+        if (e->quick && depth_ + e->quickDepth <= kMaxNesting) {
+            const int p = scanner_.Position();
+            int q = skipped_[static_cast<size_t>(p)];
+            if (q == 0) {
+                q = SkippedFrom(p);
+                scanner_.SetPosition(p);
+            }
+            const auto b = static_cast<unsigned char>(scanner_.CharAt(q));
+            if (e->fails[b]) return false;
+            if (e->passesEmpty[b]) return true;
+        }
+        if (!e->passTo) return Match(*e);
+        if (depth_ >= kMaxNesting) throw NestingTooDeep{};
+        ++depth_;
+        ++passedOn.count;
     }
-    return static_cast<unsigned char>(scanner_.CharAt(q));
-}
-
-bool TfsILParser::Run(const Element& e) {
-    if (e.quick && depth_ + e.quickDepth <= kMaxNesting) {
-        const unsigned char b = ByteAfterBlanks(scanner_.Position());
-        if (e.fails[b]) return false;
-        if (e.passesEmpty[b]) return true;
-    }
-    if (e.passesOn) {
-        // What Match does for such a reference, the frame included.
-        DepthGuard guard(depth_);
-        return Run(*e.target);
-    }
-    return Match(e);
 }
 
 void TfsILParser::AnalyseGrammar() {

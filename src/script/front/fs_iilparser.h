@@ -172,7 +172,6 @@ private:
     // Fills every element's first-byte sets for the current scanner settings.
     void AnalyseGrammar();
     void Analyse(const Element& e);
-    unsigned char ByteAfterBlanks(int p);
     bool MatchLoop(const Element& e, int savedPos);
     bool TokenEquals(std::string_view token, const std::string& lowerText) const;
     bool FirstCharMayMatch(unsigned char c, char lowerFirst) const;
