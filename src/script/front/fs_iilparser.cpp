@@ -22,6 +22,12 @@ char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+// Whether a line "<name ...>" is read back with exactly this element name.
+bool ReadsBackAsName(std::string_view name) {
+    return !name.empty() && name.find_first_of(" <>/") == std::string_view::npos &&
+           !name.starts_with("!--");
+}
+
 std::string Lower(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = LowerAscii(c);
@@ -139,6 +145,9 @@ struct TfsILParser::Element {
     // The fixed parts of the output lines: "<node pos=\"", "</node>", "<add text=\"" and, with
     // an addtext, "<add text=\"addtext\" pos=\"".
     std::string nodeOpen, nodeClose, addOpen, addOpenWithText;
+    // Lengths of node and add when the tree builder may take them as element names without
+    // reading the line (no blank, bracket or slash, no comment start); else 0.
+    size_t nodeNameSize = 0, addNameSize = 0;
     const Element* target = nullptr;
     std::vector<const Element*> children;
 
@@ -256,9 +265,11 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         if (!e->node.empty()) {
             e->nodeOpen = "<" + e->node + " pos=\"";
             e->nodeClose = "</" + e->node + ">";
+            if (ReadsBackAsName(e->node)) e->nodeNameSize = e->node.size();
         }
         if (!e->add.empty()) {
             e->addOpen = "<" + e->add + " text=\"";
+            if (ReadsBackAsName(e->add)) e->addNameSize = e->add.size();
             if (!e->addText.empty()) e->addOpenWithText = e->addOpen + e->addText + "\" pos=\"";
         }
         const std::string skip = item.Prop("skip");
@@ -410,6 +421,29 @@ bool TfsILParser::BuildTreeFromLines() {
     std::vector<TfsXMLItem*> open{root};
     for (size_t i = 0; i < lines_.size(); ++i) {
         const std::string_view t(arena_.data() + lines_[i].offset, lines_[i].size);
+        if (const size_t name = lines_[i].nameSize; name != 0) {
+            // The line's layout is known: read it as below without searching it.
+            if (t[1] == '/') {
+                const std::string_view closing = t.substr(2, name);
+                if (open.size() < 2 ||
+                    (closing != open.back()->Name && !IsSameText(closing, open.back()->Name)))
+                    return false;
+                open.pop_back();
+                continue;
+            }
+            TfsXMLItem* item = open.back()->Add();
+            item->Name.assign(t.substr(1, name));
+            std::string_view attributes = t.substr(name + 2, t.size() - name - 3);
+            if (!attributes.empty() && attributes.back() == '/') {
+                attributes.remove_suffix(1);
+                item->Text.assign(attributes);
+            } else {
+                item->Text.assign(attributes);
+                item->ReserveItems(children[i]);
+                open.push_back(item);
+            }
+            continue;
+        }
         if (t.size() < 3 || t.front() != '<' || t.back() != '>') return false;
         std::string_view inner = t.substr(1, t.size() - 2);
         if (std::memchr(inner.data(), '<', inner.size()) ||
@@ -787,7 +821,7 @@ bool TfsILParser::Match(const Element& e) {
             }
             AppendPosition(scanner_.Position());
             arena_.append("\"/>", 3);
-            lines_.push_back({start, arena_.size() - start});
+            lines_.push_back({start, arena_.size() - start, e.addNameSize});
         }
         for (const Element* child : e.children)
             if (!Run(*child)) {
@@ -885,10 +919,10 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
     }
     arena_.append("\">", 2);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(savedLines),
-                  Span{start, arena_.size() - start});
+                  Span{start, arena_.size() - start, e.nodeNameSize});
     const size_t close = arena_.size();
     arena_ += e.nodeClose;
-    lines_.push_back({close, e.nodeClose.size()});
+    lines_.push_back({close, e.nodeClose.size(), e.nodeNameSize});
 }
 
 void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {

@@ -204,8 +204,12 @@ private:
     // State of one MakeIL. The output line list: line texts are written once into the arena
     // and never moved; the list holds their spans, so inserting or truncating lines moves
     // only spans.
+    // nameSize: the length of the element name of a line written from an element whose name
+    // reads back unchanged ("<name attributes>", "<name attributes/>" or "</name>"); 0 when the
+    // line must be read like any XML text.
     struct Span {
         size_t offset, size;
+        size_t nameSize = 0;
     };
     std::string arena_;
     std::vector<Span> lines_;

@@ -345,6 +345,19 @@ TEST(ILParserTest, FailingAlternativesKeepTheirOutputAndErrors) {
     EXPECT_EQ(bracket.shape(), "program(dsgn(node=Get expr(string='')) id=x types)");
 }
 
+TEST(ILParserTest, OutputElementNamesReadBackAsXmlDoes) {
+    // A blank in a leaf name starts its attributes; other names stay whole.
+    RegisterLanguage("OddNames", "<?xml version=\"1.0\"?><language><types/><program>"
+                                 "<loop><ident add=\"leaf kind\"/></loop><optional>"
+                                 "<char text=\";\" add=\"a/b\"/></optional></program></language>");
+    Compile c("x y;", "OddNames");
+    ASSERT_TRUE(c.ok) << c.owner.errorText;
+    EXPECT_EQ(c.shape(), "program(leaf=x leaf=y a/b=; types)");
+    const TfsXMLItem* root = c.parser.ILDocument().Root();
+    EXPECT_EQ(root->Items(0)->Text, "kind text=\"x\" pos=\"1:2\"");
+    EXPECT_EQ(root->Items(2)->Text, "text=\";\" pos=\"1:5\"");
+}
+
 TEST(ILParserTest, KeywordsAndIdentifiersFollowTheScannerSettings) {
     // Upper-case keywords are keywords; the shapes do not depend on the case.
     Compile lower("begin if x > 1 then x := 2 else y := 3 end.");
