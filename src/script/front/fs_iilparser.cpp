@@ -123,6 +123,8 @@ enum class TfsILParser::Kind : unsigned char {
 };
 
 struct TfsILParser::Element {
+    // Run and Match read the first fields for nearly every element they meet: they come first,
+    // so that one or two cache lines hold them.
     Kind kind = Kind::Sequence;
     bool isRule = false;
     bool skipBlanks = true;   // char: skip="0" turns blank skipping off
@@ -131,11 +133,24 @@ struct TfsILParser::Element {
     bool hasErr = false;
     bool nodeIsUses = false; // node="uses": the clause's units are included
     bool nodeIsExpr = false; // node="expr": the end position is written too
+    // What the byte after the blanks at the element's start decides, for the scanner settings
+    // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
+    // it certainly succeeds without reading anything; in both cases it writes no output,
+    // records no error and nests at most quickDepth frames. Run answers such bytes without
+    // descending. Derived data, so it may be filled in through a const element.
+    mutable bool quick = false;
+    mutable unsigned char analysis = 0; // 0 not yet, 1 in progress, 2 done
+    mutable int quickDepth = 0;
     // Where Match would only pass this element's frame on to one other element (a reference
     // without node, add, err or children goes to its rule; a rule or sequence without node or
     // add to its only child, unless that is a loop, which may fail without putting the
     // position back): Run counts the frame and goes there directly.
     const Element* passTo = nullptr;
+    const Element* target = nullptr;
+    std::vector<const Element*> children;
+    mutable std::bitset<256> fails;
+    mutable std::bitset<256> passesEmpty;
+
     std::string text;       // lower case
     std::string node;       // lower case
     std::string add;        // leaf element name, as written
@@ -148,19 +163,6 @@ struct TfsILParser::Element {
     // Lengths of node and add when the tree builder may take them as element names without
     // reading the line (no blank, bracket or slash, no comment start); else 0.
     size_t nodeNameSize = 0, addNameSize = 0;
-    const Element* target = nullptr;
-    std::vector<const Element*> children;
-
-    // What the byte after the blanks at the element's start decides, for the scanner settings
-    // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
-    // it certainly succeeds without reading anything; in both cases it writes no output,
-    // records no error and nests at most quickDepth frames. Run answers such bytes without
-    // descending. Derived data, so it may be filled in through a const element.
-    mutable std::bitset<256> fails;
-    mutable std::bitset<256> passesEmpty;
-    mutable int quickDepth = 0;
-    mutable bool quick = false;
-    mutable unsigned char analysis = 0; // 0 not yet, 1 in progress, 2 done
 };
 
 TfsILParser::TfsILParser(TfsILOwner& owner) : owner_(owner) {}
