@@ -13,6 +13,8 @@ namespace pt {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 std::string LowerName(std::string_view s) {
     std::string r(s);
     for (char& c : r)
@@ -38,6 +40,24 @@ std::string Quoted(std::string_view s) {
 
 TfsXMLItem* Child(TfsXMLItem* e, int i) {
     return i >= 0 && i < e->Count() ? e->Items(i) : nullptr;
+}
+
+// ParseSourcePos, read directly for the usual "line:column" of the parser's output.
+TPoint PositionOf(std::string_view text) {
+    const size_t colon = text.find(':');
+    if (colon >= 1 && colon <= 9 && colon + 1 < text.size() && text.size() - colon - 1 <= 9) {
+        TPoint p;
+        bool digits = true;
+        for (size_t i = 0; i < text.size() && digits; ++i) {
+            if (i == colon) continue;
+            const char c = text[i];
+            digits = c >= '0' && c <= '9';
+            int32_t& n = i < colon ? p.y : p.x;
+            n = n * 10 + (c - '0');
+        }
+        if (digits) return p;
+    }
+    return ParseSourcePos(text);
 }
 
 } // namespace
@@ -102,9 +122,9 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
     errorPos_ = pos;
     bool isStatement = true;
 
-    if (name == "assignstmt") {
+    if (name == "assignstmt"sv) {
         BuildAssignment(element, script, list);
-    } else if (name == "callstmt") {
+    } else if (name == "callstmt"sv) {
         auto* s = new TfsCallStmt(script, pos, unitName_);
         Record(s, list);
         s->Target = BuildDesignator(Child(element, 0), script);
@@ -112,7 +132,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
             s->Modifier = TextOf(m);
             if (s->Target->ReadOnly) Fail("Left side cannot be assigned to");
         }
-    } else if (name == "ifstmt") {
+    } else if (name == "ifstmt"sv) {
         auto* s = new TfsIfStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
@@ -123,7 +143,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
             else if (Is(c, "elsestmt"))
                 BuildChildren(c, script, s->ElseBranch.get());
         }
-    } else if (name == "casestmt") {
+    } else if (name == "casestmt"sv) {
         auto* s = new TfsCaseStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
@@ -142,21 +162,21 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
                 BuildStatement(c, script, s->ElseBranch.get());
             }
         }
-    } else if (name == "forstmt" || name == "vbforstmt") {
-        BuildFor(element, script, list, name == "vbforstmt");
-    } else if (name == "cppforstmt") {
+    } else if (name == "forstmt"sv || name == "vbforstmt"sv) {
+        BuildFor(element, script, list, name == "vbforstmt"sv);
+    } else if (name == "cppforstmt"sv) {
         auto* s = new TfsCppForStmt(script, pos, unitName_);
         Record(s, list);
         if (TfsXMLItem* c = Child(element, 0)) BuildStatement(c, script, s->InitList.get());
         s->Condition = BuildExpression(Child(element, 1), script);
         if (TfsXMLItem* c = Child(element, 2)) BuildStatement(c, script, s->StepList.get());
         if (TfsXMLItem* c = Child(element, 3)) BuildStatement(c, script, s);
-    } else if (name == "whilestmt") {
+    } else if (name == "whilestmt"sv) {
         auto* s = new TfsWhileStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
         if (TfsXMLItem* c = Child(element, 1)) BuildStatement(c, script, s);
-    } else if (name == "repeatstmt") {
+    } else if (name == "repeatstmt"sv) {
         auto* s = new TfsRepeatStmt(script, pos, unitName_);
         Record(s, list);
         int last = element->Count() - 1;
@@ -166,7 +186,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         }
         for (int i = 0; i < last; ++i) BuildStatement(element->Items(i), script, s);
         s->Condition = BuildExpression(Child(element, last), script);
-    } else if (name == "trystmt") {
+    } else if (name == "trystmt"sv) {
         auto* s = new TfsTryStmt(script, pos, unitName_);
         Record(s, list);
         for (int i = 0; i < element->Count(); ++i) {
@@ -180,13 +200,13 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
                 BuildStatement(c, script, s);
             }
         }
-    } else if (name == "break") {
+    } else if (name == "break"sv) {
         Record(new TfsBreakStmt(script, pos, unitName_), list);
-    } else if (name == "continue") {
+    } else if (name == "continue"sv) {
         Record(new TfsContinueStmt(script, pos, unitName_), list);
-    } else if (name == "exit") {
+    } else if (name == "exit"sv) {
         Record(new TfsExitStmt(script, pos, unitName_), list);
-    } else if (name == "return") {
+    } else if (name == "return"sv) {
         if (element->Count() > 0) {
             TfsXMLItem* first = element->Items(0);
             const std::string exprPos = first->Prop("pos");
@@ -202,25 +222,25 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         }
         errorPos_ = pos;
         Record(new TfsExitStmt(script, pos, unitName_), list);
-    } else if (name == "with") {
+    } else if (name == "with"sv) {
         BuildWith(element, script, list);
-    } else if (name == "delete") {
+    } else if (name == "delete"sv) {
         auto* s = new TfsCallStmt(script, pos, unitName_);
         Record(s, list);
         s->Target = BuildDesignator(Child(element, 0), script, TDesignatorMode::Deletion);
-    } else if (name == "compoundstmt") {
+    } else if (name == "compoundstmt"sv) {
         isStatement = false;
         BuildChildren(element, script, list);
-    } else if (name == "uses") {
+    } else if (name == "uses"sv) {
         isStatement = false;
         BuildUses(element, script);
-    } else if (name == "var") {
+    } else if (name == "var"sv) {
         isStatement = false;
         DeclareVariables(element, script, list);
-    } else if (name == "const") {
+    } else if (name == "const"sv) {
         isStatement = false;
         DeclareConstant(element, script);
-    } else if (name == "procedure" || name == "function") {
+    } else if (name == "procedure"sv || name == "function"sv) {
         isStatement = false;
         int at = element->Find("name");
         if (at < 0) Fail("Identifier expected");
@@ -656,11 +676,12 @@ TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, const std::stri
 TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* element, TfsScript* script) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
-    e->SourcePos = element->Prop("pos");
+    const std::string pos = element->Prop("pos");
+    e->SourcePos = pos;
     AddExpressionContent(e.get(), element, script);
     if (scanner_) {
-        const TPoint a = ParseSourcePos(element->Prop("pos"));
-        const TPoint b = ParseSourcePos(element->Prop("pos1"));
+        const TPoint a = PositionOf(pos);
+        const TPoint b = PositionOf(element->Prop("pos1"));
         const int p0 = scanner_->OffsetOf(a.x, a.y);
         const int p1 = scanner_->OffsetOf(b.x, b.y);
         if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
@@ -682,19 +703,19 @@ void TfsILBuilder::AddExpressionContent(TfsExpression* e, TfsXMLItem* element, T
         Note(c);
         e->SourcePos = errorPos_;
         const std::string name = LowerName(c->Name);
-        if (name == "op") {
+        if (name == "op"sv) {
             const std::string text = LowerName(TextOf(c));
             if (text != ")" && i == n - 1) continue;
             e->AddOperator(text);
-        } else if (name == "number" || name == "string") {
+        } else if (name == "number"sv || name == "string"sv) {
             e->AddConstant(ConstantFromText(TextOf(c)));
-        } else if (name == "dsgn") {
+        } else if (name == "dsgn"sv) {
             e->AddDesignator(BuildDesignator(c, script));
-        } else if (name == "set") {
+        } else if (name == "set"sv) {
             e->AddSet(BuildSet(c, script));
-        } else if (name == "new") {
+        } else if (name == "new"sv) {
             e->AddDesignator(BuildDesignator(Child(c, 0), script, TDesignatorMode::Creation));
-        } else if (name == "expr") {
+        } else if (name == "expr"sv) {
             AddExpressionContent(e, c, script);
         }
     }
@@ -903,7 +924,8 @@ TfsDesignator* TfsILBuilder::BuildDesignator(TfsXMLItem* element, TfsScript* scr
     }
     for (TfsDesignatorItem* item : d->Items) {
         TfsCustomVariable* m = item->Member;
-        if (!m || dynamic_cast<TfsDesignator*>(m)) continue;
+        // Finish above has marked the steps whose member is a designator.
+        if (!m || item->IsDesignator) continue;
         errorPos_ = item->SourcePos;
         const int na = static_cast<int>(item->Args.size());
         if (na < m->RequiredParamCount()) Fail("Not enough actual parameters");

@@ -1,6 +1,7 @@
 #include "script/front/fs_iilparser.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -19,6 +20,12 @@ namespace {
 
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// Whether a line "<name ...>" is read back with exactly this element name.
+bool ReadsBackAsName(std::string_view name) {
+    return !name.empty() && name.find_first_of(" <>/") == std::string_view::npos &&
+           !name.starts_with("!--");
 }
 
 std::string Lower(std::string_view s) {
@@ -116,20 +123,46 @@ enum class TfsILParser::Kind : unsigned char {
 };
 
 struct TfsILParser::Element {
+    // Run and Match read the first fields for nearly every element they meet: they come first,
+    // so that one or two cache lines hold them.
     Kind kind = Kind::Sequence;
     bool isRule = false;
     bool skipBlanks = true;   // char: skip="0" turns blank skipping off
     bool loopForgive = false; // loop: skip="1"
     bool term = false;
     bool hasErr = false;
+    bool nodeIsUses = false; // node="uses": the clause's units are included
+    bool nodeIsExpr = false; // node="expr": the end position is written too
+    // What the byte after the blanks at the element's start decides, for the scanner settings
+    // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
+    // it certainly succeeds without reading anything; in both cases it writes no output,
+    // records no error and nests at most quickDepth frames. Run answers such bytes without
+    // descending. Derived data, so it may be filled in through a const element.
+    mutable bool quick = false;
+    mutable unsigned char analysis = 0; // 0 not yet, 1 in progress, 2 done
+    mutable int quickDepth = 0;
+    // Where Match would only pass this element's frame on to one other element (a reference
+    // without node, add, err or children goes to its rule; a rule or sequence without node or
+    // add to its only child, unless that is a loop, which may fail without putting the
+    // position back): Run counts the frame and goes there directly.
+    const Element* passTo = nullptr;
+    const Element* target = nullptr;
+    std::vector<const Element*> children;
+    mutable std::bitset<256> fails;
+    mutable std::bitset<256> passesEmpty;
+
     std::string text;       // lower case
     std::string node;       // lower case
     std::string add;        // leaf element name, as written
     std::string addText;    // escaped, ready for output
     std::string errMessage; // resolved from the grammar's errors table
     std::string refName;    // lower-case rule name of a reference
-    const Element* target = nullptr;
-    std::vector<const Element*> children;
+    // The fixed parts of the output lines: "<node pos=\"", "</node>", "<add text=\"" and, with
+    // an addtext, "<add text=\"addtext\" pos=\"".
+    std::string nodeOpen, nodeClose, addOpen, addOpenWithText;
+    // Lengths of node and add when the tree builder may take them as element names without
+    // reading the line (no blank, bracket or slash, no comment start); else 0.
+    size_t nodeNameSize = 0, addNameSize = 0;
 };
 
 TfsILParser::TfsILParser(TfsILOwner& owner) : owner_(owner) {}
@@ -172,8 +205,17 @@ void TfsILParser::CompileGrammar() {
         Element* rule = CompileElement(*root->Items(i), true);
         rules_.emplace(Lower(root->Items(i)->Name), rule); // the first definition wins
     }
-    for (auto& e : pool_)
-        if (e->kind == Kind::Reference) e->target = FindRule(e->refName);
+    for (auto& e : pool_) {
+        if (e->kind == Kind::Reference) {
+            e->target = FindRule(e->refName);
+            if (e->target && e->node.empty() && e->add.empty() && !e->hasErr && e->children.empty())
+                e->passTo = e->target;
+        } else if ((e->kind == Kind::Rule || e->kind == Kind::Sequence) && e->node.empty() &&
+                   e->add.empty() && e->children.size() == 1 &&
+                   e->children[0]->kind != Kind::Loop) {
+            e->passTo = e->children[0];
+        }
+    }
 }
 
 TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool isRule) {
@@ -214,20 +256,35 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         e->refName = name;
     }
 
-    e->text = Lower(item.Prop("text"));
-    e->node = Lower(item.Prop("node"));
-    e->add = item.Prop("add");
-    e->addText = EscapeValue(item.Prop("addtext"));
-    const std::string skip = item.Prop("skip");
-    e->skipBlanks = skip != "0";
-    e->loopForgive = skip == "1";
-    e->term = item.Prop("term") == "1";
-    const std::string err = item.Prop("err");
-    if (!err.empty()) {
-        e->hasErr = true;
-        TfsXMLItem* errors = grammar_.Root()->FindItem("parser")->FindItem("errors");
-        int index = errors->Find(err);
-        if (index >= 0) e->errMessage = errors->Items(index)->Prop("text");
+    // Most grammar elements have no attributes at all, and then every default holds.
+    if (!item.Text.empty()) {
+        e->text = Lower(item.Prop("text"));
+        e->node = Lower(item.Prop("node"));
+        e->nodeIsUses = e->node == "uses";
+        e->nodeIsExpr = e->node == "expr";
+        e->add = item.Prop("add");
+        e->addText = EscapeValue(item.Prop("addtext"));
+        if (!e->node.empty()) {
+            e->nodeOpen = "<" + e->node + " pos=\"";
+            e->nodeClose = "</" + e->node + ">";
+            if (ReadsBackAsName(e->node)) e->nodeNameSize = e->node.size();
+        }
+        if (!e->add.empty()) {
+            e->addOpen = "<" + e->add + " text=\"";
+            if (ReadsBackAsName(e->add)) e->addNameSize = e->add.size();
+            if (!e->addText.empty()) e->addOpenWithText = e->addOpen + e->addText + "\" pos=\"";
+        }
+        const std::string skip = item.Prop("skip");
+        e->skipBlanks = skip != "0";
+        e->loopForgive = skip == "1";
+        e->term = item.Prop("term") == "1";
+        const std::string err = item.Prop("err");
+        if (!err.empty()) {
+            e->hasErr = true;
+            TfsXMLItem* errors = grammar_.Root()->FindItem("parser")->FindItem("errors");
+            int index = errors->Find(err);
+            if (index >= 0) e->errMessage = errors->Items(index)->Prop("text");
+        }
     }
     for (int i = 0; i < item.Count(); ++i)
         e->children.push_back(CompileElement(*item.Items(i), false));
@@ -293,6 +350,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     scanner_.SetPosition(start);
     // Settings are final now (a directive may have changed them).
     skipped_.assign(static_cast<size_t>(scanner_.Size()) + 2, 0);
+    AnalyseGrammar();
 
     const Element* program = FindRule("program");
     if (!program) RaiseError("Invalid language definition");
@@ -348,17 +406,62 @@ bool TfsILParser::BuildTreeFromLines() {
     root->Clear();
     root->Name = "program";
     root->Text.clear();
+    // Children per opening line, counted first so that each element gets its list in one
+    // allocation. Only a size hint: a line the loop below refuses ends the build anyway.
+    std::vector<int>& children = childCounts_;
+    children.assign(lines_.size() + 1, 0);
+    {
+        std::vector<size_t> openAt{lines_.size()}; // the root's count is the extra last one
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const std::string_view t(arena_.data() + lines_[i].offset, lines_[i].size);
+            if (t.size() < 3) continue;
+            std::string_view inner = t.substr(1, t.size() - 2);
+            if (inner.back() == ' ') inner.remove_suffix(1);
+            if (inner.empty()) continue;
+            if (inner.front() == '/') {
+                if (openAt.size() > 1) openAt.pop_back();
+                continue;
+            }
+            ++children[openAt.back()];
+            if (inner.back() != '/') openAt.push_back(i);
+        }
+    }
+    root->ReserveItems(children.back());
     std::vector<TfsXMLItem*> open{root};
-    for (const Span& line : lines_) {
-        const std::string_view t(arena_.data() + line.offset, line.size);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const std::string_view t(arena_.data() + lines_[i].offset, lines_[i].size);
+        if (const size_t name = lines_[i].nameSize; name != 0) {
+            // The line's layout is known: read it as below without searching it.
+            if (t[1] == '/') {
+                const std::string_view closing = t.substr(2, name);
+                if (open.size() < 2 ||
+                    (closing != open.back()->Name && !IsSameText(closing, open.back()->Name)))
+                    return false;
+                open.pop_back();
+                continue;
+            }
+            TfsXMLItem* item = open.back()->Add();
+            item->Name.assign(t.substr(1, name));
+            std::string_view attributes = t.substr(name + 2, t.size() - name - 3);
+            if (!attributes.empty() && attributes.back() == '/') {
+                attributes.remove_suffix(1);
+                item->Text.assign(attributes);
+            } else {
+                item->Text.assign(attributes);
+                item->ReserveItems(children[i]);
+                open.push_back(item);
+            }
+            continue;
+        }
         if (t.size() < 3 || t.front() != '<' || t.back() != '>') return false;
         std::string_view inner = t.substr(1, t.size() - 2);
-        size_t blank = std::string_view::npos;
-        for (size_t i = 0; i < inner.size(); ++i) {
-            const char c = inner[i];
-            if (c == '<' || c == '>') return false;
-            if (c == ' ' && blank == std::string_view::npos) blank = i;
-        }
+        if (std::memchr(inner.data(), '<', inner.size()) ||
+            std::memchr(inner.data(), '>', inner.size()))
+            return false;
+        const void* firstBlank = std::memchr(inner.data(), ' ', inner.size());
+        size_t blank =
+            firstBlank ? static_cast<size_t>(static_cast<const char*>(firstBlank) - inner.data())
+                       : std::string_view::npos;
         if (inner.starts_with("!--")) return false;
         if (!inner.empty() && inner.back() == ' ') {
             inner.remove_suffix(1);
@@ -366,7 +469,10 @@ bool TfsILParser::BuildTreeFromLines() {
         }
         if (inner.empty()) return false;
         if (inner.front() == '/') {
-            if (open.size() < 2 || !IsSameText(inner.substr(1), open.back()->Name)) return false;
+            const std::string_view closing = inner.substr(1);
+            if (open.size() < 2 ||
+                (closing != open.back()->Name && !IsSameText(closing, open.back()->Name)))
+                return false;
             open.pop_back();
             continue;
         }
@@ -374,18 +480,21 @@ bool TfsILParser::BuildTreeFromLines() {
         item->Name.assign(inner.substr(0, blank));
         if (blank != std::string_view::npos) item->Text.assign(inner.substr(blank + 1));
         // "<name/>" and "<name attributes/>" have no children.
-        if (!item->Name.empty() && item->Name.back() == '/')
+        if (!item->Name.empty() && item->Name.back() == '/') {
             item->Name.pop_back();
-        else if (!item->Text.empty() && item->Text.back() == '/')
+        } else if (!item->Text.empty() && item->Text.back() == '/') {
             item->Text.pop_back();
-        else
+        } else {
+            item->ReserveItems(children[i]);
             open.push_back(item);
+        }
     }
     return open.size() == 1;
 }
 
-bool TfsILParser::TokenEquals(const std::string& token, const std::string& lowerText) const {
-    return scanner_.CaseSensitive() ? token == lowerText : IsSameText(token, lowerText);
+bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {
+    if (token == lowerText) return true;
+    return !scanner_.CaseSensitive() && IsSameText(token, lowerText);
 }
 
 bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
@@ -402,10 +511,184 @@ void TfsILParser::AppendLine(std::initializer_list<std::string_view> parts) {
 void TfsILParser::AppendPosition(int p) {
     int line = 0, column = 0;
     scanner_.LineAndColumn(p, line, column);
-    char buf[16];
-    arena_.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, line).ptr - buf));
-    arena_ += ':';
-    arena_.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, column).ptr - buf));
+    char buf[24];
+    char* end = std::to_chars(buf, buf + 11, line).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, buf + sizeof buf, column).ptr;
+    arena_.append(buf, static_cast<size_t>(end - buf));
+}
+
+bool TfsILParser::Run(const Element& element) {
+    // Elements that only pass their frame on are followed here; each counts as the frame Match
+    // would have used for it.
+    struct PassedOn {
+        int& depth;
+        int count = 0;
+        ~PassedOn() { depth -= count; }
+    } passedOn{depth_};
+    for (const Element* e = &element;; e = e->passTo) {
+        if (e->quick && depth_ + e->quickDepth <= kMaxNesting) {
+            const int p = scanner_.Position();
+            int q = skipped_[static_cast<size_t>(p)];
+            if (q == 0) {
+                q = SkippedFrom(p);
+                scanner_.SetPosition(p);
+            }
+            const auto b = static_cast<unsigned char>(scanner_.CharAt(q));
+            if (e->fails[b]) return false;
+            if (e->passesEmpty[b]) return true;
+        }
+        if (!e->passTo) return Match(*e);
+        if (depth_ >= kMaxNesting) throw NestingTooDeep{};
+        ++depth_;
+        ++passedOn.count;
+    }
+}
+
+void TfsILParser::AnalyseGrammar() {
+    bytes_ = {};
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        const bool digit = c >= '0' && c <= '9';
+        if ((c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+            (c >= '{' && c <= '~'))
+            bytes_.punctuation.set(c);
+        if (scanner_.IsIdentChar(c) && !digit) bytes_.wordStarts.set(c);
+        if (digit) bytes_.numberStarts.set(c);
+    }
+    const std::string& hex = scanner_.HexSequence();
+    if (!hex.empty()) bytes_.numberStarts.set(static_cast<unsigned char>(hex[0]));
+    bytes_.stringStarts.set('#');
+    if (scanner_.StringQuote() != '\0')
+        bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
+    for (const auto& e : pool_) e->analysis = 0;
+    for (const auto& e : pool_) Analyse(*e);
+}
+
+// The sets follow Match and MatchLoop step by step. An element still in progress (a rule
+// reached again through its own alternatives) counts as deciding nothing, so every set is
+// proven without it; its depth is not needed either, as no decided byte reaches it.
+void TfsILParser::Analyse(const Element& e) {
+    if (e.analysis != 0) return;
+    e.analysis = 1;
+    using Bytes = std::bitset<256>;
+    Bytes all;
+    all.set();
+    int depth = 0;
+    auto sets = [&](const Element& c, Bytes& f, Bytes& n) {
+        Analyse(c);
+        if (c.analysis != 2) {
+            f.reset();
+            n.reset();
+            return;
+        }
+        f = c.fails;
+        n = c.passesEmpty;
+        depth = std::max(depth, c.quickDepth);
+    };
+    // Children in order from the bytes in `empty`: where one fails after the ones before it
+    // passed empty, and where all pass empty (left in `empty`).
+    auto sequence = [&](Bytes& empty) {
+        Bytes failed, f, n;
+        for (const Element* c : e.children) {
+            if (empty.none()) break;
+            sets(*c, f, n);
+            failed |= empty & f;
+            empty &= n;
+        }
+        return failed;
+    };
+    const bool recordsError = e.hasErr && !e.errMessage.empty();
+    Bytes fails, passesEmpty;
+
+    switch (e.kind) {
+    case Kind::Switch:
+    case Kind::OptionalSwitch: {
+        Bytes allFail = all, firstEmpty, f, n;
+        for (const Element* c : e.children) {
+            if (allFail.none()) break;
+            sets(*c, f, n);
+            firstEmpty |= allFail & n;
+            allFail &= f;
+        }
+        if (e.kind == Kind::Switch) {
+            if (!recordsError) fails = allFail;
+            passesEmpty = firstEmpty;
+        } else {
+            passesEmpty = allFail | firstEmpty;
+        }
+        break;
+    }
+    case Kind::Optional: {
+        Bytes empty = all;
+        passesEmpty = sequence(empty) | empty;
+        break;
+    }
+    case Kind::Loop:
+    case Kind::OptionalLoop: {
+        // Only a first pass that fails is decided: the loop then fails, or passes empty.
+        Bytes empty = all;
+        (e.kind == Kind::Loop ? fails : passesEmpty) = sequence(empty);
+        break;
+    }
+    case Kind::Eol:
+    case Kind::FrString:
+        break; // they read at the raw position, and FrString writes output even when failing
+    default: {
+        // The terminals, Rule, Sequence and Reference: a head, then the children.
+        Bytes headFails, headEmpty;
+        switch (e.kind) {
+        case Kind::Rule:
+        case Kind::Sequence:
+            headEmpty = all;
+            break;
+        case Kind::Reference:
+            if (e.target) sets(*e.target, headFails, headEmpty);
+            break;
+        case Kind::Char:
+            if (!e.skipBlanks) break;
+            if (e.text.empty()) {
+                headFails = ~bytes_.punctuation;
+            } else {
+                headFails = all;
+                if (e.text.size() == 1) headFails.reset(static_cast<unsigned char>(e.text[0]));
+            }
+            break;
+        case Kind::Keyword:
+        case Kind::Ident:
+            if (e.text.empty()) {
+                headFails = ~bytes_.wordStarts;
+            } else {
+                // The first byte is compared as FirstCharMayMatch does; the text is lower case.
+                const auto first = static_cast<unsigned char>(e.text[0]);
+                Bytes may;
+                may.set(first);
+                if (!scanner_.CaseSensitive() && first >= 'a' && first <= 'z') may.set(first - 32);
+                headFails = ~(bytes_.wordStarts & may);
+            }
+            break;
+        case Kind::Number:
+            headFails = ~bytes_.numberStarts;
+            break;
+        case Kind::String:
+            headFails = ~bytes_.stringStarts;
+            break;
+        default:
+            break;
+        }
+        if (!recordsError) fails = headFails;
+        // Output written before the children makes their failure visible.
+        if ((!e.isRule && !e.node.empty()) || !e.add.empty()) headEmpty.reset();
+        fails |= sequence(headEmpty);
+        if (e.node.empty() && e.add.empty()) passesEmpty = headEmpty;
+        break;
+    }
+    }
+    e.fails = fails;
+    e.passesEmpty = passesEmpty;
+    e.quickDepth = 1 + depth;
+    e.quick = fails.any() || passesEmpty.any();
+    e.analysis = 2;
 }
 
 int TfsILParser::SkippedFrom(int p) {
@@ -422,7 +705,11 @@ bool TfsILParser::Match(const Element& e) {
     DepthGuard guard(depth_);
     const int savedPos = scanner_.Position();
     size_t savedLines = lines_.size();
-    std::string token;
+    // A terminal's token: mostly a view into the scanner's text; readers that build their
+    // token leave it in `owned`.
+    std::string_view token;
+    std::string owned;
+    char punctuation = '\0';
     bool terminal = false;
     bool matched = true;
 
@@ -436,8 +723,10 @@ bool TfsILParser::Match(const Element& e) {
     case Kind::Char: {
         const int q = e.skipBlanks ? SkippedFrom(savedPos) : savedPos;
         scanner_.SetPosition(q);
-        if (e.text.empty() || (e.text.size() == 1 && scanner_.CharAt(q) == e.text[0]))
-            token = scanner_.ReadPunctuation();
+        if (e.text.empty() || (e.text.size() == 1 && scanner_.CharAt(q) == e.text[0])) {
+            punctuation = scanner_.ReadPunctuationChar();
+            if (punctuation != '\0') token = std::string_view(&punctuation, 1);
+        }
         terminal = true;
         break;
     }
@@ -448,7 +737,8 @@ bool TfsILParser::Match(const Element& e) {
         const unsigned char c = static_cast<unsigned char>(scanner_.CharAt(q));
         if (scanner_.IsIdentChar(c) && !(c >= '0' && c <= '9') &&
             (e.text.empty() || FirstCharMayMatch(c, e.text[0])))
-            token = e.kind == Kind::Keyword ? scanner_.ReadWord() : scanner_.ReadIdentifier();
+            token =
+                e.kind == Kind::Keyword ? scanner_.ReadWordView() : scanner_.ReadIdentifierView();
         terminal = true;
         break;
     }
@@ -458,8 +748,11 @@ bool TfsILParser::Match(const Element& e) {
         const char c = scanner_.CharAt(q);
         const std::string& hex = scanner_.HexSequence();
         if ((c >= '0' && c <= '9') ||
-            (!hex.empty() && scanner_.Text().substr(static_cast<size_t>(q - 1), hex.size()) == hex))
-            token = scanner_.ReadNumber();
+            (!hex.empty() &&
+             scanner_.Text().substr(static_cast<size_t>(q - 1), hex.size()) == hex)) {
+            owned = scanner_.ReadNumber();
+            token = owned;
+        }
         terminal = true;
         break;
     }
@@ -467,14 +760,18 @@ bool TfsILParser::Match(const Element& e) {
         const int q = SkippedFrom(savedPos);
         scanner_.SetPosition(q);
         const char c = scanner_.CharAt(q);
-        if (c == '#' || (c != '\0' && c == scanner_.StringQuote())) token = scanner_.ReadString();
+        if (c == '#' || (c != '\0' && c == scanner_.StringQuote())) {
+            owned = scanner_.ReadString();
+            token = owned;
+        }
         terminal = true;
         break;
     }
     case Kind::FrString: {
         // "<text>" in an expression becomes a call Get('text'); the lines stay even when the
         // text is empty and the element fails.
-        token = scanner_.ReadBracketed();
+        owned = scanner_.ReadBracketed();
+        token = owned;
         const std::string p = "\"" + scanner_.PositionText() + "\"";
         AppendLine({"<dsgn pos=", p, ">"});
         AppendLine({"<node text=\"Get\" pos=", p, "/>"});
@@ -493,7 +790,7 @@ bool TfsILParser::Match(const Element& e) {
         // Every alternative starts from the same position, whatever the previous one left.
         for (const Element* child : e.children) {
             scanner_.SetPosition(savedPos);
-            if (Match(*child)) return true;
+            if (Run(*child)) return true;
         }
         scanner_.SetPosition(savedPos);
         if (e.kind == Kind::OptionalSwitch) return true;
@@ -504,14 +801,14 @@ bool TfsILParser::Match(const Element& e) {
         return MatchLoop(e, savedPos);
     case Kind::Optional:
         for (const Element* child : e.children)
-            if (!Match(*child)) {
+            if (!Run(*child)) {
                 scanner_.SetPosition(savedPos);
                 break;
             }
         return true;
     case Kind::Reference:
         if (!e.target) RaiseError("Invalid language definition");
-        matched = Match(*e.target);
+        matched = Run(*e.target);
         break;
     }
 
@@ -524,17 +821,19 @@ bool TfsILParser::Match(const Element& e) {
         if (!e.isRule) EmitNode(e, true, savedPos, savedLines);
         if (!e.add.empty()) {
             const size_t start = arena_.size();
-            arena_ += '<';
-            arena_ += e.add;
-            arena_ += " text=\"";
-            arena_ += e.addText.empty() ? EscapeValue(token) : e.addText;
-            arena_ += "\" pos=\"";
+            if (e.addText.empty()) {
+                arena_ += e.addOpen;
+                AppendEscapedValue(arena_, token);
+                arena_.append("\" pos=\"", 7);
+            } else {
+                arena_ += e.addOpenWithText;
+            }
             AppendPosition(scanner_.Position());
-            arena_ += "\"/>";
-            lines_.push_back({start, arena_.size() - start});
+            arena_.append("\"/>", 3);
+            lines_.push_back({start, arena_.size() - start, e.addNameSize});
         }
         for (const Element* child : e.children)
-            if (!Match(*child)) {
+            if (!Run(*child)) {
                 result = false;
                 break;
             }
@@ -553,7 +852,7 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         const int passStart = scanner_.Position();
         passResult = true;
         for (const Element* child : e.children)
-            if (!Match(*child)) {
+            if (!Run(*child)) {
                 passResult = false;
                 break;
             }
@@ -561,7 +860,8 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         if (!passResult) break;
         if (!e.text.empty()) {
             scanner_.SkipBlanks();
-            if (scanner_.ReadPunctuation() != e.text) {
+            const char separator = scanner_.ReadPunctuationChar();
+            if (separator == '\0' || e.text.size() != 1 || separator != e.text[0]) {
                 scanner_.SetPosition(endPos);
                 break;
             }
@@ -597,7 +897,7 @@ void TfsILParser::RecordError(const Element& e, int savedPos) {
 
 void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t& savedLines) {
     if (e.node.empty()) return;
-    if (e.node == "uses") {
+    if (e.nodeIsUses) {
         // The clause's file leaves are replaced by the units they name, last name first.
         while (lines_.size() > savedLines) {
             const Span last = lines_.back();
@@ -619,19 +919,19 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
     }
     const int current = scanner_.Position();
     const size_t start = arena_.size();
-    arena_ += '<';
-    arena_ += e.node;
-    arena_ += " pos=\"";
+    arena_ += e.nodeOpen;
     AppendPosition(SkippedFrom(savedPos));
     scanner_.SetPosition(current);
-    if (e.node == "expr") {
-        arena_ += "\" pos1=\"";
+    if (e.nodeIsExpr) {
+        arena_.append("\" pos1=\"", 8);
         AppendPosition(current);
     }
-    arena_ += "\">";
+    arena_.append("\">", 2);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(savedLines),
-                  Span{start, arena_.size() - start});
-    AppendLine({"</", e.node, ">"});
+                  Span{start, arena_.size() - start, e.nodeNameSize});
+    const size_t close = arena_.size();
+    arena_ += e.nodeClose;
+    lines_.push_back({close, e.nodeClose.size(), e.nodeNameSize});
 }
 
 void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {

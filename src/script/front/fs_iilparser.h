@@ -16,8 +16,12 @@
 //    Errors of included units are never forgiven.
 //  - Element nesting is bounded (kMaxNesting frames, shared with nested unit parsers), so a
 //    deeply nested script ends with the error "Nesting too deep" instead of a stack overflow.
+//  - An element is passed over only where the byte after the blanks proves what trying it
+//    would give: a failure, or a success that reads nothing, either one without output,
+//    without a recorded error and within the nesting bound. The result is the same as trying.
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -163,8 +167,13 @@ private:
     const Element* FindRule(std::string_view lowerName) const;
 
     bool Match(const Element& e);
+    // Match, unless the byte after the blanks already decides the element.
+    bool Run(const Element& e);
+    // Fills every element's first-byte sets for the current scanner settings.
+    void AnalyseGrammar();
+    void Analyse(const Element& e);
     bool MatchLoop(const Element& e, int savedPos);
-    bool TokenEquals(const std::string& token, const std::string& lowerText) const;
+    bool TokenEquals(std::string_view token, const std::string& lowerText) const;
     bool FirstCharMayMatch(unsigned char c, char lowerFirst) const;
     // Where blank skipping from p ends; the text is fixed during MakeIL, so it is cached.
     int SkippedFrom(int p);
@@ -195,8 +204,12 @@ private:
     // State of one MakeIL. The output line list: line texts are written once into the arena
     // and never moved; the list holds their spans, so inserting or truncating lines moves
     // only spans.
+    // nameSize: the length of the element name of a line written from an element whose name
+    // reads back unchanged ("<name attributes>", "<name attributes/>" or "</name>"); 0 when the
+    // line must be read like any XML text.
     struct Span {
         size_t offset, size;
+        size_t nameSize = 0;
     };
     std::string arena_;
     std::vector<Span> lines_;
@@ -205,7 +218,13 @@ private:
     bool errorForgivable_ = false;
     bool errorFatal_ = false; // from an included unit: no loop forgives it
     int depth_ = 0;
-    std::vector<int> skipped_; // by position; 0 = not computed yet
+    std::vector<int> skipped_;     // by position; 0 = not computed yet
+    std::vector<int> childCounts_; // by line, while the tree is built
+    // Bytes that can start a token of each kind under the current scanner settings.
+    struct ByteClasses {
+        std::bitset<256> punctuation, wordStarts, numberStarts, stringStarts;
+    };
+    ByteClasses bytes_;
 };
 
 } // namespace pt

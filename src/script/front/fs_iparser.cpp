@@ -76,7 +76,7 @@ TfsParser::TfsParser() {
 }
 
 void TfsParser::ResetSettings() {
-    keywords_.clear();
+    ClearKeywords();
     specStrChar_ = false;
     commentLine1_ = "//";
     SetCommentBlock1("{,}");
@@ -90,6 +90,7 @@ void TfsParser::ResetSettings() {
     skipChar_ = '\0';
     skipEOL_ = true;
     quote_ = '\'';
+    UpdateCommentStarts();
 }
 
 bool TfsParser::ApplySetting(std::string_view key, std::string_view value) {
@@ -124,12 +125,20 @@ void TfsParser::SetCommentBlock1(std::string_view setting) {
     auto items = SplitCommaText(setting);
     block1Open_ = items.size() > 0 ? items[0] : std::string();
     block1Close_ = items.size() > 1 ? items[1] : std::string();
+    UpdateCommentStarts();
 }
 
 void TfsParser::SetCommentBlock2(std::string_view setting) {
     auto items = SplitCommaText(setting);
     block2Open_ = items.size() > 0 ? items[0] : std::string();
     block2Close_ = items.size() > 1 ? items[1] : std::string();
+    UpdateCommentStarts();
+}
+
+void TfsParser::UpdateCommentStarts() {
+    commentStarts_.reset();
+    for (const std::string* marker : {&commentLine1_, &commentLine2_, &block1Open_, &block2Open_})
+        if (!marker->empty()) commentStarts_.set(static_cast<unsigned char>((*marker)[0]));
 }
 
 void TfsParser::SetStringQuotes(std::string_view quotes) {
@@ -154,9 +163,40 @@ void TfsParser::AddKeyword(std::string_view word) {
         keywords_.begin(), keywords_.end(), word,
         [](const std::string& a, std::string_view b) { return CompareNoCase(a, b) < 0; });
     keywords_.insert(it, std::string(word));
+    UpdateKeywordRuns();
+}
+
+void TfsParser::ClearKeywords() {
+    keywords_.clear();
+    UpdateKeywordRuns();
+}
+
+void TfsParser::UpdateKeywordRuns() {
+    keywordRuns_.fill({0, 0});
+    const unsigned n = static_cast<unsigned>(keywords_.size());
+    for (unsigned i = 0; i < n;) {
+        if (keywords_[i].empty()) {
+            ++i;
+            continue;
+        }
+        const unsigned char first = LowerAscii(static_cast<unsigned char>(keywords_[i][0]));
+        unsigned end = i + 1;
+        while (end < n && LowerAscii(static_cast<unsigned char>(keywords_[end][0])) == first) ++end;
+        keywordRuns_[first] = {i, end};
+        i = end;
+    }
 }
 
 bool TfsParser::IsKeyword(std::string_view word) const {
+    if (!word.empty()) {
+        const auto [from, to] = keywordRuns_[LowerAscii(static_cast<unsigned char>(word[0]))];
+        for (unsigned i = from; i < to; ++i) {
+            const std::string& k = keywords_[i];
+            if (k.size() != word.size()) continue;
+            if (caseSensitive_ ? k == word : CompareNoCase(k, word) == 0) return true;
+        }
+        return false;
+    }
     if (caseSensitive_) {
         // Entries that differ only in case sort next to each other; compare each exactly.
         auto range = std::equal_range(
@@ -218,7 +258,7 @@ void TfsParser::SkipBlanks() {
             ++pendingLineEnds;
             continue;
         }
-        if (pos_ < size_) {
+        if (pos_ < size_ && commentStarts_[At(pos_)]) {
             if (MatchAt(pos_, commentLine1_) || MatchAt(pos_, commentLine2_)) {
                 bool stopAtCR = !skipEOL_ && pos_ > 1 && At(pos_ - 1) != '\n';
                 while (pos_ <= size_) {
@@ -247,29 +287,42 @@ bool TfsParser::ReadLineEnd() {
     return true;
 }
 
-std::string TfsParser::ReadWord() {
+std::string_view TfsParser::ReadWordView() {
     SkipBlanks();
     if (pos_ > size_) return {};
     unsigned char c = At(pos_);
     if (!identChars_[c] || IsDigit(c)) return {};
     while (pos_ <= size_ && identChars_[At(pos_)]) ++pos_;
-    return std::string(text_.data() + tokenStart_ - 1, pos_ - tokenStart_);
+    return std::string_view(text_.data() + tokenStart_ - 1, pos_ - tokenStart_);
 }
 
-std::string TfsParser::ReadIdentifier() {
-    std::string word = ReadWord();
+std::string TfsParser::ReadWord() {
+    return std::string(ReadWordView());
+}
+
+std::string_view TfsParser::ReadIdentifierView() {
+    std::string_view word = ReadWordView();
     if (!word.empty() && IsKeyword(word)) return {};
     return word;
 }
 
-std::string TfsParser::ReadPunctuation() {
-    if (pos_ > size_) return {};
+std::string TfsParser::ReadIdentifier() {
+    return std::string(ReadIdentifierView());
+}
+
+char TfsParser::ReadPunctuationChar() {
+    if (pos_ > size_) return '\0';
     unsigned char c = At(pos_);
     bool punct = (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
                  (c >= '{' && c <= '~');
-    if (!punct) return {};
+    if (!punct) return '\0';
     ++pos_;
-    return std::string(1, static_cast<char>(c));
+    return static_cast<char>(c);
+}
+
+std::string TfsParser::ReadPunctuation() {
+    const char c = ReadPunctuationChar();
+    return c == '\0' ? std::string() : std::string(1, c);
 }
 
 bool TfsParser::ReadIntegerPart(bool& hex) {

@@ -14,9 +14,11 @@
 //  - Tokens are scanned in place; text is copied only when a token is returned.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pt {
@@ -38,8 +40,14 @@ public:
     // on; skipeol "0" turns skipping of line ends off. Returns false for an unknown key.
     bool ApplySetting(std::string_view key, std::string_view value);
 
-    void SetCommentLine1(std::string_view marker) { commentLine1_ = marker; }
-    void SetCommentLine2(std::string_view marker) { commentLine2_ = marker; }
+    void SetCommentLine1(std::string_view marker) {
+        commentLine1_ = marker;
+        UpdateCommentStarts();
+    }
+    void SetCommentLine2(std::string_view marker) {
+        commentLine2_ = marker;
+        UpdateCommentStarts();
+    }
     // "open,close" split like a comma-separated list (blanks also separate, double quotes
     // group); a single item gives an empty closing marker.
     void SetCommentBlock1(std::string_view setting);
@@ -59,7 +67,7 @@ public:
     void AddExtendedCharset();
 
     void AddKeyword(std::string_view word);
-    void ClearKeywords() { keywords_.clear(); }
+    void ClearKeywords();
     const std::vector<std::string>& Keywords() const { return keywords_; }
 
     const std::string& CommentLine1() const { return commentLine1_; }
@@ -101,6 +109,11 @@ public:
     // A keyword gives empty and leaves the position after the word.
     std::string ReadIdentifier();
     std::string ReadPunctuation();
+    // The same reads without a copy: the views point into the text and stay valid until the
+    // next SetText; ReadPunctuationChar gives NUL where ReadPunctuation gives empty.
+    std::string_view ReadWordView();
+    std::string_view ReadIdentifierView();
+    char ReadPunctuationChar();
     // Hex prefix normalised to "$".
     std::string ReadNumber();
     // One string token, always wrapped in single quotes. Raises EConvertError "'%s' is not a
@@ -129,6 +142,9 @@ private:
         return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     }
     bool SkipBlockComment(const std::string& open, const std::string& close);
+    // Recomputes commentStarts_ after a comment marker changed.
+    void UpdateCommentStarts();
+    void UpdateKeywordRuns();
     // Reads an integer part (decimal digits, or hex prefix plus hex digits) at pos_.
     // Returns false and leaves pos_ unchanged when there is none.
     bool ReadIntegerPart(bool& hex);
@@ -153,7 +169,12 @@ private:
     bool skipEOL_ = true;
     bool caseSensitive_ = false;
     std::bitset<256> identChars_;
+    // First bytes of the comment markers: blank skipping tries the markers only there.
+    std::bitset<256> commentStarts_;
     std::vector<std::string> keywords_; // sorted, case-insensitively
+    // The run of keywords_ starting with each lower-case byte (the sort keeps such keywords
+    // together): IsKeyword compares a word only with the few keywords that can equal it.
+    std::array<std::pair<unsigned, unsigned>, 256> keywordRuns_{};
 };
 
 } // namespace pt

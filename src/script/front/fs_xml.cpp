@@ -34,23 +34,22 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 // Index in text where attribute `name` begins, found as the first occurrence of
-// ' ' + name + '="' in ' ' + text (case-insensitive); npos if absent.
+// ' ' + name + '="' in ' ' + text (case-insensitive); npos if absent. Only the start of the
+// text and the bytes after blanks can begin such an occurrence.
 size_t FindAttribute(std::string_view text, std::string_view name) {
-    const size_t hayLen = text.size() + 1;
-    const size_t needleLen = name.size() + 3;
-    if (needleLen > hayLen) return std::string_view::npos;
-    auto hay = [&](size_t i) -> unsigned char {
-        return i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
-    };
-    for (size_t h = 0; h + needleLen <= hayLen; ++h) {
-        if (hay(h) != ' ') continue;
-        size_t k = 0;
-        while (k < name.size() &&
-               UpperAscii(hay(h + 1 + k)) == UpperAscii(static_cast<unsigned char>(name[k])))
-            ++k;
-        if (k == name.size() && hay(h + 1 + k) == '=' && hay(h + 2 + k) == '"') return h;
+    const size_t n = name.size();
+    size_t h = 0;
+    for (;;) {
+        if (h + n + 2 > text.size()) return std::string_view::npos;
+        if (text[h + n] == '=' && text[h + n + 1] == '"') {
+            // Names are nearly always written as asked for: compare the bytes first.
+            const std::string_view candidate = text.substr(h, n);
+            if (candidate == name || EqualNoCase(candidate, name)) return h;
+        }
+        const void* blank = std::memchr(text.data() + h, ' ', text.size() - h);
+        if (!blank) return std::string_view::npos;
+        h = static_cast<size_t>(static_cast<const char*>(blank) - text.data()) + 1;
     }
-    return std::string_view::npos;
 }
 
 } // namespace
@@ -60,8 +59,17 @@ size_t FindAttribute(std::string_view text, std::string_view name) {
 std::string EscapeValue(std::string_view s) {
     std::string out;
     out.reserve(s.size());
+    AppendEscapedValue(out, s);
+    return out;
+}
+
+void AppendEscapedValue(std::string& out, std::string_view s) {
+    size_t plain = 0; // start of the bytes not appended yet, all kept as they are
     for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
+        const char c = s[i];
+        if (c != '\n' && c != '\r' && c != '"' && c != '<' && c != '>' && c != '&') continue;
+        out.append(s, plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '\n':
             out += "&#10;";
@@ -82,15 +90,14 @@ std::string EscapeValue(std::string_view s) {
             if (s.compare(i, 6, "&quot;") == 0) {
                 out += "&#34;";
                 i += 5;
+                plain = i + 1;
             } else {
                 out += c;
             }
             break;
-        default:
-            out += c;
         }
     }
-    return out;
+    out.append(s, plain, s.size() - plain);
 }
 
 std::string UnescapeValue(std::string_view s) {
@@ -145,6 +152,70 @@ std::string UnescapeValue(std::string_view s) {
 
 // ---- TfsXMLItem ---------------------------------------------------------------------------
 
+namespace {
+
+// Storage of a freed element kept for the next one made on the same thread. Sanitizer builds
+// keep none, so that a use after free is still caught.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define PT_XML_KEEP_NO_ITEMS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PT_XML_KEEP_NO_ITEMS 1
+#endif
+#ifdef PT_XML_KEEP_NO_ITEMS
+constexpr int kKeptItems = 0;
+#else
+constexpr int kKeptItems = 8192; // under a megabyte per thread
+#endif
+struct KeptItem {
+    KeptItem* next;
+};
+thread_local KeptItem* t_keptItems = nullptr;
+thread_local int t_keptCount = 0;
+thread_local bool t_keptGone = false;
+// Frees the kept storage at thread exit. Elements freed later on the thread (static objects at
+// process exit) find the list gone and go straight back to the heap.
+struct KeptItemsOwner {
+    bool armed = false;
+    ~KeptItemsOwner() {
+        while (t_keptItems) {
+            KeptItem* k = t_keptItems;
+            t_keptItems = k->next;
+            ::operator delete(k);
+        }
+        t_keptCount = 0;
+        t_keptGone = true;
+    }
+};
+thread_local KeptItemsOwner t_keptItemsOwner;
+
+} // namespace
+
+void* TfsXMLItem::operator new(std::size_t size) {
+    if (size == sizeof(TfsXMLItem) && t_keptItems) {
+        KeptItem* k = t_keptItems;
+        t_keptItems = k->next;
+        --t_keptCount;
+        return k;
+    }
+    return ::operator new(size);
+}
+
+void TfsXMLItem::operator delete(void* p, std::size_t size) noexcept {
+    if (size == sizeof(TfsXMLItem) && t_keptCount < kKeptItems && !t_keptGone) {
+        t_keptItemsOwner.armed = true; // constructs the owner, which frees the list at thread exit
+        auto* k = static_cast<KeptItem*>(p);
+        k->next = t_keptItems;
+        t_keptItems = k;
+        ++t_keptCount;
+        return;
+    }
+    ::operator delete(p);
+}
+
 TfsXMLItem::~TfsXMLItem() {
     Detach();
     Clear();
@@ -177,6 +248,10 @@ TfsXMLItem* TfsXMLItem::Items(int index) const {
     if (index < 0 || index >= Count())
         RaiseError("EListError", "List index out of bounds (" + std::to_string(index) + ")");
     return items_[index];
+}
+
+void TfsXMLItem::ReserveItems(int count) {
+    if (count > 0) items_.reserve(static_cast<size_t>(count));
 }
 
 TfsXMLItem* TfsXMLItem::Add() {
@@ -232,7 +307,10 @@ std::string TfsXMLItem::Prop(std::string_view name) const {
     size_t start = at + name.size() + 2;
     size_t end = Text.find('"', start);
     if (end == std::string::npos) end = Text.size();
-    return UnescapeValue(std::string_view(Text).substr(start, end - start));
+    const std::string_view raw = std::string_view(Text).substr(start, end - start);
+    // Most values hold no escape at all.
+    if (raw.find('&') == std::string_view::npos) return std::string(raw);
+    return UnescapeValue(raw);
 }
 
 void TfsXMLItem::SetProp(std::string_view name, std::string_view value) {

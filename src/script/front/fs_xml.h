@@ -28,6 +28,10 @@ public:
     ~TfsXMLItem();
     TfsXMLItem(const TfsXMLItem&) = delete;
     TfsXMLItem& operator=(const TfsXMLItem&) = delete;
+    // A compile makes and frees thousands of elements: freed storage is kept per thread (up
+    // to a bound) for the next elements made there.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     std::string Name;     // element name as read (case kept)
     std::string Text;     // raw attribute text: name="value" pairs, values escaped
@@ -41,6 +45,8 @@ public:
 
     // A new empty child at the end.
     TfsXMLItem* Add();
+    // Room for count children in all; the children do not change.
+    void ReserveItems(int count);
     // Appends an existing element (moving it from its previous parent). Adding an element
     // to itself or to one of its descendants raises an error instead of making a cycle; so
     // does moving the root of a document (the document frees it).
@@ -78,6 +84,8 @@ private:
 // Escapes LF, CR, double quote, "<" and ">" as "&#<code>;", and rewrites "&quot;" as "&#34;";
 // every other byte is kept.
 std::string EscapeValue(std::string_view s);
+// EscapeValue appended to out.
+void AppendEscapedValue(std::string& out, std::string_view s);
 // "&#<decimal>;" becomes that byte (low 8 bits), "&quot;" a double quote; any other "&"
 // sequence is kept, as is "&#" without a closing ";". Digits that are not a valid 32-bit
 // integer raise EConvertError "'%s' is not a valid integer value".

@@ -280,6 +280,104 @@ TEST(ILParserTest, DeepNestingIsAnErrorNotACrash) {
     EXPECT_TRUE(fine.ok) << fine.owner.errorText;
 }
 
+TEST(ILParserTest, NestingLimitCountsEveryGrammarElementTried) {
+    // The limit is counted in grammar elements, including the alternatives that fail at once:
+    // 247 parentheses fit, 248 do not, and the error is reported where the depth ran out.
+    auto parens = [](int n, const std::string& inner = "1") {
+        return "begin x := " + std::string(n, '(') + inner + std::string(n, ')') + " end.";
+    };
+    Compile fits(parens(247));
+    EXPECT_TRUE(fits.ok) << fits.owner.errorText;
+    Compile deep(parens(248));
+    EXPECT_FALSE(deep.ok);
+    EXPECT_EQ(deep.owner.errorText, "Nesting too deep");
+    EXPECT_EQ(deep.owner.errorLocation, "1:260");
+    // Here only the alternatives tried before the number (a designator) reach the limit.
+    Compile side(parens(246, "not not not 1"));
+    EXPECT_FALSE(side.ok);
+    EXPECT_EQ(side.owner.errorText, "Nesting too deep");
+    EXPECT_EQ(side.owner.errorLocation, "1:270");
+}
+
+// Alternatives that cannot match the next byte still leave what they write or record.
+TEST(ILParserTest, FailingAlternativesKeepTheirOutputAndErrors) {
+    RegisterLanguage("EdgeScript",
+                     "<?xml version=\"1.0\"?><language><parser><keywords><go/></keywords>"
+                     "<hexsequence text=\"&#38;H\"/><stringquotes text=\"&#34;\"/>"
+                     "</parser><types/>"
+                     "<program><loop><stmt/></loop></program>"
+                     "<stmt><switch>"
+                     "<sequence node=\"tried\"><char text=\"!\"/><char text=\"?\"/></sequence>"
+                     "<sequence add=\"mark\"><char text=\"%\"/></sequence>"
+                     "<keyword text=\"GO\" add=\"go\"/><number add=\"num\"/>"
+                     "<string add=\"str\"/><ident add=\"id\"/>"
+                     "</switch></stmt></language>");
+    // A sequence writes its node and its leaf before its children run, so both stay when the
+    // first child fails; the last pass of the loop writes them once more.
+    Compile c("x Go &H1F \"s\"", "EdgeScript");
+    ASSERT_TRUE(c.ok) << c.owner.errorText;
+    EXPECT_EQ(c.shape(), "program(tried mark id=x tried mark go=Go tried mark num=$1F tried mark "
+                         "str='s' tried mark types)");
+
+    RegisterLanguage("EdgeErrors",
+                     "<?xml version=\"1.0\"?><language><parser><keywords><go/></keywords>"
+                     "<errors><e1 text=\"go expected\"/><e2 text=\"sign expected\"/>"
+                     "</errors></parser><types/>"
+                     "<program><optional><word err=\"e1\"/></optional>"
+                     "<optional><switch err=\"e2\"><char text=\"+\"/><char text=\"-\"/>"
+                     "</switch></optional><optional><char text=\"&#60;\"/><frstring/></optional>"
+                     "<optional><char text=\"&#60;\"/><char text=\"&#62;\"/></optional>"
+                     "<loop><ident add=\"id\"/></loop></program>"
+                     "<word><keyword text=\"GO\"/></word></language>");
+    // The first optional element records its error although the optional part passes.
+    Compile unmatched("  x", "EdgeErrors");
+    EXPECT_FALSE(unmatched.ok);
+    EXPECT_EQ(unmatched.owner.errorText, "go expected");
+    EXPECT_EQ(unmatched.owner.errorLocation, "1:3");
+    // Past the reference, the failing switch records its own error.
+    Compile word("go  x", "EdgeErrors");
+    EXPECT_FALSE(word.ok);
+    EXPECT_EQ(word.owner.errorText, "sign expected");
+    EXPECT_EQ(word.owner.errorLocation, "1:5");
+    // The bracketed text writes its lines even when it is empty and fails.
+    Compile bracket("go - <>x", "EdgeErrors");
+    ASSERT_TRUE(bracket.ok) << bracket.owner.errorText << " at " << bracket.owner.errorLocation;
+    EXPECT_EQ(bracket.shape(), "program(dsgn(node=Get expr(string='')) id=x types)");
+}
+
+TEST(ILParserTest, OutputElementNamesReadBackAsXmlDoes) {
+    // A blank in a leaf name starts its attributes; other names stay whole.
+    RegisterLanguage("OddNames", "<?xml version=\"1.0\"?><language><types/><program>"
+                                 "<loop><ident add=\"leaf kind\"/></loop><optional>"
+                                 "<char text=\";\" add=\"a/b\"/></optional></program></language>");
+    Compile c("x y;", "OddNames");
+    ASSERT_TRUE(c.ok) << c.owner.errorText;
+    EXPECT_EQ(c.shape(), "program(leaf=x leaf=y a/b=; types)");
+    const TfsXMLItem* root = c.parser.ILDocument().Root();
+    EXPECT_EQ(root->Items(0)->Text, "kind text=\"x\" pos=\"1:2\"");
+    EXPECT_EQ(root->Items(2)->Text, "text=\";\" pos=\"1:5\"");
+}
+
+TEST(ILParserTest, KeywordsAndIdentifiersFollowTheScannerSettings) {
+    // Upper-case keywords are keywords; the shapes do not depend on the case.
+    Compile lower("begin if x > 1 then x := 2 else y := 3 end.");
+    Compile upper("BEGIN IF x > 1 THEN x := 2 ELSE y := 3 END.");
+    ASSERT_TRUE(lower.ok && upper.ok) << upper.owner.errorText;
+    EXPECT_EQ(upper.body(), lower.body());
+
+    // With the extended character set, bytes from 128 start identifiers too.
+    const std::string source = "var \xC3\xA9: Integer; begin \xC3\xA9 := 1 end.";
+    Compile plain(source);
+    EXPECT_FALSE(plain.ok);
+    EXPECT_EQ(plain.owner.errorText, "Identifier expected");
+    TfsILOwnerData owner;
+    owner.extendedCharset = true;
+    TfsILParser parser(owner);
+    parser.SelectLanguage("PascalScript");
+    ASSERT_TRUE(parser.MakeIL(source)) << owner.errorText;
+    EXPECT_EQ(Shape(parser.ILDocument().Root()->Items(0)), "var(ident=\xC3\xA9 type=Integer)");
+}
+
 // ---- Units ------------------------------------------------------------------------------------
 
 struct UnitSource {

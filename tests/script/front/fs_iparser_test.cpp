@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/runtime/fs_errors.h"
@@ -252,6 +253,83 @@ TEST(ScannerWords, KeywordsIdentifiersAndCase) {
     EXPECT_FALSE(p.IsKeyword("if"));
     EXPECT_FALSE(p.IsKeyword("BEGIN"));
     EXPECT_TRUE(p.IsKeyword("begin"));
+}
+
+TEST(ScannerWords, KeywordLookupComparesEveryKeywordOfTheFirstLetter) {
+    TfsParser p;
+    for (const char* k : {"do", "div", "DownTo", "else", "end", "exit", "x", ""}) p.AddKeyword(k);
+    for (const char* k : {"do", "DIV", "downto", "Else", "END", "exit", "X", ""})
+        EXPECT_TRUE(p.IsKeyword(k)) << k;
+    for (const char* k : {"d", "dow", "downtox", "e", "ex", "xx", "y", "_do"})
+        EXPECT_FALSE(p.IsKeyword(k)) << k;
+
+    p.SetCaseSensitive(true);
+    EXPECT_TRUE(p.IsKeyword("DownTo"));
+    EXPECT_FALSE(p.IsKeyword("downto"));
+    p.AddKeyword("downto"); // differs from a present keyword in case only
+    EXPECT_TRUE(p.IsKeyword("downto"));
+    EXPECT_TRUE(p.IsKeyword("DownTo"));
+    EXPECT_FALSE(p.IsKeyword("DOWNTO"));
+
+    p.ClearKeywords();
+    EXPECT_FALSE(p.IsKeyword("do"));
+    EXPECT_FALSE(p.IsKeyword(""));
+    p.AddKeyword("Do");
+    EXPECT_TRUE(p.IsKeyword("Do"));
+    EXPECT_FALSE(p.IsKeyword("div"));
+}
+
+TEST(ScannerWords, ViewsAndCharacterGiveWhatTheCopyingReadersGive) {
+    TfsParser a, b;
+    for (TfsParser* p : {&a, &b}) {
+        p->AddKeyword("begin");
+        p->SetText("Begin x1 {c} y+ 9;\r\n");
+    }
+    EXPECT_EQ(a.ReadIdentifierView(), "");
+    EXPECT_EQ(b.ReadIdentifier(), "");
+    EXPECT_EQ(a.Position(), b.Position());
+    for (int i = 0; i < 3; ++i) {
+        std::string_view view = a.ReadWordView();
+        EXPECT_EQ(view, b.ReadWord());
+        EXPECT_EQ(a.Position(), b.Position());
+        EXPECT_EQ(a.TokenStart(), b.TokenStart());
+        const char c = a.ReadPunctuationChar();
+        const std::string s = b.ReadPunctuation();
+        EXPECT_EQ(c == '\0' ? std::string() : std::string(1, c), s);
+        EXPECT_EQ(a.Position(), b.Position());
+    }
+    EXPECT_EQ(a.ReadIdentifierView(), "");
+    EXPECT_EQ(a.ReadPunctuationChar(), '\0'); // at a digit
+    a.SetPosition(a.Size() + 1);
+    EXPECT_EQ(a.ReadPunctuationChar(), '\0');
+    EXPECT_EQ(a.ReadWordView(), "");
+}
+
+TEST(ScannerComments, ChangedMarkersAreFoundAtTheirFirstByte) {
+    TfsParser p;
+    p.SetCommentLine1("#!");
+    p.SetText("#! one\n#x");
+    p.SkipBlanks();
+    EXPECT_EQ(p.Position(), 8);
+    p.SetCommentLine2("--");
+    p.SetText("-- two\n#x");
+    p.SkipBlanks();
+    EXPECT_EQ(p.Position(), 8);
+    p.SetCommentBlock1("<%,%>");
+    p.SetText("<% a %> z");
+    EXPECT_EQ(p.ReadWord(), "z");
+    p.SetCommentBlock2("[[ ]]");
+    p.SetText("[[ b ]] z");
+    EXPECT_EQ(p.ReadWord(), "z");
+    // The old markers no longer open comments.
+    p.SetText("{ a } z");
+    EXPECT_EQ(p.ReadWord(), "");
+    EXPECT_EQ(p.ReadPunctuation(), "{");
+    p.ResetSettings();
+    p.SetText("<% a %> { b } z");
+    EXPECT_EQ(p.ReadPunctuation(), "<");
+    p.SetPosition(8);
+    EXPECT_EQ(p.ReadWord(), "z");
 }
 
 TEST(ScannerWords, ContinuationCharacterCannotStartAnIdentifier) {

@@ -9,10 +9,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "script/runtime/fs_errors.h"
+#include "support/AllocCounter.h"
 
 namespace pt {
 namespace {
@@ -58,6 +61,16 @@ TEST(XmlEscape, EscapeAndUnescapeCases) {
     }
     EXPECT_EQ(EscapeValue("a&quot;b"), "a&#34;b");
     EXPECT_EQ(UnescapeValue("a&quot;b"), "a\"b");
+}
+
+TEST(XmlEscape, AppendingKeepsWhatWasThereAndEscapesEveryRun) {
+    std::string out = "x=\"";
+    AppendEscapedValue(out, "&quot;&quot;a<b&c>\"\n");
+    EXPECT_EQ(out, "x=\"&#34;&#34;a&#60;b&c&#62;&#34;&#10;");
+    AppendEscapedValue(out, "plain");
+    AppendEscapedValue(out, "");
+    AppendEscapedValue(out, "&quot");
+    EXPECT_EQ(out, "x=\"&#34;&#34;a&#60;b&c&#62;&#34;&#10;plain&quot");
 }
 
 TEST(XmlEscape, UnescapeEdgeCases) {
@@ -107,6 +120,39 @@ TEST(XmlProp, ReadsNamedAttributesOnlyInExactForm) {
     const Case cases[] = {{"a", "1"},  {"A", "1"}, {"b", "2"},    {"c", ""},
                           {"xc", "3"}, {"d", ""},  {"e", "open"}, {"", ""}};
     for (const Case& c : cases) EXPECT_EQ(item.Prop(c.name), c.value) << c.name;
+}
+
+TEST(XmlProp, FindsTheFirstBlankSeparatedOccurrenceInArbitraryText) {
+    // Reference: the value after the first ' ' + name + '="' in ' ' + Text, compared without
+    // ASCII case, up to the next double quote, unescaped.
+    auto upper = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        return s;
+    };
+    auto expected = [&](const std::string& text, const std::string& name) {
+        const std::string hay = upper(" " + text);
+        const size_t at = hay.find(upper(" " + name + "=\""));
+        if (at == std::string::npos) return std::string();
+        const size_t start = at + name.size() + 2;
+        size_t end = text.find('"', start);
+        if (end == std::string::npos) end = text.size();
+        return UnescapeValue(text.substr(start, end - start));
+    };
+    std::mt19937 rng(11);
+    const std::string alphabet = "aAbB =\"&#4;";
+    const char* const names[] = {"a", "A", "ab", "bA", ""};
+    for (int n = 0; n < 3000; ++n) {
+        TfsXMLItem item;
+        for (int i = rng() % 24; i > 0; --i) item.Text += alphabet[rng() % alphabet.size()];
+        for (const char* name : names) {
+            std::string want, got;
+            const std::string wantError = ErrorOf([&] { want = expected(item.Text, name); });
+            const std::string gotError = ErrorOf([&] { got = item.Prop(name); });
+            ASSERT_EQ(gotError, wantError) << item.Text << " / " << name;
+            ASSERT_EQ(got, want) << item.Text << " / " << name;
+        }
+    }
 }
 
 TEST(XmlProp, WritesInPlaceOrAppends) {
@@ -210,6 +256,45 @@ TEST_F(XmlTree, CopyFromRelatedElements) {
     inner->Add()->Name = "x";
     inner->Items(0)->CopyFrom(&root);              // from an ancestor, which contains the target
     EXPECT_EQ(Dump(&root), "(a,c((a,c(x),d)),d)"); // a snapshot taken after clearing
+}
+
+TEST(XmlItemStorage, FreedElementsAreMadeAgainWithoutTheHeap) {
+#ifdef PT_UNDER_SANITIZER
+    GTEST_SKIP() << "allocations are not counted under a sanitizer";
+#else
+    auto build = [] {
+        TfsXMLItem root;
+        root.ReserveItems(100);
+        for (int i = 0; i < 100; ++i) root.Add();
+    };
+    build();                                  // the freed children are kept for this thread
+    EXPECT_EQ(test::AllocationsOf(build), 1); // the children list only
+#endif
+}
+
+TEST(XmlItemStorage, ElementsMayBeFreedOnAnotherThreadAndKeepTheirContent) {
+    std::vector<std::unique_ptr<TfsXMLItem>> made;
+    std::thread maker([&] {
+        for (int k = 0; k < 50; ++k) {
+            auto r = std::make_unique<TfsXMLItem>();
+            r->Name = "r" + std::to_string(k);
+            for (int i = 0; i < 20; ++i) r->Add()->Name = "child number " + std::to_string(i);
+            made.push_back(std::move(r));
+        }
+        made.back()->Clear(); // kept by the maker until it ends
+    });
+    maker.join();
+    for (int k = 0; k < 49; ++k) {
+        ASSERT_EQ(made[k]->Name, "r" + std::to_string(k));
+        ASSERT_EQ(made[k]->Count(), 20);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(made[k]->Items(i)->Name, "child number " + std::to_string(i));
+    }
+    made.clear(); // kept by this thread now
+    TfsXMLItem root;
+    for (int i = 0; i < 3000; ++i) root.Add()->Name = std::to_string(i);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(root.Items(i)->Name, std::to_string(i));
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(root.Items(i)->Parent(), &root);
 }
 
 // ---- Reading and writing -------------------------------------------------------------------

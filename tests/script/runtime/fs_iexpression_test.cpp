@@ -132,6 +132,22 @@ end.)"),
     EXPECT_EQ(out, (std::vector<std::string>{"5", "True", "True", "40"}));
 }
 
+TEST_F(ScriptTest, MacroArgumentsAreTheirSourceText) {
+    system.DeclareMethod(
+        "macroFunction Quote(s: Variant): String",
+        TfsHelperCallEvent([](TObject*, TfsClassRef, std::string_view, TfsCallFrame& f) {
+            return Variant("<" + f.Param(0).ToStrLoose() + ">");
+        }));
+    // Arguments on later lines and columns, after comments, spanning lines, in brackets.
+    ASSERT_EQ(Run("var a: Integer;\nbegin\n  a := 1;\n\n\n\n\n\n\n"
+                  "  Print(Quote(a + 1));\n"
+                  "  Print(Quote(   { note } a *\n    (a - 2)  ));\n"
+                  "  Print(Quote((a)) + Quote('x''y'));\n"
+                  "end."),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"<a + 1>", "<a *\r\n    (a - 2)>", "<(a)><'x''y'>"}));
+}
+
 TEST_F(ScriptTest, AStaleObjectHandleIsAnErrorNotACrash) {
     const std::string error = Run(R"(
 var c: TCounter;
