@@ -154,66 +154,96 @@ std::string UnescapeValue(std::string_view s) {
 
 namespace {
 
-// Storage of a freed element kept for the next one made on the same thread. Sanitizer builds
-// keep none, so that a use after free is still caught.
+// Storage of freed elements and short child lists, kept for the next ones made on the same
+// thread. Sanitizer builds keep none, so that a use after free is still caught.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
-#define PT_XML_KEEP_NO_ITEMS 1
+#define PT_XML_KEEP_NO_BLOCKS 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PT_XML_KEEP_NO_ITEMS 1
+#define PT_XML_KEEP_NO_BLOCKS 1
 #endif
-#ifdef PT_XML_KEEP_NO_ITEMS
+#ifdef PT_XML_KEEP_NO_BLOCKS
 constexpr int kKeptItems = 0;
+constexpr int kKeptLists = 0;
 #else
 constexpr int kKeptItems = 8192; // under a megabyte per thread
+constexpr int kKeptLists = 1024; // per list length: about 300 KB per thread in all
 #endif
-struct KeptItem {
-    KeptItem* next;
+constexpr size_t kKeptListLength = 8;
+
+struct KeptBlock {
+    KeptBlock* next;
 };
-thread_local KeptItem* t_keptItems = nullptr;
-thread_local int t_keptCount = 0;
-thread_local bool t_keptGone = false;
-// Frees the kept storage at thread exit. Elements freed later on the thread (static objects at
-// process exit) find the list gone and go straight back to the heap.
-struct KeptItemsOwner {
+// One list per kind of block: [0] elements, [n] child lists of n pointers.
+struct KeptBlocks {
+    KeptBlock* head[kKeptListLength + 1];
+    int count[kKeptListLength + 1];
+    bool gone;
+};
+thread_local KeptBlocks t_kept{};
+// Frees the kept storage at thread exit. Blocks freed later on the thread (static objects at
+// process exit) find the lists gone and go straight back to the heap.
+struct KeptBlocksOwner {
     bool armed = false;
-    ~KeptItemsOwner() {
-        while (t_keptItems) {
-            KeptItem* k = t_keptItems;
-            t_keptItems = k->next;
-            ::operator delete(k);
-        }
-        t_keptCount = 0;
-        t_keptGone = true;
+    ~KeptBlocksOwner() {
+        for (KeptBlock*& head : t_kept.head)
+            while (head) {
+                KeptBlock* k = head;
+                head = k->next;
+                ::operator delete(k);
+            }
+        t_kept.gone = true;
     }
 };
-thread_local KeptItemsOwner t_keptItemsOwner;
+thread_local KeptBlocksOwner t_keptOwner;
+
+void* TakeKept(size_t kind, size_t bytes) {
+    if (KeptBlock* k = t_kept.head[kind]) {
+        t_kept.head[kind] = k->next;
+        --t_kept.count[kind];
+        return k;
+    }
+    return ::operator new(bytes);
+}
+
+void GiveKept(size_t kind, void* p, int limit) noexcept {
+    if (t_kept.count[kind] < limit && !t_kept.gone) {
+        t_keptOwner.armed = true; // constructs the owner, which frees the lists at thread exit
+        auto* k = static_cast<KeptBlock*>(p);
+        k->next = t_kept.head[kind];
+        t_kept.head[kind] = k;
+        ++t_kept.count[kind];
+        return;
+    }
+    ::operator delete(p);
+}
 
 } // namespace
 
 void* TfsXMLItem::operator new(std::size_t size) {
-    if (size == sizeof(TfsXMLItem) && t_keptItems) {
-        KeptItem* k = t_keptItems;
-        t_keptItems = k->next;
-        --t_keptCount;
-        return k;
-    }
-    return ::operator new(size);
+    return size == sizeof(TfsXMLItem) ? TakeKept(0, size) : ::operator new(size);
 }
 
 void TfsXMLItem::operator delete(void* p, std::size_t size) noexcept {
-    if (size == sizeof(TfsXMLItem) && t_keptCount < kKeptItems && !t_keptGone) {
-        t_keptItemsOwner.armed = true; // constructs the owner, which frees the list at thread exit
-        auto* k = static_cast<KeptItem*>(p);
-        k->next = t_keptItems;
-        t_keptItems = k;
-        ++t_keptCount;
-        return;
-    }
-    ::operator delete(p);
+    if (size == sizeof(TfsXMLItem))
+        GiveKept(0, p, kKeptItems);
+    else
+        ::operator delete(p);
+}
+
+void* TfsXMLItem::TakeList(std::size_t length) {
+    const size_t bytes = length * sizeof(TfsXMLItem*);
+    return length <= kKeptListLength ? TakeKept(length, bytes) : ::operator new(bytes);
+}
+
+void TfsXMLItem::GiveList(void* p, std::size_t length) noexcept {
+    if (length <= kKeptListLength)
+        GiveKept(length, p, kKeptLists);
+    else
+        ::operator delete(p);
 }
 
 TfsXMLItem::~TfsXMLItem() {
@@ -230,18 +260,22 @@ void TfsXMLItem::Detach() {
 }
 
 void TfsXMLItem::Clear() {
-    // Descendants are freed from a work list: children lists are emptied before each delete,
-    // so no destructor recurses.
-    std::vector<TfsXMLItem*> work = std::move(items_);
-    items_ = {};
-    while (!work.empty()) {
-        TfsXMLItem* item = work.back();
-        work.pop_back();
-        work.insert(work.end(), item->items_.begin(), item->items_.end());
-        item->items_.clear();
+    // Descendants are freed leaves first, walking down to a last child and back up through
+    // the parent links: no destructor recurses and no work list is needed.
+    TfsXMLItem* item = this;
+    for (;;) {
+        if (!item->items_.empty()) {
+            item = item->items_.back();
+            continue;
+        }
+        if (item == this) break;
+        TfsXMLItem* parent = item->parent_;
+        parent->items_.pop_back();
         item->parent_ = nullptr;
         delete item;
+        item = parent;
     }
+    ItemList().swap(items_);
 }
 
 TfsXMLItem* TfsXMLItem::Items(int index) const {

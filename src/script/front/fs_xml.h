@@ -76,9 +76,23 @@ private:
     friend class TfsXMLDocument;
     void Detach();
 
+    // Child lists come from storage kept per thread like the elements' own (lists of up to
+    // eight children; longer ones from the heap).
+    static void* TakeList(std::size_t length);
+    static void GiveList(void* p, std::size_t length) noexcept;
+    template <class T> struct ListAllocator {
+        using value_type = T;
+        ListAllocator() noexcept = default;
+        template <class U> ListAllocator(const ListAllocator<U>&) noexcept {}
+        T* allocate(std::size_t n) { return static_cast<T*>(TakeList(n)); }
+        void deallocate(T* p, std::size_t n) noexcept { GiveList(p, n); }
+        friend bool operator==(const ListAllocator&, const ListAllocator&) noexcept { return true; }
+    };
+    using ItemList = std::vector<TfsXMLItem*, ListAllocator<TfsXMLItem*>>;
+
     TfsXMLItem* parent_ = nullptr;
-    bool documentRoot_ = false;      // owned by a document: never moved under another element
-    std::vector<TfsXMLItem*> items_; // owned
+    bool documentRoot_ = false; // owned by a document: never moved under another element
+    ItemList items_;            // owned
 };
 
 // Escapes LF, CR, double quote, "<" and ">" as "&#<code>;", and rewrites "&quot;" as "&#34;";

@@ -258,17 +258,20 @@ TEST_F(XmlTree, CopyFromRelatedElements) {
     EXPECT_EQ(Dump(&root), "(a,c((a,c(x),d)),d)"); // a snapshot taken after clearing
 }
 
-TEST(XmlItemStorage, FreedElementsAreMadeAgainWithoutTheHeap) {
+TEST(XmlItemStorage, FreedElementsAndShortListsAreMadeAgainWithoutTheHeap) {
 #ifdef PT_UNDER_SANITIZER
     GTEST_SKIP() << "allocations are not counted under a sanitizer";
 #else
     auto build = [] {
         TfsXMLItem root;
         root.ReserveItems(100);
-        for (int i = 0; i < 100; ++i) root.Add();
+        for (int i = 0; i < 100; ++i) {
+            TfsXMLItem* child = root.Add();
+            for (int k = 0; k < 5; ++k) child->Add(); // lists of 1, 2, 4 and 8 children
+        }
     };
-    build();                                  // the freed children are kept for this thread
-    EXPECT_EQ(test::AllocationsOf(build), 1); // the children list only
+    build(); // the freed elements and short child lists are kept for this thread
+    EXPECT_EQ(test::AllocationsOf(build), 1); // the long list of the root only
 #endif
 }
 
