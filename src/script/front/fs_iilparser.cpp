@@ -428,16 +428,20 @@ bool TfsILParser::BuildTreeFromLines() {
     }
     root->ReserveItems(children.back());
     std::vector<TfsXMLItem*> open{root};
+    // A closing tag must name the innermost open element (the root is never closed).
+    const auto closeElement = [&open](std::string_view closing) {
+        if (open.size() < 2 ||
+            (closing != open.back()->Name && !IsSameText(closing, open.back()->Name)))
+            return false;
+        open.pop_back();
+        return true;
+    };
     for (size_t i = 0; i < lines_.size(); ++i) {
         const std::string_view t(arena_.data() + lines_[i].offset, lines_[i].size);
         if (const size_t name = lines_[i].nameSize; name != 0) {
             // The line's layout is known: read it as below without searching it.
             if (t[1] == '/') {
-                const std::string_view closing = t.substr(2, name);
-                if (open.size() < 2 ||
-                    (closing != open.back()->Name && !IsSameText(closing, open.back()->Name)))
-                    return false;
-                open.pop_back();
+                if (!closeElement(t.substr(2, name))) return false;
                 continue;
             }
             TfsXMLItem* item = open.back()->Add();
@@ -469,11 +473,7 @@ bool TfsILParser::BuildTreeFromLines() {
         }
         if (inner.empty()) return false;
         if (inner.front() == '/') {
-            const std::string_view closing = inner.substr(1);
-            if (open.size() < 2 ||
-                (closing != open.back()->Name && !IsSameText(closing, open.back()->Name)))
-                return false;
-            open.pop_back();
+            if (!closeElement(inner.substr(1))) return false;
             continue;
         }
         TfsXMLItem* item = open.back()->Add();
