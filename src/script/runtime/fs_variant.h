@@ -45,6 +45,13 @@ enum : uint16_t {
 // Moves of whole value records go through two 8-byte halves: a value is usually just written
 // by its producer as a kind word and a payload (two stores), and a 16-byte load of it would
 // wait for both stores to retire instead of taking them from the store buffer.
+// An empty asm that takes the halves in general registers keeps the compiler from joining them
+// into one 16-byte move again (64-bit targets, where a half fits one register).
+#if defined(__x86_64__) || defined(__aarch64__)
+#define PT_RAW_APART(...) asm("" : __VA_ARGS__)
+#else
+#define PT_RAW_APART(...) ((void)0)
+#endif
 struct TRawHalves {
     uint64_t head, payload;
 };
@@ -52,7 +59,7 @@ struct TRawHalves {
     TRawHalves r;
     __builtin_memcpy(&r.head, &v, 8);
     __builtin_memcpy(&r.payload, reinterpret_cast<const char*>(&v) + 8, 8);
-    asm("" : "+r"(r.head), "+r"(r.payload)); // keeps them apart (no 16-byte move)
+    PT_RAW_APART("+r"(r.head), "+r"(r.payload));
     return r;
 }
 [[gnu::always_inline]] inline void StoreRaw(PtValue& v, TRawHalves r) noexcept {
@@ -65,7 +72,7 @@ struct TRawHalves {
     __builtin_memcpy(&a1, reinterpret_cast<const char*>(&a) + 8, 8);
     __builtin_memcpy(&b0, &b, 8);
     __builtin_memcpy(&b1, reinterpret_cast<const char*>(&b) + 8, 8);
-    asm("" : "+r"(a0), "+r"(a1), "+r"(b0), "+r"(b1)); // keeps them apart (no 16-byte move)
+    PT_RAW_APART("+r"(a0), "+r"(a1), "+r"(b0), "+r"(b1));
     __builtin_memcpy(&a, &b0, 8);
     __builtin_memcpy(reinterpret_cast<char*>(&a) + 8, &b1, 8);
     __builtin_memcpy(&b, &a0, 8);
