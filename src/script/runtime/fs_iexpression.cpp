@@ -35,24 +35,35 @@ bool IsPlainVariableItem(const TfsCustomVariable& m) noexcept {
 
 // ---- nodes -------------------------------------------------------------------------------------
 
-TfsExpressionNode::~TfsExpressionNode() {
-    if (!Left && !Right) return;
-    // A tree refused as too deep may be as deep as the source is long: free it without
-    // recursion, taking each node's children before deleting it.
-    std::vector<TfsExpressionNode*> pending;
-    for (TfsExpressionNode* n : {Left, Right})
-        if (n) pending.push_back(n);
-    Left = Right = nullptr;
-    while (!pending.empty()) {
-        TfsExpressionNode* n = pending.back();
-        pending.pop_back();
-        for (TfsExpressionNode** child : {&n->Left, &n->Right})
-            if (*child) {
-                pending.push_back(*child);
-                *child = nullptr;
-            }
-        delete n;
+namespace {
+
+// Frees a tree without recursion and without a work list (a tree refused as too deep may be
+// as deep as the source is long): a node with a left child is rotated right until the top
+// node has none; then it goes, and its right subtree takes its place. Every node is deleted
+// childless, so its destructor does nothing more.
+void FreeTree(TfsExpressionNode* n) noexcept {
+    while (n) {
+        if (TfsExpressionNode* l = n->Left) {
+            n->Left = l->Right;
+            l->Right = n;
+            n = l;
+        } else {
+            TfsExpressionNode* r = n->Right;
+            n->Right = nullptr;
+            delete n;
+            n = r;
+        }
     }
+}
+
+} // namespace
+
+TfsExpressionNode::~TfsExpressionNode() {
+    TfsExpressionNode* const l = Left;
+    TfsExpressionNode* const r = Right;
+    Left = Right = nullptr;
+    FreeTree(l);
+    FreeTree(r);
 }
 
 bool TfsExpressionNode::ReadTruth() {
@@ -511,20 +522,24 @@ void LinkPlainOperands(TfsExpressionNode* node) {
 
 namespace {
 
-// The depth of the tree, counted without recursion and only up to limit + 1.
-int TreeDepth(TfsExpressionNode* root, int limit) {
-    std::vector<std::pair<TfsExpressionNode*, int>> pending{{root, 1}};
-    int deepest = 0;
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
+// Whether the tree is deeper than kMaxExpressionDepth, found without recursion and without
+// an allocation for every expression: the work list of a depth-first walk that stops past the
+// limit never holds more than the limit + 2 entries.
+bool TreeTooDeep(TfsExpressionNode* root) noexcept {
+    struct Entry {
+        TfsExpressionNode* node;
+        int depth;
+    } pending[kMaxExpressionDepth + 2]; // left unset: only what was pushed is read
+    size_t top = 0;
+    pending[top++] = {root, 1};
+    while (top > 0) {
+        const auto [node, depth] = pending[--top];
         if (!node) continue;
-        deepest = std::max(deepest, depth);
-        if (deepest > limit) break;
-        pending.emplace_back(node->Left, depth + 1);
-        pending.emplace_back(node->Right, depth + 1);
+        if (depth > kMaxExpressionDepth) return true;
+        pending[top++] = {node->Left, depth + 1};
+        pending[top++] = {node->Right, depth + 1};
     }
-    return deepest;
+    return false;
 }
 
 } // namespace
@@ -541,7 +556,7 @@ std::string TfsExpression::Finish() {
     }
     // A long chain of operators makes a tree as deep as the chain, and checking, reading and
     // evaluating it recurse on the native stack.
-    if (TreeDepth(Root, kMaxExpressionDepth) > kMaxExpressionDepth) RaiseError("Nesting too deep");
+    if (TreeTooDeep(Root)) RaiseError("Nesting too deep");
     TypeCheck check{Program, {}};
     check.Check(Root);
     LinkPlainOperands(Root);
