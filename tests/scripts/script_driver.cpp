@@ -6,12 +6,14 @@
 //   // runs: N                       the compiled script is executed N times
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
-// basic type names and the element helpers when the global unit does not have them yet.
+// basic type names and the element helpers when the global unit does not have them yet, and
+// the test classes of tests/support/ScriptTestClasses.h.
 #include "script/front/fs_iilparser.h"
 #include "value/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "processing/Startup.h"
+#include "support/ScriptTestClasses.h"
 
 #include <fstream>
 #include <iostream>
@@ -88,6 +90,7 @@ void DeclareSystem(pt::TfsScript& s, std::vector<std::string>& out) {
             out.push_back(f.Param(0).ToStrLoose());
             return Variant::Null();
         }));
+    pt::test::DeclareTestClasses(s);
     if (!s.Lookup("RaiseException"))
         s.DeclareMethod(
             "procedure RaiseException(msg: String)",

@@ -1,8 +1,9 @@
 # Script tests: every file under tests/scripts/pascal/ is a PascalScript program carrying its
 # expectations in comments; one CTest case per file, all run by one driver.
-add_executable(pt_script_test ${CMAKE_CURRENT_LIST_DIR}/script_driver.cpp)
+add_executable(pt_script_test ${CMAKE_CURRENT_LIST_DIR}/script_driver.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptTestClasses.cpp)
 target_link_libraries(pt_script_test PRIVATE pipetask_core)
-target_include_directories(pt_script_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(pt_script_test PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 file(GLOB PT_PASCAL_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pascal/*.pas)
 foreach(script ${PT_PASCAL_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)

@@ -332,6 +332,11 @@ void TfsScriptObjects::SetAdapter(uint32_t instance, const TfsEventHelper* event
     if (adapter) adapters_.push_back(Bound{instance, event, std::move(adapter)});
 }
 
+TfsClassRef ConstructedClass(const TfsCallFrame& frame, TfsClassRef declaring) noexcept {
+    if (auto* cls = dynamic_cast<TfsClassVariable*>(frame.ParentItem)) return cls->ClassRef;
+    return declaring;
+}
+
 TfsScript* OwningScript(TfsScript* scope) noexcept {
     for (TfsScript* s = scope; s; s = s->Parent)
         if (s->IsMainProgram) return s;

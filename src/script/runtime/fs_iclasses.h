@@ -153,6 +153,11 @@ private:
     std::vector<Bound> adapters_;
 };
 
+// The class a constructor call is meant to make: the class named before the constructor
+// (TStringList in TStringList.Create, where Create may be declared by an ancestor), else the
+// class that declared the constructor.
+TfsClassRef ConstructedClass(const TfsCallFrame& frame, TfsClassRef declaring) noexcept;
+
 // The script object that owns what a call in `scope` creates: the main program above it, else
 // the scope itself unless it is shared between threads (then none).
 TfsScript* OwningScript(TfsScript* scope) noexcept;
