@@ -92,6 +92,15 @@ Variant OtherMethods(TObject* instance, TfsClassRef, std::string_view name, TfsC
     return Variant::Null();
 }
 
+Variant NumberItems(TObject* instance, TfsClassRef, std::string_view name, TfsCallFrame& c) {
+    auto& n = *static_cast<TTestNumbers*>(instance);
+    const int32_t i = c.Param(0).ToInt();
+    if (i < 0 || i >= 16)
+        RaiseError("EListError", "List index out of bounds (" + std::to_string(i) + ")");
+    if (name == "ITEMS.SET") n.Items[i] = c.Param(1).ToInt();
+    return Variant(n.Items[i]);
+}
+
 } // namespace
 
 constinit const TPropInfo TTestThing::PublishedProps[] = {
@@ -115,6 +124,7 @@ constinit const TPropInfo TTestChild::PublishedProps[] = {
 constinit const TClassInfo TTestChild::ClassInfo{"TTestChild", &TTestThing::ClassInfo,
                                                  TTestChild::PublishedProps};
 constinit const TClassInfo TTestOther::ClassInfo{"TTestOther", &TPersistent::ClassInfo, {}};
+constinit const TClassInfo TTestNumbers::ClassInfo{"TTestNumbers", &TPersistent::ClassInfo, {}};
 
 void DeclareTestClasses(TfsScript& scope) {
     scope.DeclareEnum("TTestMode", "tmOff, tmSlow, tmFast");
@@ -144,6 +154,9 @@ void DeclareTestClasses(TfsScript& scope) {
     TfsClassVariable* other = scope.DeclareClass(&TTestOther::ClassInfo, "");
     other->DeclareConstructor("constructor Create", OtherMethods);
     other->DeclareMethod("procedure Free", OtherMethods);
+
+    TfsClassVariable* numbers = scope.DeclareClass(&TTestNumbers::ClassInfo, "");
+    numbers->DeclareDefaultProperty("Items", "Integer", "Integer", NumberItems);
 }
 
 namespace {

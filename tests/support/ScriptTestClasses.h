@@ -51,8 +51,16 @@ class TTestOther : public TPersistent {
     PT_PUBLISHED_CLASS;
 };
 
-// Declares TTestMode, TTestKind, TTestThing (no ancestor), TTestChild (ancestor TTestThing)
-// and TTestOther into the scope.
+// Numbers behind a default property of numeric type: Items[i] (0..15).
+class TTestNumbers : public TPersistent {
+    PT_PUBLISHED_CLASS;
+
+public:
+    int32_t Items[16] = {};
+};
+
+// Declares TTestMode, TTestKind, TTestThing (no ancestor), TTestChild (ancestor TTestThing),
+// TTestOther and TTestNumbers into the scope.
 void DeclareTestClasses(TfsScript& scope);
 // Appends a registration module that declares them into the global unit (test programs call it
 // after start-up, before the global unit is made).

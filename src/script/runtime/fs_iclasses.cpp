@@ -20,6 +20,10 @@ template <class F> decltype(auto) PropertyAccess(F f) {
 }
 
 TPersistent& PersistentOf(TObject* instance, const TfsPropertyHelper& prop) {
+    // The instance has passed the class check against ClassRef: when that class descends from
+    // TPersistent, so does the object.
+    if (prop.ClassRef && prop.ClassRef->InheritsFrom(TPersistent::ClassInfo)) [[likely]]
+        return *static_cast<TPersistent*>(instance);
     auto* p = dynamic_cast<TPersistent*>(instance);
     if (!p)
         RaiseError("EPropertyError", "Class " + std::string(instance->ClassName()) +

@@ -112,8 +112,8 @@ TEST_F(CatalogueTest, PublishedPropertiesMapToScriptTypes) {
     test::DeclareTestClasses(scope);
     BuildCatalogue(scope, *doc.Root(), false);
     TfsXMLItem* classes = doc.Root()->FindItem("Classes");
-    ASSERT_EQ(classes->Count(), 3);
-    TfsXMLItem* thing = classes->Items(2); // TTestChild, TTestOther, TTestThing
+    ASSERT_EQ(classes->Count(), 4);
+    TfsXMLItem* thing = classes->Items(3); // by name: TTestThing is last
     EXPECT_EQ(thing->Prop("text"), "TTestThing = class()");
     std::vector<std::string> members;
     for (int i = 0; i < thing->Count(); ++i) members.push_back(thing->Items(i)->Prop("text"));

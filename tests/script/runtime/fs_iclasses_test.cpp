@@ -4,6 +4,7 @@
 
 #include "script/front/fs_iilparser.h"
 #include "script/runtime/model_fixture.h"
+#include "support/AllocCounter.h"
 #include "support/ScriptTestClasses.h"
 #include "value/fs_errors.h"
 
@@ -143,6 +144,28 @@ TEST_F(ClassesTest, PropertiesOfNoObjectReadNullAndRefuseWrites) {
     ASSERT_TRUE(size && size->ReadOnly);
     size->Set(&t, Variant(int32_t(3)));
     EXPECT_EQ(size->Get(&t).ToInt(), 0);
+}
+
+// Numeric members cost no allocation: property reads and writes (published and through
+// handlers), method calls and the default property.
+TEST_F(ClassesTest, NumericMembersDoNotAllocate) {
+#ifdef PT_UNDER_SANITIZER
+    GTEST_SKIP() << "allocations are not counted under a sanitizer";
+#endif
+    TTestThing thing;
+    test::TTestNumbers numbers;
+    script.DeclareObject("T", &thing);
+    script.DeclareObject("N", &numbers);
+    Run("var i, x: Integer;\n"
+        "begin\n"
+        "  for i := 1 to 100 do begin\n"
+        "    T.Count := i; x := T.Count; T.Doubled := x; x := T.Doubled + T.Sum(i, 2);\n"
+        "    N[3] := x; x := N[3]; T.Ratio := 1.5; T.Flag := True;\n"
+        "  end;\n"
+        "end.");
+    EXPECT_EQ(test::AllocationsOf([&] { script.Execute(); }), 0);
+    EXPECT_EQ(numbers.Items[3], 100 + 102);
+    EXPECT_TRUE(thing.Flag);
 }
 
 TEST(EventPropertyTest, TakesOnlyHandlersOfItsOwnType) {
