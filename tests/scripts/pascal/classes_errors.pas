@@ -44,6 +44,13 @@ begin
   except
     Print(ExceptionClassName);  // expect: EAccessViolation
   end;
+  // A cast of something that is no object.
+  v := 'text';
+  try
+    Print(TTestThing(v).Count);
+  except
+    Print(ExceptionClassName);  // expect: EVariantTypeCastError
+  end;
   o.Free;
 
   // nil: reading gives Null, writing fails.
