@@ -13,8 +13,11 @@ namespace {
 
 std::vector<std::string> ModuleNames() {
     std::vector<std::string> names;
-    for (const TfsModuleClass* cls : RegisteredModules())
-        if (std::string(cls->Name) != "ModelTestModule") names.emplace_back(cls->Name); // tests'
+    for (const TfsModuleClass* cls : RegisteredModules()) {
+        const std::string name = cls->Name;
+        if (name != "ModelTestModule" && name != "TestClassesModule") // the test program's own
+            names.push_back(name);
+    }
     return names;
 }
 
