@@ -9,8 +9,6 @@
 #include "script/runtime/fs_iinterpreter.h"
 #include "value/TextUtil.h"
 
-#include <unistd.h>
-
 namespace pt::host {
 
 namespace {
@@ -139,15 +137,9 @@ std::string catalogueText(bool asJson, bool functionsOnly) {
 }
 
 int printCatalogue(bool asJson, bool functionsOnly) {
-    const std::string text = catalogueText(asJson, functionsOnly);
-    const char* p = text.data();
-    size_t n = text.size();
-    while (n) {
-        ssize_t w = ::write(1, p, n);
-        if (w <= 0) throw IoError("cannot write standard output");
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
+    auto out = ByteSink::open("-", 1);
+    out->write(catalogueText(asJson, functionsOnly));
+    out->flush();
     return 0;
 }
 
