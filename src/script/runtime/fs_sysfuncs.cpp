@@ -253,6 +253,16 @@ template <typename Map> std::string MapCase(std::string_view s, Map map) {
 
 } // namespace
 
+size_t SysDecodeChar(std::string_view s, size_t i, char32_t& cp) {
+    return DecodeAt(s, i, cp);
+}
+char32_t SysUpperChar(char32_t c) {
+    return ToUpperCp(c);
+}
+char32_t SysLowerChar(char32_t c) {
+    return ToLowerCp(c);
+}
+
 std::string SysUpperCase(std::string_view s) {
     return MapCase(s, [](char32_t c, size_t) { return ToUpperCp(c); });
 }
