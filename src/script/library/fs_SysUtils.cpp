@@ -120,17 +120,12 @@ static_assert(std::size(kFunctions) == 106, "fs_SysUtils registers 106 functions
 
 const TfsLibraryModuleInfo kInfo{"fs_SysUtils", kCategory, kFunctions};
 
-// Until start-up lists every module explicitly, the unit appends itself (after the system
-// functions, which put themselves first).
-const TfsModuleRegistration<TF> g_registration("fs_SysUtils");
-const bool g_info = (AddLibraryModuleInfo(&kInfo), true);
-
 } // namespace
 
 TF::TF(TfsScript* script) : TfsLibraryModule(script, kCategory, kFunctions) {}
 
-std::span<const TfsLibraryFunction> Functions() {
-    return kFunctions;
+const TfsLibraryModuleInfo& Info() {
+    return kInfo;
 }
 
 } // namespace pt::fs_SysUtils

@@ -15,7 +15,7 @@ public:
     explicit TF(TfsScript* script);
 };
 
-// The module's functions in registration order.
-std::span<const TfsLibraryFunction> Functions();
+// The module's name, category and functions in registration order.
+const TfsLibraryModuleInfo& Info();
 
 } // namespace pt::fs_SysUtils

@@ -3,8 +3,8 @@
 // so reach another file) fails without a system call.
 #include "script/library/fs_SysUtilsRoutines.h"
 
-#include "script/runtime/fs_errors.h"
 #include "script/runtime/fs_sysfuncs.h"
+#include "value/fs_errors.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,12 +1,13 @@
 // Text, number, date and multi-byte routines of the "Misc" functions.
 #include "script/library/fs_SysUtilsRoutines.h"
 
-#include "platform/FormatSettings.h"
-#include "script/runtime/fs_datetime.h"
-#include "script/runtime/fs_errors.h"
 #include "script/runtime/fs_format.h"
 #include "script/runtime/fs_sysfuncs.h"
-#include "script/runtime/fs_variant.h"
+#include "value/FormatSettings.h"
+#include "value/TextUtil.h"
+#include "value/fs_datetime.h"
+#include "value/fs_errors.h"
+#include "value/fs_variant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,21 +19,6 @@ namespace {
 
 const TFormatSettings& Fs() {
     return FormatSettings();
-}
-
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-char AsciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-int32_t Sign(int v) {
-    return v < 0 ? -1 : v > 0 ? 1 : 0;
 }
 
 // Byte comparison: the difference of the first differing bytes, else of the lengths.
@@ -53,13 +39,13 @@ int32_t Collate(std::string_view a, std::string_view b, bool withCase) {
     int caseTie = 0;
     while (i < a.size() && j < b.size()) {
         char32_t ca, cb;
-        const size_t na = SysDecodeChar(a, i, ca);
-        const size_t nb = SysDecodeChar(b, j, cb);
+        const size_t na = DecodeUtf8At(a, i, ca);
+        const size_t nb = DecodeUtf8At(b, j, cb);
         // A malformed byte sorts by its own value, after every well-formed character.
-        const uint64_t ka =
-            ca == 0xFFFFFFFF ? 0x110000u + static_cast<unsigned char>(a[i]) : SysLowerChar(ca);
-        const uint64_t kb =
-            cb == 0xFFFFFFFF ? 0x110000u + static_cast<unsigned char>(b[j]) : SysLowerChar(cb);
+        const uint64_t ka = ca == kInvalidCodePoint ? 0x110000u + static_cast<unsigned char>(a[i])
+                                                    : SysLowerChar(ca);
+        const uint64_t kb = cb == kInvalidCodePoint ? 0x110000u + static_cast<unsigned char>(b[j])
+                                                    : SysLowerChar(cb);
         if (ka != kb) return ka < kb ? -1 : 1;
         if (withCase && caseTie == 0 && ca != cb) caseTie = ca == SysLowerChar(ca) ? -1 : 1;
         i += na;
@@ -125,7 +111,7 @@ std::string Hex(uint64_t v, int32_t digits) {
 // The UTF-8 character length at byte i (0-based, inside s).
 size_t CharLen(std::string_view s, size_t i) {
     char32_t cp;
-    return SysDecodeChar(s, i, cp);
+    return DecodeUtf8At(s, i, cp);
 }
 
 } // namespace
@@ -133,15 +119,11 @@ size_t CharLen(std::string_view s, size_t i) {
 // ---- case, comparison, trimming, quoting ----------------------------------------------------
 
 std::string UpperCase(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = AsciiUpper(c);
-    return r;
+    return UpperCaseAscii(s);
 }
 
 std::string LowerCase(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = AsciiLower(c);
-    return r;
+    return LowerCaseAscii(s);
 }
 
 int32_t CompareStr(std::string_view s1, std::string_view s2) {
@@ -149,7 +131,7 @@ int32_t CompareStr(std::string_view s1, std::string_view s2) {
 }
 
 int32_t CompareText(std::string_view s1, std::string_view s2) {
-    return CompareBytes(s1, s2, AsciiUpper);
+    return CompareBytes(s1, s2, UpperAscii);
 }
 
 bool SameText(std::string_view s1, std::string_view s2) {
@@ -181,19 +163,15 @@ bool AnsiSameText(std::string_view s1, std::string_view s2) {
 }
 
 std::string Trim(std::string_view s) {
-    return SysTrim(s);
+    return std::string(pt::Trim(s));
 }
 
 std::string TrimLeft(std::string_view s) {
-    size_t b = 0;
-    while (b < s.size() && IsBlank(s[b])) ++b;
-    return std::string(s.substr(b));
+    return std::string(pt::TrimLeft(s));
 }
 
 std::string TrimRight(std::string_view s) {
-    size_t e = s.size();
-    while (e > 0 && IsBlank(s[e - 1])) --e;
-    return std::string(s.substr(0, e));
+    return std::string(pt::TrimRight(s));
 }
 
 std::string QuotedStr(std::string_view s) {

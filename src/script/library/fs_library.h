@@ -74,10 +74,16 @@ struct TfsLibraryModuleInfo {
     const char* Category;
     std::span<const TfsLibraryFunction> Table;
 };
-// Adds a module to the list LibraryModules() returns (start-up, next to the module's
-// registration).
+// Adds a module to the list LibraryModules() returns (start-up only).
 void AddLibraryModuleInfo(const TfsLibraryModuleInfo* info);
 std::span<const TfsLibraryModuleInfo* const> LibraryModules();
+
+// Start-up's line for a library module: its class joins RegisteredModules (at this point of the
+// installation order) and its table joins LibraryModules().
+template <class T> void RegisterLibraryModule(const TfsLibraryModuleInfo& info) {
+    RegisterModuleClass(ModuleClassOf<T>(info.Name));
+    AddLibraryModuleInfo(&info);
+}
 
 // ---- the compile-time prototype reader -------------------------------------------------------
 

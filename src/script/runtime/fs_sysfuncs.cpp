@@ -209,9 +209,6 @@ template <typename Map> std::string MapCase(std::string_view s, Map map) {
 
 } // namespace
 
-size_t SysDecodeChar(std::string_view s, size_t i, char32_t& cp) {
-    return DecodeAt(s, i, cp);
-}
 char32_t SysUpperChar(char32_t c) {
     return ToUpperCp(c);
 }

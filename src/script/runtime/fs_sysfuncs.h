@@ -38,9 +38,6 @@ std::string SysTrim(std::string_view s);
 std::string SysNameCase(std::string_view s);
 int32_t SysCompareText(std::string_view a, std::string_view b);
 std::string SysExtractFilePath(std::string_view fileName);
-// The UTF-8 character at byte i: its length in bytes and its code point (0xFFFFFFFF and length
-// 1 for a byte that starts no well-formed sequence).
-size_t SysDecodeChar(std::string_view s, size_t i, char32_t& cp);
 // Letter case of one code point (the pairs that Uppercase and Lowercase map).
 char32_t SysUpperChar(char32_t c);
 char32_t SysLowerChar(char32_t c);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "script/library/fs_SysUtilsRoutines.h"
-#include "script/runtime/fs_errors.h"
 #include "support/TempFolder.h"
+#include "value/fs_errors.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

@@ -4,8 +4,8 @@
 // under the conventional English format settings.
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
 #include "script/runtime/fs_iinterpreter.h"
+#include "value/FormatSettings.h"
 
 #include <map>
 #include <set>

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "script/library/fs_library.h"
-#include "script/runtime/fs_errors.h"
 #include "support/AllocCounter.h"
+#include "value/fs_errors.h"
 
 #include <string>
 #include <vector>

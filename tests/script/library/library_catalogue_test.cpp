@@ -5,9 +5,10 @@
 
 #include "script/front/fs_iilparser.h"
 #include "script/library/fs_library.h"
-#include "script/runtime/fs_errors.h"
 #include "script/runtime/fs_prototype.h"
 #include "support/TempFolder.h"
+#include "value/TextUtil.h"
+#include "value/fs_errors.h"
 
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ namespace {
 
 // An ordinary argument of a declared type, as script text.
 std::string ArgumentFor(const std::string& typeName) {
-    const std::string t = UpperCaseName(typeName);
+    const std::string t = UpperCaseAscii(typeName);
     if (t == "STRING" || t == "ANSISTRING") return "'1'";
     if (t == "CHAR" || t == "ANSICHAR") return "'a'";
     if (t == "BOOLEAN" || t == "BOOL") return "True";
@@ -67,9 +68,9 @@ TEST_F(LibraryCatalogue, AScriptCallsEveryFunctionOfEveryModule) {
             for (size_t i = 0; i < proto.Params.size(); ++i)
                 call += (i ? ", " : "") + ArgumentFor(proto.Params[i].TypeName);
             call += ")";
-            names.push_back(UpperCaseName(proto.Name));
+            names.push_back(UpperCaseAscii(proto.Name));
             lines.push_back("  try v := " + call + "; n := n + 1; except Print('" +
-                            UpperCaseName(proto.Name) + "'); end;");
+                            UpperCaseAscii(proto.Name) + "'); end;");
         }
         lines.push_back("  Print(n);");
         lines.push_back("end.");
@@ -193,11 +194,13 @@ TEST_F(LibraryCatalogue, NameResolution) {
         std::set<std::string> definers;
         for (int i = 0; i < scope.ItemCount(); ++i) {
             auto* v = dynamic_cast<TfsCustomVariable*>(scope.ItemAt(i));
-            if (v && SameName(v->Name(), row.Name)) definers.insert(owner[v]);
+            if (v && IsSameText(v->Name(), row.Name)) definers.insert(owner[v]);
         }
-        for (const char* hidden : row.Hidden)
-            if (installed.count(hidden))
+        for (const char* hidden : row.Hidden) {
+            if (installed.count(hidden)) {
                 EXPECT_TRUE(definers.count(hidden)) << row.Name << " from " << hidden;
+            }
+        }
     }
     EXPECT_GE(checked, 27);
 }

@@ -20,6 +20,8 @@ begin
   Print(NextCharIndex(s, 2));              // expect: 4
   Print(NextCharIndex(s, 99));             // expect: 100
   Print(NextCharIndex(s, 2147483647));     // expect: 2147483647
-  // A byte that starts no well-formed sequence is a character of its own.
-  Print(ByteToCharLen(#$E2#$82 + 'x', 3));  // expect: 3
+  // A malformed sequence is one character as long as its well-formed start.
+  Print(ByteToCharLen(#$E2#$82 + 'x', 3));  // expect: 2
+  Print(CharLength(#$E2#$82 + 'x', 1));     // expect: 2
+  Print(ByteToCharLen(#$82#$82 + 'x', 3));  // expect: 3
 end.
