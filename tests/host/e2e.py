@@ -17,6 +17,7 @@ import math
 import os
 import pty
 import select
+import signal
 import socket
 import subprocess
 import sys
@@ -45,6 +46,29 @@ class Ctx:
         self.src = args.source_dir
         self.real_plugin = os.path.join(os.path.dirname(args.pipetask), "libpipetask.so")
         self.tmp = tempfile.mkdtemp(prefix="pipetask-e2e-")
+        # The folders where the host could leave files; every run sees these, and cases
+        # check that they stay empty.
+        self.tmpdir = os.path.join(self.tmp, "tmpdir")
+        self.rundir = os.path.join(self.tmp, "rundir")
+        self.home = os.path.join(self.tmp, "home")
+        for d in (self.tmpdir, self.rundir, self.home):
+            os.mkdir(d)
+        self.env = dict(os.environ, TMPDIR=self.tmpdir, XDG_RUNTIME_DIR=self.rundir,
+                        HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+
+    def no_leftovers(self, what=""):
+        for d in (self.tmpdir, self.rundir, self.home):
+            left = []
+            for root, dirs, files in os.walk(d):
+                left += [os.path.join(root, n) for n in dirs + files]
+            if left:
+                raise AssertionError(f"{what}: files left behind: {left}")
+
+    def popen(self, *args, plugin="echo", **kw):
+        cmd = [self.pipetask] + list(args)
+        if plugin == "echo":
+            cmd += ["--plugin", self.echo]
+        return subprocess.Popen(cmd, env=self.env, **kw)
 
     def path(self, name, content=None):
         p = os.path.join(self.tmp, name)
@@ -61,7 +85,7 @@ class Ctx:
         cmd = [self.pipetask] + list(args)
         if plugin == "echo" and args and args[0] == "run":
             cmd += ["--plugin", self.echo]
-        p = subprocess.run(cmd, input=input, capture_output=True, timeout=timeout)
+        p = subprocess.run(cmd, input=input, capture_output=True, timeout=timeout, env=self.env)
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
     def echo_run(self, data, *extra, fmt=None, script=None):
@@ -97,7 +121,7 @@ def echo_jsonl_file(c):
             '42\n'
             '{"big":3000000000,"s":"caf\\u00e9"}\n')
     rc, out, err = c.echo_run(data)
-    eq(rc, 0, err)
+    eq(rc, 4, err)  # finished, with lines skipped
     eq(out, '{"t":21.5,"unit":"C","n":7}\n{"a":1}\n{"a":2,"b":null}\n'
             '{"big":3000000000,"s":"caf\u00e9"}\n')
     contains(err, "in.txt:4: skipped: invalid JSON")
@@ -108,7 +132,7 @@ def echo_jsonl_file(c):
 def echo_csv_file(c):
     data = "name,temp,ok\nprobe,21.5,1\n\"x,y\",\"7\",\n short \n"
     rc, out, err = c.echo_run(data, fmt="csv")
-    eq(rc, 0, err)
+    eq(rc, 4, err)
     eq(out, 'name,temp,ok\nprobe,21.5,1\n"x,y","7",\n')
     contains(err, "in.txt:4: skipped: expected 3 fields, found 1")
     rc, out, err = c.echo_run(data, "--output-format", "jsonl", fmt="csv")
@@ -119,7 +143,7 @@ def echo_csv_file(c):
 def echo_raw_file_and_garbage(c):
     data = b"t=21.5 h=40\r\n\xff\xfe binary\nlast line without break"
     rc, out, err = c.echo_run(data, fmt="raw")
-    eq(rc, 0, err)
+    eq(rc, 4, err)
     eq(out, "t=21.5 h=40\nlast line without break\n")
     contains(err, "in.txt:2: skipped: invalid UTF-8 at column 1")
 
@@ -128,7 +152,7 @@ def echo_raw_file_and_garbage(c):
 def echo_long_lines_are_skipped(c):
     data = '{"a":1}\n{"pad":"' + "x" * 5000 + '"}\n{"a":3}\n'
     rc, out, err = c.echo_run(data, "--max-line", "100")
-    eq(rc, 0, err)
+    eq(rc, 4, err)
     eq(out, '{"a":1}\n{"a":3}\n')
     contains(err, "in.txt:2: skipped: the line is longer than the limit")
 
@@ -195,7 +219,7 @@ def echo_reply_file_for_file_sources(c):
 def echo_failed_packets_and_stats(c):
     data = '{"a":1}\n{"fail":1}\n[{"a":2},{"discard":1}]\n{oops\n'
     rc, out, err = c.echo_run(data, "--stats")
-    eq(rc, 0, err)
+    eq(rc, 4, err)
     eq(out, '{"a":1}\n{"a":2}\n')
     contains(err, "stats: 3 packets, 4 rows in, 2 rows out")
     contains(err, "1 malformed lines skipped, 1 packets failed")
@@ -211,6 +235,182 @@ def echo_compile_error_exits_1(c):
     contains(err, "error: Echo. 3:7: ';' expected")
     contains(err, "pipetask: the script does not compile")
 
+
+# ---- exit codes, positions, signals, pipes, leftovers ------------------------------------
+
+@case
+def echo_exit_codes_tell_what_happened(c):
+    last = lambda err: lines_of(err)[-1]
+    table = [
+        ('{"a":1}\n{"b":2}\n', 0, None),
+        ('{"a":1}\n{"fail":1}\n{"fail":1}\n', 4,
+         "pipetask: finished with 2 packets failed at run time and 0 input lines skipped"),
+        ('{"a":1}\n{"error":"boom"}\n', 4,
+         "pipetask: finished with 1 packet failed at run time and 0 input lines skipped"),
+        ('oops\n{"a":1}\n', 4,
+         "pipetask: finished with 0 packets failed at run time and 1 input line skipped"),
+    ]
+    for data, code, tail in table:
+        rc, out, err = c.echo_run(data)
+        eq(rc, code, f"{data!r}: {err}")
+        if tail:
+            eq(last(err), tail, data)
+    c.no_leftovers("after runs")
+
+
+@case
+def echo_errors_name_the_input_line_and_repeats_collapse(c):
+    data = '{"a":1}\n' + '{"error":"Division by zero"}\n' * 1000 + '{"error":"other"}\n{"x":1}\n'
+    rc, out, err = c.echo_run(data)
+    eq(rc, 4, err)
+    err = err.replace(c.tmp + "/", "")
+    eq(out, '{"a":1}\n{"x":1}\n')
+    errs = [l for l in lines_of(err) if "error:" in l or "repeated" in l]
+    eq(errs, ["in.txt:2: error: Echo. Division by zero",
+              "in.txt:1001: ... repeated 999 times",
+              "in.txt:1002: error: Echo. other"])
+    # Malformed lines collapse the same way; different reasons stay apart.
+    rc, out, err = c.echo_run("x\n" * 500 + "[1]\n")
+    eq(rc, 4, err)
+    err = err.replace(c.tmp + "/", "")
+    skipped = [l for l in lines_of(err) if l.startswith("in.txt:")]
+    eq(len(skipped), 3, err)
+    contains(skipped[0], "in.txt:1: skipped: invalid JSON")
+    eq(skipped[1], "in.txt:500: ... repeated 499 times")
+    contains(skipped[2], "in.txt:501: skipped: element 0 of the array is not an object")
+
+
+def wait_for_lines(stream, n, timeout=20):
+    """Reads (unbuffered) until n lines arrived; answers them."""
+    fd = stream.fileno()
+    buf = b""
+    deadline = time.time() + timeout
+    while buf.count(b"\n") < n and time.time() < deadline:
+        r, _, _ = select.select([fd], [], [], 0.5)
+        if r:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            buf += chunk
+    return buf.decode().splitlines()
+
+
+@case
+def echo_signals_finish_the_packet_and_clean_up(c):
+    for sig, code in [(signal.SIGINT, 130), (signal.SIGTERM, 143)]:
+        p = c.popen("run", "--script", c.script(), "--stats=json", stdin=subprocess.PIPE,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            p.stdin.write(b'{"n":1}\n{"n":2}\n')
+            p.stdin.flush()
+            eq(len(wait_for_lines(p.stdout, 2)), 2, "rows before the signal")
+            # A packet in hand when the signal comes is finished and written.
+            p.stdin.write(b'{"sleep":400,"n":3}\n')
+            p.stdin.flush()
+            time.sleep(0.15)
+            p.send_signal(sig)
+            out, err = p.communicate(timeout=20)
+        finally:
+            if p.poll() is None:
+                p.kill()
+        err = err.decode()
+        eq(p.returncode, code, err)
+        eq(lines_of(out.decode()), ['{"sleep":400,"n":3}'])
+        contains(err, "info: Echo. unloading")           # UNLOAD was sent
+        stats = json.loads(lines_of(err)[-1])
+        eq((stats["packets"], stats["rows_out"]), (3, 3))
+        c.no_leftovers(f"after {sig.name}")
+
+
+@case
+def echo_second_sigint_ends_at_once(c):
+    p = c.popen("run", "--script", c.script(), stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        p.stdin.write(b'{"sleep":20000}\n')
+        p.stdin.flush()
+        time.sleep(0.5)
+        p.send_signal(signal.SIGINT)
+        time.sleep(0.2)
+        p.send_signal(signal.SIGINT)
+        p.communicate(timeout=5)  # well before the packet in hand would end
+    finally:
+        if p.poll() is None:
+            p.kill()
+    eq(p.returncode, 130)
+    c.no_leftovers("after a second SIGINT")
+
+
+@case
+def echo_closed_output_ends_quietly(c):
+    data = "".join('{"i":%d,"pad":"%s"}\n' % (i, "x" * 100) for i in range(100000))
+    inp = c.path("big.jsonl", data)
+    p = c.popen("run", "--script", c.script(), "--input", inp,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    first = p.stdout.readline()
+    p.stdout.close()  # like `| head -1`
+    err = p.stderr.read().decode()
+    p.wait(timeout=30)
+    contains(first.decode(), '"i":0')
+    eq(p.returncode, 0, err)
+    if "Broken pipe" in err or "cannot write" in err:
+        raise AssertionError("a closed output was reported:\n" + err)
+    c.no_leftovers("after a closed output")
+
+
+@case
+def echo_inline_script_and_script_from_stdin(c):
+    # -e hands the text to the plug-in as the configured script.
+    rc, out, err = c.run("run", "-e", "begin COMPILE-ERROR end.", input=b'{"a":1}\n')
+    eq(rc, 1, err)
+    rc, out, err = c.run("run", "-e", "begin end.", "-l", "JScript", "-q", input=b'{"a":1}\n')
+    eq((rc, out), (0, '{"a":1}\n'), err)
+    rc, out, err = c.run("run", "-e", "x", "-l", "Cobol", input=b"")
+    eq(rc, 2, err)
+    # --script - reads the script from standard input; the data comes from --input.
+    inp = c.path("d.jsonl", '{"a":1}\n')
+    rc, out, err = c.run("run", "--script", "-", "-i", inp, input=b"begin COMPILE-ERROR end.\n")
+    # (PascalScript unless --language says otherwise, as for -e)
+    eq(rc, 1, err)
+    rc, out, err = c.run("run", "-s", "-", "-i", inp, input=b"begin end.\n")
+    eq((rc, out), (0, '{"a":1}\n'), err)
+    c.no_leftovers()
+
+
+@case
+def echo_several_inputs_in_order_with_short_options(c):
+    a = c.path("a.csv", "x,y\n1,2\n3,4\n")
+    b = c.path("b.csv", "y,x\n5,6\nbad,\"\n")  # its own header; a broken last line
+    outp = c.path("out.csv")
+    rc, out, err = c.run("run", "-s", c.script(), "-i", a, "-i", b, "-f", "csv",
+                         "-o", outp, "-q", "--stats=json")
+    eq(rc, 4, err)
+    eq(open(outp).read(), "x,y\n1,2\n3,4\n6,5\n")
+    contains(err, b + ":3: skipped:")
+    stats = json.loads([l for l in lines_of(err) if l.startswith("{")][0])
+    eq((stats["packets"], stats["rows_out"], stats["malformed_lines"]), (3, 3, 1))
+    if "info:" in err:
+        raise AssertionError("-q left information lines:\n" + err)
+
+
+@case
+def script_runtime_errors_are_counted_and_located(c):
+    need_script_runtime(c)
+    inp = c.path("d.jsonl", "".join('{"a":%d}\n' % (i % 4) for i in range(1, 401)))
+    rc, out, err = c.run("run", "-e", "begin SetVariable('b', 12 div GetVariable('a')); end.",
+                         "-i", inp, "-q", plugin=None)
+    eq(rc, 4, err)
+    err = err.replace(c.tmp + "/", "")
+    eq(len(lines_of(out)), 300)
+    errs = lines_of(err)
+    # Every fourth row divides by zero: each failure is reported with its line (they are
+    # not consecutive duplicates of each other only when the position differs, which is why
+    # the text is compared without it).
+    contains(errs[0], "d.jsonl:4: error: ")
+    contains(errs[0], "Division by zero")
+    eq(errs[1], "d.jsonl:400: ... repeated 99 times")
+    eq(errs[-1], "pipetask: finished with 100 packets failed at run time and 0 input lines skipped")
+    c.no_leftovers()
 
 # ---- TCP and serial ----------------------------------------------------------------------
 
@@ -244,7 +444,7 @@ def echo_tcp_connect_with_replies(c):
     t.start()
     rc, out, err = c.run("run", "--script", c.script(), "--input", f"tcp://127.0.0.1:{port}")
     t.join()
-    eq(rc, 0, err)
+    eq(rc, 4, err)  # the cut line counts as skipped
     eq(got["reply"], b"hello")
     eq(lines_of(out), ['{"n":1,"send":"hello"}', '{"n":2}', '{"n":3}'])
     contains(err, f"tcp://127.0.0.1:{port}:4: skipped: the input ended in the middle of the line")
@@ -333,7 +533,11 @@ def usage_and_io_errors(c):
     s = c.script()
     table = [
         (["run", "--script", s, "--bogus"], 2, "--bogus"),
-        (["run"], 2, "give either --script FILE or --config INI"),
+        (["run"], 2, "give one of --script FILE, --expr TEXT or --config INI"),
+        (["run", "-e", "begin end.", "--script", s], 2, "excludes"),
+        (["run", "--script", "-"], 2, "--script - reads the script from standard input"),
+        (["run", "--script", s, "-i", "-", "-i", "-"], 2, "standard input can be read only once"),
+        (["run", "--script", s, "--stats=xml"], 2, "--stats"),
         (["run", "--script", s, "--format", "xml"], 2, "unknown format 'xml'"),
         (["run", "--script", c.path("a.txt", "x")], 2, "cannot tell the language"),
         (["run", "--script", s, "--language", "Cobol"], 2, "unknown language 'Cobol'"),
