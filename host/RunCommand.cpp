@@ -178,6 +178,7 @@ int runCommand(const RunArgs& a) {
     std::unique_ptr<ByteSink> out = isMqttLocation(a.output)
                                         ? openMqttOutput(a.output, outFormat, mqtt)
                                         : ByteSink::open(a.output, 1);
+    if (stopRequested()) return 128 + stopSignal();
     EventOutput events(a.events);
     bool anyReplyWay = false;
     for (const Input& i : ins) anyReplyWay |= i.bytes && i.bytes->canReply();
@@ -188,6 +189,7 @@ int runCommand(const RunArgs& a) {
         replyTarget = std::make_unique<ReplyFile>(a.reply);
     else if (!a.reply.empty())
         Console::err().line("warning: --reply is not used: bytes go back to the source");
+    if (stopRequested()) return 128 + stopSignal();
 
     PluginLibrary lib(a.plugin.empty() ? PluginLibrary::defaultPath() : a.plugin);
 
@@ -260,7 +262,6 @@ int runCommand(const RunArgs& a) {
             in.bytes.reset();
             if (end != RunEnd::Done) break;
         }
-        out->flush();
     } catch (const BrokenPipe&) {
         // The reader of the output went away (`| head`): nothing more is wanted.
         outputGone = true;
@@ -272,7 +273,9 @@ int runCommand(const RunArgs& a) {
     session.close();
     if (!outputGone) {
         try {
-            out.reset(); // a message output waits here for what it still has to deliver
+            out->close(); // a message output waits here for what it still has to deliver
+        } catch (const BrokenPipe&) {
+            outputGone = true;
         } catch (const IoError& e) {
             fail(e.what());
             return kIo;

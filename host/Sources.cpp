@@ -457,7 +457,7 @@ ByteSink::~ByteSink() {
     } catch (const IoError&) {
         // The owner flushes explicitly to see failures; a destructor must stay quiet.
     }
-    if (owned_) close(fd_);
+    if (owned_) ::close(fd_);
 }
 
 void ByteSink::write(const char* data, size_t n) {

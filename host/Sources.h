@@ -65,6 +65,9 @@ public:
     virtual void write(const char* data, size_t n);
     void write(const std::string& s) { write(s.data(), s.size()); }
     virtual void flush();
+    // The end of the output: flushes, and a message output waits until its messages were
+    // delivered.
+    virtual void close() { flush(); }
     // The rows of one packet were written; only outputs that group by packet care.
     virtual bool groupsPackets() const { return false; }
     virtual void endPacket() {}

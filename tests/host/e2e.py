@@ -16,6 +16,7 @@ import json
 import math
 import os
 import pty
+import pwd
 import select
 import signal
 import socket
@@ -525,6 +526,266 @@ def echo_serial_replies_reach_the_device(c):
     eq(got, b"ACK")
     eq(p.returncode, 0, err.decode())
 
+
+# ---- MQTT, with a real broker ------------------------------------------------------------
+
+MOSQUITTO = "/usr/sbin/mosquitto"
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Broker:
+    """A mosquitto broker on a free loopback port for the life of a case."""
+
+    def __init__(self, c, persistent=False, passwords=None):
+        if not os.path.exists(MOSQUITTO):
+            raise Skip(f"{MOSQUITTO} is not installed (Debian package mosquitto)")
+        self.port = free_port()
+        self.dir = os.path.join(c.tmp, f"broker-{self.port}")
+        os.mkdir(self.dir)
+        # Run as ourselves: as root, mosquitto would switch to its own user, which cannot
+        # read this case's folder.
+        conf = [f"listener {self.port} 127.0.0.1", "max_queued_messages 1000000",
+                "max_inflight_messages 100", f"user {pwd.getpwuid(os.getuid()).pw_name}"]
+        if persistent:
+            conf += ["persistence true", f"persistence_location {self.dir}/"]
+        if passwords:
+            pw = os.path.join(self.dir, "passwords")
+            with open(pw, "w") as f:
+                for user, password in passwords.items():
+                    f.write(f"{user}:{password}\n")
+            subprocess.run(["mosquitto_passwd", "-U", pw], check=True, capture_output=True)
+            conf += ["allow_anonymous false", f"password_file {pw}"]
+        else:
+            conf += ["allow_anonymous true"]
+        self.conf = os.path.join(self.dir, "mosquitto.conf")
+        with open(self.conf, "w") as f:
+            f.write("\n".join(conf) + "\n")
+        self.proc = None
+        self.start()
+
+    def start(self):
+        self.log = open(os.path.join(self.dir, "log"), "ab")
+        self.proc = subprocess.Popen([MOSQUITTO, "-c", self.conf], stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("the broker did not start")
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+        self.proc = None
+
+    def url(self, topic, **opts):
+        q = "&".join(f"{k}={v}" for k, v in opts.items())
+        return f"mqtt://127.0.0.1:{self.port}/{topic}" + (f"?{q}" if q else "")
+
+
+class Running:
+    """A pipetask process whose standard error is collected by a thread."""
+
+    def __init__(self, c, *args, ready=None, plugin="echo", stdin=None):
+        self.p = c.popen(*args, plugin=plugin, stdin=stdin or subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.err = []
+        self.ready = threading.Event()
+        self.out = []
+
+        def pump_err():
+            for line in self.p.stderr:
+                line = line.decode()
+                self.err.append(line)
+                if ready and ready in line:
+                    self.ready.set()
+
+        def pump_out():
+            for line in self.p.stdout:
+                self.out.append(line.decode())
+
+        self.threads = [threading.Thread(target=pump_err, daemon=True),
+                        threading.Thread(target=pump_out, daemon=True)]
+        for t in self.threads:
+            t.start()
+        if ready and not self.ready.wait(20):
+            self.p.kill()
+            raise AssertionError(f"never saw {ready!r}:\n" + "".join(self.err))
+
+    def stop(self, sig=signal.SIGTERM, timeout=20):
+        if self.p.poll() is None:
+            self.p.send_signal(sig)
+        try:
+            self.p.wait(timeout=timeout)
+        finally:
+            if self.p.poll() is None:
+                self.p.kill()
+        for t in self.threads:
+            t.join(5)
+        return self.p.returncode
+
+    def wait(self, timeout=60):
+        try:
+            self.p.wait(timeout=timeout)
+        finally:
+            if self.p.poll() is None:
+                self.p.kill()
+        for t in self.threads:
+            t.join(5)
+        return self.p.returncode
+
+    def stderr(self):
+        return "".join(self.err)
+
+
+def wait_until(cond, timeout=60, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if cond():
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def file_lines(path):
+    try:
+        with open(path) as f:
+            return [l for l in f.read().split("\n") if l]
+    except FileNotFoundError:
+        return []
+
+
+SUBSCRIBED = "info: subscribed to"
+
+
+@case
+def mqtt_rows_in_and_out_with_replies(c):
+    b = Broker(c)
+    out_rows = c.path("rows.jsonl")
+    out_packets = c.path("packets.txt")
+    replies = c.path("replies.txt")
+    rows = Running(c, "run", "-s", c.script(), "-i", b.url("out/rows"), "-o", out_rows,
+                   ready=SUBSCRIBED)
+    packets = Running(c, "run", "-s", c.script(), "-i", b.url("out/packets"), "-f", "raw",
+                      "-o", out_packets, ready=SUBSCRIBED)
+    reps = Running(c, "run", "-s", c.script(), "-i", b.url("replies/#"), "-f", "raw",
+                   "-o", replies, ready=SUBSCRIBED)
+    # The processor: rows in from a wildcard subscription, out per row and per packet.
+    proc = Running(c, "run", "-s", c.script(), "-i", b.url("in/+", qos=1),
+                   "-o", b.url("out/rows", qos=1), "--reply", b.url("replies/x"),
+                   ready=SUBSCRIBED)
+    proc2 = Running(c, "run", "-s", c.script(), "-i", b.url("in/+", qos=1),
+                    "-o", b.url("out/packets", per="packet"), ready=SUBSCRIBED)
+    data = '{"a":1}\n{"a":2,"send":"pong"}\n[{"a":3},{"a":4}]\n'
+    rc, out, err = c.run("run", "-s", c.script(), "-i", c.path("d.jsonl", data),
+                         "-o", b.url("in/dev1", qos=1, per="packet"))
+    eq(rc, 0, err)
+    wait_until(lambda: len(file_lines(out_rows)) >= 4 and len(file_lines(out_packets)) >= 3
+               and len(file_lines(replies)) >= 1, 30, "rows, packets and replies")
+    for r in (proc, proc2, rows, packets, reps):
+        eq(r.stop(), 143, r.stderr())
+    eq(file_lines(out_rows), ['{"a":1}', '{"a":2,"send":"pong"}', '{"a":3}', '{"a":4}'])
+    eq(file_lines(out_packets), ['{"a":1}', '{"a":2,"send":"pong"}', '[{"a":3},{"a":4}]'])
+    eq(file_lines(replies), ["pong"])
+    c.no_leftovers()
+
+
+@case
+def mqtt_qos1_loses_nothing_across_a_broker_restart(c):
+    b = Broker(c, persistent=True)
+    n = 2000
+    outp = c.path("out.jsonl")
+    sub = Running(c, "run", "-s", c.script(), "-i", b.url("in", qos=1, client="e2e-sub"),
+                  "-o", outp, ready=SUBSCRIBED)
+    # A publisher slowed down by the stand-in plug-in (1 ms a row), so that the restart
+    # falls in the middle of the stream.
+    data = "".join('{"i":%d,"sleep":1}\n' % i for i in range(n))
+    pub = Running(c, "run", "-s", c.script(), "-i", c.path("d.jsonl", data),
+                  "-o", b.url("in", qos=1, client="e2e-pub"))
+    wait_until(lambda: len(file_lines(outp)) >= 200, 30, "the first rows")
+    b.stop()
+    time.sleep(0.5)
+    b.start()
+    eq(pub.wait(120), 0, pub.stderr())
+    wait_until(lambda: len(set(file_lines(outp))) >= n, 120, "every row after the restart")
+    eq(sub.stop(), 143, sub.stderr())
+    got = [json.loads(l)["i"] for l in file_lines(outp)]
+    eq(sorted(set(got)), list(range(n)), "every message arrived")  # duplicates are allowed
+    contains(sub.stderr(), "reconnect")
+
+
+@case
+def mqtt_shared_subscription_splits_a_stream(c):
+    b = Broker(c)
+    n = 10000
+    outs = [c.path("a.jsonl"), c.path("b.jsonl")]
+    workers = [Running(c, "run", "-s", c.script(), "-i",
+                       b.url("$share/workers/in", qos=1, client=f"w{k}"), "-o", outs[k],
+                       ready=SUBSCRIBED) for k in range(2)]
+    data = "".join('{"i":%d}\n' % i for i in range(n))
+    rc, out, err = c.run("run", "-s", c.script(), "-i", c.path("d.jsonl", data),
+                         "-o", b.url("in", qos=1), timeout=120)
+    eq(rc, 0, err)
+    wait_until(lambda: sum(len(file_lines(o)) for o in outs) >= n, 60, "the whole stream")
+    for w in workers:
+        eq(w.stop(), 143, w.stderr())
+    parts = [[json.loads(l)["i"] for l in file_lines(o)] for o in outs]
+    eq(sorted(parts[0] + parts[1]), list(range(n)), "each message processed exactly once")
+    if not parts[0] or not parts[1]:
+        raise AssertionError(f"one worker got nothing: {len(parts[0])} / {len(parts[1])}")
+
+
+@case
+def mqtt_bad_brokers_and_messages(c):
+    b = Broker(c, passwords={"alice": "secret"})
+    s = c.script()
+    # Nobody listens: retries, then gives up after --retry with exit 3.
+    dead = f"mqtt://127.0.0.1:{free_port()}/in"
+    t = time.time()
+    rc, out, err = c.run("run", "-s", s, "-i", dead, "--retry", "1")
+    eq(rc, 3, err)
+    contains(err, f"pipetask: cannot connect to {dead}")
+    # Wrong credentials: one clear line, exit 3; the password is never shown.
+    for url in (b.url("in").replace("//", "//alice:wrong@"), b.url("in")):
+        rc, out, err = c.run("run", "-s", s, "-i", url)
+        eq(rc, 3, err)
+        contains(err, "refused the connection")
+        eq(len(lines_of(err)), 1, err)
+        if "wrong" in err:
+            raise AssertionError("the password was shown:\n" + err)
+    # Malformed locations are usage errors.
+    for url in ("mqtt://127.0.0.1/", "mqtt://127.0.0.1:99999/x", "mqtt://h/a#b",
+                "mqtt://h/x?qos=7", b"mqtt://h/caf\xff".decode("utf-8", "surrogateescape")):
+        rc, out, err = c.run("run", "-s", s, "-i", url)
+        eq(rc, 2, f"{url!r}: {err}")
+    # Good credentials from the environment; a message over --max-line is skipped with its
+    # position; a SIGTERM while the broker is away ends the run.
+    c.env["PIPETASK_MQTT_USER"] = "alice"
+    c.env["PIPETASK_MQTT_PASSWORD"] = "secret"
+    outp = c.path("out.jsonl")
+    sub = Running(c, "run", "-s", s, "-i", b.url("in"), "--max-line", "100", "-o", outp,
+                  ready=SUBSCRIBED)
+    data = '{"a":1}\n{"pad":"%s"}\n{"a":3}\n' % ("x" * 500)
+    rc, out, err = c.run("run", "-s", s, "-i", c.path("d.jsonl", data), "-o", b.url("in"))
+    eq(rc, 0, err)
+    wait_until(lambda: len(file_lines(outp)) >= 2, 30, "the rows")
+    b.stop()
+    wait_until(lambda: "reconnecting" in sub.stderr(), 30, "the reconnect")
+    eq(sub.stop(), 143, sub.stderr())
+    eq(file_lines(outp), ['{"a":1}', '{"a":3}'])
+    contains(sub.stderr(), f"mqtt://127.0.0.1:{b.port}/in message 2: skipped: ")
+    c.no_leftovers()
 
 # ---- usage and failures ------------------------------------------------------------------
 
