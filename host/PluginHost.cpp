@@ -58,8 +58,17 @@ std::string PluginLibrary::defaultPath() {
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return "libpipetask.so";
     std::string exe(buf, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return exe.substr(0, slash + 1) + "libpipetask.so";
+    std::string dir = exe.substr(0, exe.rfind('/') + 1);
+    // In the build folder the plug-in sits next to the executable; installed, it is in the
+    // library folder beside the binary folder (wherever the package was unpacked).
+    std::string beside = dir + "libpipetask.so";
+#ifdef PT_PLUGIN_FROM_BINDIR
+    if (access(beside.c_str(), F_OK) != 0) {
+        std::string installed = dir + PT_PLUGIN_FROM_BINDIR "/libpipetask.so";
+        if (access(installed.c_str(), F_OK) == 0) return installed;
+    }
+#endif
+    return beside;
 }
 
 // ---- message window ----------------------------------------------------------------------

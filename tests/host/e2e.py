@@ -18,6 +18,7 @@ import os
 import pty
 import pwd
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -82,8 +83,8 @@ class Ctx:
     def script(self, text="begin end.\n", name="s.pas"):
         return self.path(name, text)
 
-    def run(self, *args, input=None, plugin="echo", timeout=30):
-        cmd = [self.pipetask] + list(args)
+    def run(self, *args, input=None, plugin="echo", timeout=30, exe=None):
+        cmd = [exe or self.pipetask] + list(args)
         if plugin == "echo" and args and args[0] == "run":
             cmd += ["--plugin", self.echo]
         p = subprocess.run(cmd, input=input, capture_output=True, timeout=timeout, env=self.env)
@@ -786,6 +787,50 @@ def mqtt_bad_brokers_and_messages(c):
     eq(file_lines(outp), ['{"a":1}', '{"a":3}'])
     contains(sub.stderr(), f"mqtt://127.0.0.1:{b.port}/in message 2: skipped: ")
     c.no_leftovers()
+
+# ---- install and package -----------------------------------------------------------------
+
+@case
+def package_installs_into_a_temporary_root(c):
+    build = os.path.dirname(os.path.abspath(c.pipetask))
+    cpack = shutil.which("cpack")
+    if not cpack or not shutil.which("dpkg-deb"):
+        raise Skip("cpack or dpkg-deb is not installed")
+    out = os.path.join(c.tmp, "pkg")
+    p = subprocess.run([cpack, "-G", "DEB", "-B", out], cwd=build, capture_output=True,
+                       timeout=600)
+    eq(p.returncode, 0, p.stdout.decode() + p.stderr.decode())
+    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+    eq(len(debs), 1, str(os.listdir(out)))
+    root = os.path.join(c.tmp, "root")
+    subprocess.run(["dpkg-deb", "-x", os.path.join(out, debs[0]), root], check=True)
+    usr = os.path.join(root, "usr")
+    found = set()
+    for d, _, files in os.walk(usr):
+        found |= {os.path.relpath(os.path.join(d, f), usr) for f in files}
+    for want in ("bin/pipetask", "include/pipetask/pipetask.h",
+                 "share/bash-completion/completions/pipetask",
+                 "share/pipetask/examples/convert.pas"):
+        if want not in found:
+            raise AssertionError(f"{want} is not in the package: {sorted(found)}")
+    libs = [f for f in found if f.endswith("/libpipetask.so")]
+    pcs = [f for f in found if f.endswith("pkgconfig/pipetask.pc")]
+    eq((len(libs), len(pcs)), (1, 1), str(sorted(found)))
+    pc = open(os.path.join(usr, pcs[0])).read()
+    contains(pc, "prefix=/usr")
+    if shutil.which("help2man"):
+        if "share/man/man1/pipetask.1" not in found:
+            raise AssertionError(f"no man page: {sorted(found)}")
+    # The installed executable finds the installed plug-in and runs an example.
+    ex = os.path.join(usr, "share/pipetask/examples")
+    rc, out_, err = c.run("run", "-s", os.path.join(ex, "threshold.pas"),
+                          "-i", os.path.join(ex, "threshold.jsonl"), plugin=None,
+                          exe=os.path.join(usr, "bin/pipetask"))
+    if "does not run scripts" in err:
+        raise Skip(err)
+    eq(rc, 0, err)
+    if not lines_of(out_):
+        raise AssertionError("no rows from the installed pipetask:\n" + err)
 
 # ---- usage and failures ------------------------------------------------------------------
 

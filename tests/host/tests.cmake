@@ -32,6 +32,10 @@ foreach(case ${PT_HOST_E2E_CASES})
                    --source-dir ${PROJECT_SOURCE_DIR}
                    ${case})
   set_tests_properties(host_e2e.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  if(case MATCHES "^package_")
+    # Packs what is built: everything, and nothing else may pack at the same time.
+    set_tests_properties(host_e2e.${case} PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  endif()
   if(case MATCHES "^mqtt_")
     # A broker restart and ten thousand messages on a loaded machine.
     set_tests_properties(host_e2e.${case} PROPERTIES TIMEOUT 240)
