@@ -110,7 +110,8 @@ MqttUrl parseUrl(const std::string& location, bool subscribe) {
     }
     if (!authority.empty()) {
         std::string_view p = authority.substr(1);
-        if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string_view::npos)
+        if (p.empty() || p.size() > 5 ||
+            p.find_first_not_of("0123456789") != std::string_view::npos)
             throw bad("the port is not a number");
         u.port = std::stoi(std::string(p));
         if (u.port < 1 || u.port > 65535) throw bad("the port is out of range");
@@ -138,8 +139,9 @@ MqttUrl parseUrl(const std::string& location, bool subscribe) {
         options = amp == std::string_view::npos ? std::string_view() : options.substr(amp + 1);
         size_t eq = opt.find('=');
         std::string key(opt.substr(0, eq));
-        std::string value =
-            eq == std::string_view::npos ? std::string() : percentDecode(opt.substr(eq + 1), location);
+        std::string value = eq == std::string_view::npos
+                                ? std::string()
+                                : percentDecode(opt.substr(eq + 1), location);
         if (key == "qos" && (value == "0" || value == "1" || value == "2")) {
             u.qos = value[0] - '0';
         } else if (key == "client" && !value.empty() && value.size() <= 65535) {
@@ -204,21 +206,19 @@ public:
                            this);
         if (!m_) throw IoError(std::string("cannot create an MQTT client for ") + role);
         mosquitto_int_option(m_, MOSQ_OPT_TCP_NODELAY, 1);
-        if (!u.user.empty() && mosquitto_username_pw_set(m_, u.user.c_str(),
-                                                         u.password.empty() ? nullptr
-                                                                            : u.password.c_str()))
+        if (!u.user.empty() &&
+            mosquitto_username_pw_set(m_, u.user.c_str(),
+                                      u.password.empty() ? nullptr : u.password.c_str()))
             throw IoError("cannot use the MQTT user name of " + u.display);
         if (u.tls) {
-            int rc = u.cafile.empty()
-                         ? mosquitto_int_option(m_, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                         : mosquitto_tls_set(m_, u.cafile.c_str(), nullptr, nullptr, nullptr,
-                                             nullptr);
+            int rc = u.cafile.empty() ? mosquitto_int_option(m_, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                                      : mosquitto_tls_set(m_, u.cafile.c_str(), nullptr, nullptr,
+                                                          nullptr, nullptr);
             if (rc != MOSQ_ERR_SUCCESS)
                 throw IoError("cannot set up TLS for " + u.display + ": " + errorText(rc));
         }
-        mosquitto_connect_callback_set(m_, [](mosquitto*, void* self, int rc) {
-            static_cast<Client*>(self)->connected(rc);
-        });
+        mosquitto_connect_callback_set(
+            m_, [](mosquitto*, void* self, int rc) { static_cast<Client*>(self)->connected(rc); });
     }
     virtual ~Client() {
         if (m_) mosquitto_destroy(m_);

@@ -6,8 +6,8 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <map>
-#include <thread>
 #include <shared_mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace pt::host {
@@ -400,7 +400,8 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     // that packet failed.
     const int answer = r == PT_RESULT_OK && packetErrors_ > 0 ? PT_RESULT_EXCEPTION : r;
     callSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    if (r != PT_RESULT_OK || rec.ResultKind != PT_RESULTKIND_LIST || !rec.ResultValue) return answer;
+    if (r != PT_RESULT_OK || rec.ResultKind != PT_RESULTKIND_LIST || !rec.ResultValue)
+        return answer;
     auto* out = reinterpret_cast<PtParamsList*>(rec.ResultValue);
     if (!pt_list_valid(out) || !sink) return answer;
     view_.clear();

@@ -10,6 +10,7 @@
 #include "Signals.h"
 #include "Sources.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,19 @@ Input openInput(const std::string& location, const MqttSettings& mqtt, size_t ma
         openSource(location, [](const std::string& msg) { Console::err().line("info: " + msg); });
     (void)maxLine;
     return in;
+}
+
+// An inline PascalScript text without a main block ("begin ... end.") is taken as the body of
+// one, so that `-e "SetVariable('f', 1);"` works; the body stays on its lines.
+std::string inlineScript(const std::string& text, int lang) {
+    if (lang != 0) return text;
+    size_t end = text.find_last_not_of(" \t\r\n;");
+    if (end != std::string::npos && end >= 3) {
+        std::string tail = text.substr(end - 3, 4);
+        for (char& ch : tail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (tail == "end.") return text;
+    }
+    return "begin " + text + "\nend.";
 }
 
 std::string plural(uint64_t n, const char* one, const char* many) {
@@ -152,7 +166,7 @@ int runCommand(const RunArgs& a) {
         std::string text;
         if (!a.expr.empty() || a.script == "-") {
             if (!a.language.empty()) lang = languageFor("", a.language);
-            text = a.expr.empty() ? readWholeFile("-") : a.expr;
+            text = a.expr.empty() ? readWholeFile("-") : inlineScript(a.expr, lang);
         } else {
             lang = languageFor(a.script, a.language);
             text = readWholeFile(a.script);

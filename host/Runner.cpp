@@ -206,9 +206,9 @@ std::string formatStatsJson(const RunStats& s, const LogCounts& c) {
                   "\"warning_lines\":%llu}",
                   u(s.packets), u(s.rowsIn), u(s.rowsOut),
                   u(s.rowsIn > s.rowsOut ? s.rowsIn - s.rowsOut : 0), u(s.malformed),
-                  u(s.failedPackets), u(s.bytesIn), s.totalSeconds, s.rowsIn / total,
-                  s.readSeconds, s.convertSeconds, s.pluginSeconds, s.writeSeconds, u(c.events),
-                  u(c.errorLines), u(c.warningLines));
+                  u(s.failedPackets), u(s.bytesIn), s.totalSeconds, s.rowsIn / total, s.readSeconds,
+                  s.convertSeconds, s.pluginSeconds, s.writeSeconds, u(c.events), u(c.errorLines),
+                  u(c.warningLines));
     return buf;
 }
 

@@ -152,7 +152,8 @@ HostPort splitHostPort(const std::string& location, const std::string& rest) {
     if (!rest.empty() && rest[0] == '[') {
         size_t close = rest.find(']');
         if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':')
-            throw std::invalid_argument("malformed address '" + location + "': expected [HOST]:PORT");
+            throw std::invalid_argument("malformed address '" + location +
+                                        "': expected [HOST]:PORT");
         hp.host = rest.substr(1, close - 1);
         colon = close + 1;
     } else {
@@ -349,8 +350,8 @@ speed_t speedOf(int baud) {
     return 0;
 }
 
-std::unique_ptr<ByteSource> openTty(const std::string& location, const std::string& device, int baud,
-                                    const std::string& serialMessage) {
+std::unique_ptr<ByteSource> openTty(const std::string& location, const std::string& device,
+                                    int baud, const std::string& serialMessage) {
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw IoError("cannot open " + location + ": " + errnoText(errno));
     auto src = std::make_unique<TtySource>(fd, location);
@@ -360,7 +361,8 @@ std::unique_ptr<ByteSource> openTty(const std::string& location, const std::stri
     if (!speed)
         throw IoError("cannot configure " + location + ": unsupported baud rate " +
                       std::to_string(baud));
-    if (tcgetattr(fd, &t) != 0) throw IoError("cannot configure " + location + ": " + errnoText(errno));
+    if (tcgetattr(fd, &t) != 0)
+        throw IoError("cannot configure " + location + ": " + errnoText(errno));
     cfmakeraw(&t);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -421,7 +423,8 @@ std::unique_ptr<ByteSource> openSource(const std::string& location,
                                        void (*announce)(const std::string&)) {
     if (location == "-") return std::make_unique<FdSource>(0, "standard input", false);
     if (location.rfind("tcp://", 0) == 0) return openTcp(location, location.substr(6));
-    if (location.rfind("tcp-listen://", 0) == 0) return listenTcp(location, location.substr(13), announce);
+    if (location.rfind("tcp-listen://", 0) == 0)
+        return listenTcp(location, location.substr(13), announce);
     if (location.rfind("serial:", 0) == 0) return openSerial(location, location.substr(7));
     int fd = ::open(location.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw IoError("cannot open " + location + ": " + errnoText(errno));

@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
                     "Where packets come from (default: - for standard input); may be given "
                     "several times")
         ->allow_extra_args(false);
-    run->add_option("-f,--format", ra.format,
-                    "Line format of input and output: jsonl, csv or raw");
+    run->add_option("-f,--format", ra.format, "Line format of input and output: jsonl, csv or raw");
     run->add_option("--output-format", ra.outputFormat,
                     "Line format of the output, when it differs");
     run->add_option("-o,--output", ra.output, "Where rows go (default: - for standard output)");

@@ -380,6 +380,17 @@ def echo_inline_script_and_script_from_stdin(c):
 
 
 @case
+def script_inline_expression(c):
+    need_script_runtime(c)
+    # A PascalScript text without a main block is the body of one; a full program stays as is.
+    for text in ("SetVariable('f', GetVariable('c') * 1.8 + 32);",
+                 "begin SetVariable('f', GetVariable('c') * 1.8 + 32) END.  "):
+        rc, out, err = c.run("run", "-q", "-e", text, input=b'{"c":21.5}\n', plugin=None)
+        eq((rc, out), (0, '{"c":21.5,"f":70.7}\n'), err)
+    c.no_leftovers()
+
+
+@case
 def echo_several_inputs_in_order_with_short_options(c):
     a = c.path("a.csv", "x,y\n1,2\n3,4\n")
     b = c.path("b.csv", "y,x\n5,6\nbad,\"\n")  # its own header; a broken last line
