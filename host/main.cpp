@@ -10,6 +10,7 @@
 #include "RunCommand.h"
 #include "Signals.h"
 #include "Sources.h"
+#include "processing/Startup.h"
 
 #include <CLI/CLI.hpp>
 
@@ -62,6 +63,7 @@ const char* kExitCodes = R"(Exit codes:
 } // namespace pt::host
 
 int main(int argc, char** argv) {
+    pt::Startup();
     using namespace pt::host;
     std::signal(SIGPIPE, SIG_IGN); // a closed output is seen as EPIPE and ends the run quietly
     try {

@@ -13,7 +13,7 @@ foreach(src ${PT_FUZZ_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   string(REGEX REPLACE "^fuzz_" "" target ${name})
   add_executable(${name}_smoke ${src} ${PT_FUZZ_DIR}/driver_main.cpp)
-  target_link_libraries(${name}_smoke PRIVATE -Wl,--whole-archive pipetask_core -Wl,--no-whole-archive)
+  target_link_libraries(${name}_smoke PRIVATE pipetask_core)
   target_include_directories(${name}_smoke PRIVATE ${PT_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/src)
   add_test(NAME ${name}_smoke
            COMMAND ${name}_smoke --runs 200000 --seconds ${PT_FUZZ_SMOKE_SECONDS} --seed 1
@@ -55,8 +55,7 @@ if(PT_FUZZ)
       target_include_directories(${name} PRIVATE ${PT_FUZZ_DIR})
       target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${fuzz_flags})
       target_link_options(${name} PRIVATE -fsanitize=fuzzer ${fuzz_flags})
-      target_link_libraries(${name} PRIVATE -Wl,--whole-archive pipetask_core_fuzz
-                            -Wl,--no-whole-archive)
+      target_link_libraries(${name} PRIVATE pipetask_core_fuzz)
       add_dependencies(fuzzers ${name})
     endforeach()
   endif()
