@@ -799,6 +799,72 @@ def mqtt_bad_brokers_and_messages(c):
     contains(sub.stderr(), f"mqtt://127.0.0.1:{b.port}/in message 2: skipped: ")
     c.no_leftovers()
 
+
+def mqtt_read_packet(conn):
+    """One MQTT control packet: (type byte, body)."""
+    def read(n):
+        got = b""
+        while len(got) < n:
+            chunk = conn.recv(n - len(got))
+            if not chunk:
+                raise EOFError
+            got += chunk
+        return got
+    first = read(1)[0]
+    length, mult = 0, 1
+    while True:
+        b = read(1)[0]
+        length += (b & 127) * mult
+        mult *= 128
+        if b < 128:
+            break
+    return first, read(length)
+
+
+def mqtt_publish_packet(topic, payload):
+    body = len(topic).to_bytes(2, "big") + topic + payload
+    assert len(body) < 128
+    return bytes([0x30, len(body)]) + body
+
+
+@case
+def mqtt_connection_dropped_in_the_middle_of_a_message(c):
+    # A stand-in broker that speaks just enough MQTT: the first connection ends in the
+    # middle of a PUBLISH, the second delivers one more message.
+    srv = socket.socket()
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(2)
+    port = srv.getsockname()[1]
+
+    def serve():
+        for payload, cut in ((b'{"a":2}', True), (b'{"a":3}', False)):
+            conn, _ = srv.accept()
+            try:
+                kind, _ = mqtt_read_packet(conn)          # CONNECT
+                conn.sendall(b"\x20\x02\x00\x00")         # CONNACK, accepted
+                kind, body = mqtt_read_packet(conn)       # SUBSCRIBE
+                conn.sendall(b"\x90\x03" + body[:2] + b"\x00")  # SUBACK, QoS 0
+                if cut:
+                    conn.sendall(mqtt_publish_packet(b"in", b'{"a":1}'))
+                    conn.sendall(mqtt_publish_packet(b"in", payload)[:6])
+                    time.sleep(0.2)
+                    conn.close()
+                else:
+                    conn.sendall(mqtt_publish_packet(b"in", payload))
+                    time.sleep(30)
+            except (EOFError, OSError):
+                pass
+
+    threading.Thread(target=serve, daemon=True).start()
+    outp = c.path("out.jsonl")
+    sub = Running(c, "run", "-s", c.script(), "-i", f"mqtt://127.0.0.1:{port}/in", "-o", outp,
+                  ready=SUBSCRIBED)
+    wait_until(lambda: len(file_lines(outp)) >= 2, 30, "the rows of both connections")
+    eq(sub.stop(), 143, sub.stderr())
+    eq(file_lines(outp), ['{"a":1}', '{"a":3}'])
+    contains(sub.stderr(), f"warning: lost the connection to mqtt://127.0.0.1:{port}/in")
+    contains(sub.stderr(), "info: reconnected")
+
 # ---- install and package -----------------------------------------------------------------
 
 @case
