@@ -21,7 +21,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/host/completion/pipetask.bash
 
 # The man page, made from --help by help2man (skipped with a note when it is missing).
 find_program(PT_HELP2MAN help2man)
-if(TARGET pipetask_host AND PT_HELP2MAN AND NOT PT_SANITIZE)
+if(TARGET pipetask_host AND PT_HELP2MAN)
   set(PT_MANPAGE ${PROJECT_BINARY_DIR}/pipetask.1)
   set(PT_MAN_SECTIONS ${PROJECT_BINARY_DIR}/pipetask-commands.h2m)
   add_custom_command(

@@ -64,7 +64,7 @@ struct Input {
     std::unique_ptr<LineInput> lines;
 };
 
-Input openInput(const std::string& location, const MqttSettings& mqtt, size_t maxLine) {
+Input openInput(const std::string& location, const MqttSettings& mqtt) {
     Input in;
     in.location = location;
     in.name = location == "-" ? "<stdin>" : location;
@@ -74,7 +74,6 @@ Input openInput(const std::string& location, const MqttSettings& mqtt, size_t ma
     }
     in.bytes =
         openSource(location, [](const std::string& msg) { Console::err().line("info: " + msg); });
-    (void)maxLine;
     return in;
 }
 
@@ -127,6 +126,8 @@ int languageFor(const std::string& path, const std::string& language) {
 }
 
 int runCommand(const RunArgs& a) {
+    // Only a run stops gracefully; check and il end on the first SIGINT like any program.
+    installStopHandlers();
     auto inFormat = formatFromName(a.format);
     if (!inFormat) throw UsageError("unknown format '" + a.format + "'; use jsonl, csv or raw");
     Format outFormat = *inFormat;
@@ -187,7 +188,7 @@ int runCommand(const RunArgs& a) {
     // Everything that can fail for a plain reason (a missing file, a refused connection, a
     // taken port, a broker that is away) fails before the plug-in is loaded, with one line.
     std::vector<Input> ins;
-    for (const std::string& loc : inputs) ins.push_back(openInput(loc, mqtt, a.maxLine));
+    for (const std::string& loc : inputs) ins.push_back(openInput(loc, mqtt));
     if (stopRequested()) return 128 + stopSignal();
     std::unique_ptr<ByteSink> out = isMqttLocation(a.output)
                                         ? openMqttOutput(a.output, outFormat, mqtt)

@@ -5,10 +5,8 @@
 // Exit codes: see kExitCodes.
 #include "CompileTools.h"
 #include "Console.h"
-#include "Mqtt.h"
 #include "PluginHost.h"
 #include "RunCommand.h"
-#include "Signals.h"
 #include "Sources.h"
 #include "processing/Startup.h"
 
@@ -66,12 +64,6 @@ int main(int argc, char** argv) {
     pt::Startup();
     using namespace pt::host;
     std::signal(SIGPIPE, SIG_IGN); // a closed output is seen as EPIPE and ends the run quietly
-    try {
-        installStopHandlers();
-    } catch (const IoError& e) {
-        fail(e.what());
-        return kIo;
-    }
 
     CLI::App app{"pipetask: runs Pipetask scripts over rows of data packets, through the "
                  "Pipetask plug-in (libpipetask.so)."};
