@@ -304,8 +304,9 @@ public:
                 if (connack_ > 0) refused(connack_);
                 double waited = std::chrono::duration<double>(Clock::now() - start).count();
                 if (s.retrySeconds >= 0 && waited >= s.retrySeconds)
-                    throw IoError("cannot connect to " + url_.display +
-                                  ": the broker does not answer");
+                    throw IoError("cannot connect to " + url_.display + ": " +
+                                  (lastError_ ? errorText(lastError_)
+                                              : std::string("the broker does not answer")));
                 Backoff b;
                 b.ms = 200;
                 if (!b.wait() || !connectWithRetry(s, false)) return;
@@ -356,7 +357,7 @@ private:
         if (sock < 0) return false;
         if (mosquitto_want_write(m_)) {
             int rc = mosquitto_loop_write(m_, 1);
-            if (rc != MOSQ_ERR_SUCCESS) return false;
+            if (rc != MOSQ_ERR_SUCCESS) return lost(rc);
         }
         struct pollfd p[2] = {
             {sock, static_cast<short>(POLLIN | (mosquitto_want_write(m_) ? POLLOUT : 0)), 0},
@@ -365,13 +366,17 @@ private:
         if (r < 0 && errno != EINTR) return false;
         if (r > 0 && (p[0].revents & (POLLIN | POLLERR | POLLHUP))) {
             int rc = mosquitto_loop_read(m_, 1);
-            if (rc != MOSQ_ERR_SUCCESS) return false;
+            if (rc != MOSQ_ERR_SUCCESS) return lost(rc);
         }
         if (r > 0 && (p[0].revents & POLLOUT)) {
             int rc = mosquitto_loop_write(m_, 1);
-            if (rc != MOSQ_ERR_SUCCESS) return false;
+            if (rc != MOSQ_ERR_SUCCESS) return lost(rc);
         }
         return mosquitto_loop_misc(m_) == MOSQ_ERR_SUCCESS && connack_ <= 0;
+    }
+    bool lost(int rc) {
+        lastError_ = rc;
+        return false;
     }
     // The broker went away: retry with back-off until it is back (or a stop is requested).
     // Messages handed out but not acknowledged come again when the session was kept.
@@ -395,6 +400,7 @@ private:
 
     MqttSettings settings_;
     int subscribed_ = 0; // 1 when the broker granted the subscription, -1 when it refused
+    int lastError_ = 0;  // how the connection was last lost (a TLS failure, a reset)
     std::deque<std::string> queue_;
     std::string current_;
     uint64_t count_ = 0, bytes_ = 0;

@@ -555,7 +555,7 @@ def free_port():
 class Broker:
     """A mosquitto broker on a free loopback port for the life of a case."""
 
-    def __init__(self, c, persistent=False, passwords=None):
+    def __init__(self, c, persistent=False, passwords=None, tls=None):
         if not os.path.exists(MOSQUITTO):
             raise Skip(f"{MOSQUITTO} is not installed (Debian package mosquitto)")
         self.port = free_port()
@@ -567,6 +567,8 @@ class Broker:
                 "max_inflight_messages 100", f"user {pwd.getpwuid(os.getuid()).pw_name}"]
         if persistent:
             conf += ["persistence true", f"persistence_location {self.dir}/"]
+        if tls:
+            conf += [f"cafile {tls['ca']}", f"certfile {tls['cert']}", f"keyfile {tls['key']}"]
         if passwords:
             pw = os.path.join(self.dir, "passwords")
             with open(pw, "w") as f:
@@ -864,6 +866,46 @@ def mqtt_connection_dropped_in_the_middle_of_a_message(c):
     eq(file_lines(outp), ['{"a":1}', '{"a":3}'])
     contains(sub.stderr(), f"warning: lost the connection to mqtt://127.0.0.1:{port}/in")
     contains(sub.stderr(), "info: reconnected")
+
+
+def make_certificates(c):
+    """A CA and a server certificate for 127.0.0.1, made with the openssl tool."""
+    if not shutil.which("openssl"):
+        raise Skip("openssl is not installed")
+    d = os.path.join(c.tmp, "certs")
+    os.mkdir(d)
+    p = lambda n: os.path.join(d, n)
+    run = lambda *a: subprocess.run(["openssl", *a], check=True, capture_output=True)
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=test CA",
+        "-keyout", p("ca.key"), "-out", p("ca.pem"))
+    run("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+        "-keyout", p("server.key"), "-out", p("server.csr"))
+    with open(p("ext"), "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1\n")
+    run("x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+        "-CAcreateserial", "-days", "2", "-extfile", p("ext"), "-out", p("server.pem"))
+    return {"ca": p("ca.pem"), "cert": p("server.pem"), "key": p("server.key")}
+
+
+@case
+def mqtt_over_tls(c):
+    certs = make_certificates(c)
+    b = Broker(c, tls=certs)
+    url = lambda topic, **o: b.url(topic, **o).replace("mqtt://", "mqtts://")
+    outp = c.path("out.jsonl")
+    sub = Running(c, "run", "-s", c.script(), "-i", url("in", cafile=certs["ca"]), "-o", outp,
+                  ready=SUBSCRIBED)
+    rc, out, err = c.run("run", "-s", c.script(), "-i", c.path("d.jsonl", '{"a":1}\n'),
+                         "-o", url("in", cafile=certs["ca"], qos=1))
+    eq(rc, 0, err)
+    wait_until(lambda: len(file_lines(outp)) >= 1, 30, "the row over TLS")
+    eq(sub.stop(), 143, sub.stderr())
+    eq(file_lines(outp), ['{"a":1}'])
+    # A broker whose certificate the system does not trust is not talked to.
+    rc, out, err = c.run("run", "-s", c.script(), "-i", url("in"), "--retry", "0")
+    eq(rc, 3, err)
+    contains(err, "cannot connect to mqtts://127.0.0.1:")
+    contains(err, "TLS")
 
 # ---- install and package -----------------------------------------------------------------
 
