@@ -129,7 +129,7 @@ RunEnd Runner::run() {
             continue;
         }
         if (st == LineReader::Status::CutOff) {
-            // A line cut by a stop request was not lost by the source.
+            // A line cut off by a stop request is no fault of the source.
             if (!stopRequested())
                 report(reader_.lineNumber(), "the input ended in the middle of the line");
             continue;
