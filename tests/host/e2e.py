@@ -907,6 +907,25 @@ def mqtt_over_tls(c):
     contains(err, "cannot connect to mqtts://127.0.0.1:")
     contains(err, "TLS")
 
+
+@case
+def mqtt_no_message_is_acknowledged_before_its_rows_are_written(c):
+    b = Broker(c)
+    url = b.url("in", qos=1, client="e2e-ack")
+    first, second = c.path("first.jsonl"), c.path("second.jsonl")
+    sub = Running(c, "run", "-s", c.script(), "-i", url, "-o", first, ready=SUBSCRIBED)
+    rc, out, err = c.run("run", "-s", c.script(), "-i",
+                         c.path("d.jsonl", '{"sleep":3000,"v":1}\n'), "-o", b.url("in", qos=1))
+    eq(rc, 0, err)
+    time.sleep(1)            # the message is in hand, its row not yet written
+    sub.p.kill()             # a crash: no acknowledgement may have gone out
+    sub.wait(10)
+    eq(file_lines(first), [])
+    again = Running(c, "run", "-s", c.script(), "-i", url, "-o", second, ready=SUBSCRIBED)
+    wait_until(lambda: file_lines(second), 30, "the message again")
+    eq(again.stop(), 143, again.stderr())
+    eq(file_lines(second), ['{"sleep":3000,"v":1}'])
+
 # ---- install and package -----------------------------------------------------------------
 
 @case
