@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int lines = 1;
     for (char c : text) lines += c == '\n';
 
-    for (const char* language : {"PascalScript", "C++Script", "JScript"}) CheckParse(text, lines, language);
+    for (const char* language : {"PascalScript", "C++Script", "JScript"})
+        CheckParse(text, lines, language);
     return 0;
 }

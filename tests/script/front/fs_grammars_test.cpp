@@ -10,12 +10,18 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace pt {
 namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 struct Node {
     std::string name;
@@ -198,6 +204,35 @@ TEST_P(GrammarTest, StoredGrammarMatchesItsOutline) {
     Compare(want.types, root->Items(1), "types");
     for (size_t i = 0; i < want.rules.size(); ++i)
         Compare(want.rules[i], root->Items(static_cast<int>(i + 2)), "rule " + want.rules[i].name);
+}
+
+// The fuzz dictionary of the script languages holds every keyword and every literal word or
+// character of the grammars, so that fuzzing reaches every rule.
+TEST_P(GrammarTest, FuzzDictionaryHoldsEveryKeywordAndLiteral) {
+    std::set<std::string> tokens;
+    for (const std::string& line :
+         ReadLines(std::string(PT_TEST_DATA_DIR) + "/fuzz/script_languages.dict")) {
+        if (line.size() < 2 || line[0] != '"') continue;
+        std::string t;
+        for (size_t i = 1; i + 1 < line.size(); ++i) {
+            if (line[i] == '\\') ++i;
+            t += line[i];
+        }
+        tokens.insert(Lower(t));
+    }
+    TfsXMLDocument doc;
+    doc.LoadFromString(LanguageGrammar(GetParam().first));
+    std::vector<const TfsXMLItem*> stack{doc.Root()};
+    while (!stack.empty()) {
+        const TfsXMLItem* item = stack.back();
+        stack.pop_back();
+        if (item->Name == "keywords")
+            for (int i = 0; i < item->Count(); ++i)
+                EXPECT_TRUE(tokens.contains(Lower(item->Items(i)->Name))) << item->Items(i)->Name;
+        if ((item->Name == "keyword" || item->Name == "char") && !item->Prop("text").empty())
+            EXPECT_TRUE(tokens.contains(Lower(item->Prop("text")))) << item->Prop("text");
+        for (int i = 0; i < item->Count(); ++i) stack.push_back(item->Items(i));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GrammarTest,
