@@ -267,13 +267,6 @@ std::shared_ptr<TnoxPlugin> CreateTaPlugin() {
     return std::make_shared<TaPlugin>();
 }
 
-namespace {
-// The class the registry instantiates, set when the library starts.
-struct RegisterTaPlugin {
-    RegisterTaPlugin() { SetPluginClass(&CreateTaPlugin); }
-} g_registerTaPlugin;
-} // namespace
-
 TaPlugin::TaPlugin() : fsScript1(std::make_unique<TfsScript>()) {
     FillSettingsEntryList(Properties);
     maData = new TMsgArray(this);

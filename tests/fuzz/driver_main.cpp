@@ -176,6 +176,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    LLVMFuzzerInitialize(&argc, &argv);
     long runs = 10000;
     double seconds = 1e9;
     uint64_t seed = 1;

@@ -2,7 +2,7 @@
 # expectations in comments; one CTest case per file, all run by one driver. Files starting
 # with "unit_" are units that other tests include, not tests of their own.
 add_executable(pt_script_test ${CMAKE_CURRENT_LIST_DIR}/script_driver.cpp)
-target_link_libraries(pt_script_test PRIVATE -Wl,--whole-archive pipetask_core -Wl,--no-whole-archive)
+target_link_libraries(pt_script_test PRIVATE pipetask_core)
 target_include_directories(pt_script_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
 foreach(lang_ext pascal:pas cpp:cpp js:js)
   string(REPLACE ":" ";" pair ${lang_ext})

@@ -7,7 +7,7 @@
 // Functions with var parameters take the parameter array and write the new values back into it.
 #pragma once
 
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 
 #include <cstdint>
 #include <string>

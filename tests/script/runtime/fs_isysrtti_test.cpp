@@ -2,8 +2,8 @@
 // frame as the evaluator does.
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
-#include "script/runtime/fs_errors.h"
+#include "value/FormatSettings.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_isysrtti.h"
 #include "script/runtime/fs_sysfuncs.h"
 

@@ -6,6 +6,8 @@
 
 #include <pipetask/pt_value.h>
 
+#include "value/TextUtil.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -308,8 +310,5 @@ bool TryTextToFloat(std::string_view text, double& value, const TFormatSettings&
 bool TryTextToInt64(std::string_view text, int64_t& value, bool trailingBlanks = false);
 // Ties to even; false for NaN and values outside the int64 range.
 bool RoundToInt64(double x, int64_t& out) noexcept;
-
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s); // lone surrogates become U+FFFD
 
 } // namespace pt
