@@ -4,6 +4,8 @@
 #include "processing/PluginDM.h"
 #include "script/front/fs_ibuilder.h"
 #include "script/front/fs_iilparser.h"
+#include "script/front/fs_icpp.h"
+#include "script/front/fs_ijs.h"
 #include "script/front/fs_ipascal.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
@@ -24,6 +26,8 @@ void RegisterAll() {
 
     // Languages, by the names configurations store.
     RegisterLanguage("PascalScript", grammar_pascal);
+    RegisterLanguage("C++Script", grammar_cpp);
+    RegisterLanguage("JScript", grammar_js);
 
     // Registration modules in installation order. A name registered by several modules
     // resolves to the module installed last.

@@ -15,7 +15,8 @@
 #include "fuzz_target.h"
 #include "script/front/fs_ibuilder.h"
 #include "script/front/fs_iilparser.h"
-#include "script/runtime/fs_errors.h"
+#include "value/TextUtil.h"
+#include "value/fs_errors.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool IsPosition(const std::string& pos, int lines) {
 }
 
 bool Is(const pt::TfsXMLItem* item, const char* name) {
-    return pt::SameName(item->Name, name);
+    return pt::IsSameText(item->Name, name);
 }
 
 // True when a compile-time expression of the program could call a routine or make a large

@@ -1,5 +1,5 @@
 // The C++Script language unit: its grammar text, entered into the language registry under
-// "C++Script" when the module starts.
+// "C++Script" at start-up (processing/Startup.cpp).
 #pragma once
 
 namespace pt {

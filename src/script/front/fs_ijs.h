@@ -1,5 +1,5 @@
 // The JScript language unit: its grammar text, entered into the language registry under
-// "JScript" when the module starts.
+// "JScript" at start-up (processing/Startup.cpp).
 #pragma once
 
 namespace pt {

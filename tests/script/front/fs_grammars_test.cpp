@@ -4,6 +4,7 @@
 // difference at a named place.
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_xml.h"
+#include "value/TextUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,6 @@
 
 namespace pt {
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 struct Node {
     std::string name;
@@ -218,7 +214,7 @@ TEST_P(GrammarTest, FuzzDictionaryHoldsEveryKeywordAndLiteral) {
             if (line[i] == '\\') ++i;
             t += line[i];
         }
-        tokens.insert(Lower(t));
+        tokens.insert(LowerCaseAscii(t));
     }
     TfsXMLDocument doc;
     doc.LoadFromString(LanguageGrammar(GetParam().first));
@@ -226,11 +222,14 @@ TEST_P(GrammarTest, FuzzDictionaryHoldsEveryKeywordAndLiteral) {
     while (!stack.empty()) {
         const TfsXMLItem* item = stack.back();
         stack.pop_back();
-        if (item->Name == "keywords")
+        if (item->Name == "keywords") {
             for (int i = 0; i < item->Count(); ++i)
-                EXPECT_TRUE(tokens.contains(Lower(item->Items(i)->Name))) << item->Items(i)->Name;
-        if ((item->Name == "keyword" || item->Name == "char") && !item->Prop("text").empty())
-            EXPECT_TRUE(tokens.contains(Lower(item->Prop("text")))) << item->Prop("text");
+                EXPECT_TRUE(tokens.contains(LowerCaseAscii(item->Items(i)->Name)))
+                    << item->Items(i)->Name;
+        }
+        if ((item->Name == "keyword" || item->Name == "char") && !item->Prop("text").empty()) {
+            EXPECT_TRUE(tokens.contains(LowerCaseAscii(item->Prop("text")))) << item->Prop("text");
+        }
         for (int i = 0; i < item->Count(); ++i) stack.push_back(item->Items(i));
     }
 }
