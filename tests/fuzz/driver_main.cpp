@@ -6,8 +6,8 @@
 //   fuzz_<target>_smoke [--runs N] [--seconds S] [--seed X] [--max-len L] [--dict FILE]
 //                       <dir|file>...
 //
-// --dict adds the tokens of a libFuzzer dictionary (one "quoted token" per line, with \\ and
-// \" escapes; other lines ignored) to the tokens the mutator inserts.
+// --dict adds the tokens of a libFuzzer dictionary (one "quoted token" per line, with \\, \"
+// and \xNN escapes; other lines ignored) to the tokens the mutator inserts.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -102,6 +102,11 @@ std::vector<std::string> ReadDictionary(const std::filesystem::path& p) {
         if (line.empty() || line[0] == '#' || open == std::string::npos) continue;
         std::string t;
         for (size_t i = open + 1; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x') {
+                t += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+                continue;
+            }
             if (line[i] == '\\' && i + 1 < line.size()) ++i;
             t += line[i];
         }

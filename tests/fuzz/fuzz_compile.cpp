@@ -1,6 +1,6 @@
-// Fuzz target for compiling: arbitrary bytes as a script in PascalScript, C++Script and
-// JScript, through the parser and the program builder into a script object (never run). The
-// first units the script names are the input itself. Dictionary: compile.dict.
+// Fuzz target for compiling: arbitrary bytes as a script in PascalScript, C++Script, JScript
+// and BasicScript, through the parser and the program builder into a script object (never
+// run). The first units the script names are the input itself. Dictionary: compile.dict.
 //
 // Checks: a compile either succeeds with no error text or fails with one, at a position inside
 // the text when it has a position; compiling the same text again after a reset gives the same
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int lines = 1;
     for (char c : text) lines += c == '\n';
 
-    for (const char* language : {"PascalScript", "C++Script", "JScript"}) {
+    for (const char* language : {"PascalScript", "C++Script", "JScript", "BasicScript"}) {
         pt::TfsScript script;
         script.Parent = &System();
         Outcome first;

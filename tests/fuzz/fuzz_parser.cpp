@@ -1,7 +1,8 @@
 // Fuzz target for the grammar-driven parser: arbitrary bytes as a script in each of the
-// PascalScript, C++Script and JScript grammars. The first units named in a uses, #include or
-// import clause are the input itself (read once per name), so nested parsers and the shared
-// unit list are exercised too. Dictionary: parser.dict (every keyword and operator).
+// PascalScript, C++Script, JScript and BasicScript grammars. The first units named in a uses,
+// #include, import or imports clause are the input itself (read once per name), so nested
+// parsers and the shared unit list are exercised too. Dictionary: parser.dict (every keyword
+// and operator).
 //
 // Checks: MakeIL succeeds exactly when no error is recorded; every position it reports is a
 // line:column inside the text; the intermediate program has its root `program` with `types`
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int lines = 1;
     for (char c : text) lines += c == '\n';
 
-    for (const char* language : {"PascalScript", "C++Script", "JScript"})
+    for (const char* language : {"PascalScript", "C++Script", "JScript", "BasicScript"})
         CheckParse(text, lines, language);
     return 0;
 }

@@ -35,7 +35,7 @@ TEST(Startup, RunsOnceHoweverOftenCalled) {
 
 TEST(Startup, RegistersTheLanguages) {
     const auto names = LanguageNames();
-    for (const char* language : {"PascalScript", "C++Script", "JScript"})
+    for (const char* language : {"PascalScript", "C++Script", "JScript", "BasicScript"})
         EXPECT_NE(std::find(names.begin(), names.end(), language), names.end()) << language;
 }
 

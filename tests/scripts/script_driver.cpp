@@ -1,5 +1,5 @@
 // Runs one script file (language by extension: .pas, .cpp, .js, .vb) and checks it against the
-// expectations written in its comments:
+// expectations written in its comments ("'" in place of "//" in BasicScript):
 //
 //   // expect: text                 the next line the script prints with Print
 //   // expect error: 3:7: message    compiling fails with this position and message
@@ -9,11 +9,11 @@
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
 // basic type names and the element helpers when the global unit does not have them yet.
+#include "processing/Startup.h"
 #include "script/front/fs_iilparser.h"
-#include "value/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
-#include "processing/Startup.h"
+#include "value/fs_errors.h"
 
 #include <fstream>
 #include <iostream>
@@ -42,10 +42,16 @@ Expectations ReadExpectations(const std::string& text) {
     Expectations e;
     std::istringstream in(text);
     std::string line;
+    // A key follows the comment marker "//", or "'" in BasicScript.
     auto after = [&](const std::string& key, std::string& out) {
         size_t p = line.find(key);
+        size_t skip = key.size();
+        if (p == std::string::npos && key.starts_with("// ")) {
+            p = line.find("' " + key.substr(3));
+            skip = key.size() - 1;
+        }
         if (p == std::string::npos) return false;
-        out = line.substr(p + key.size());
+        out = line.substr(p + skip);
         while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();
         return true;
     };
@@ -59,7 +65,8 @@ Expectations ReadExpectations(const std::string& text) {
             e.runtimeError = Trim(v);
         else if (after("// expect: ", v))
             e.output.push_back(v);
-        else if (line.find("// expect:") != std::string::npos)
+        else if (line.find("// expect:") != std::string::npos ||
+                 line.find("' expect:") != std::string::npos)
             e.output.push_back("");
         else if (after("// runs: ", v))
             e.runs = std::stoi(v);

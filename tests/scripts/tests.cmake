@@ -4,7 +4,7 @@
 add_executable(pt_script_test ${CMAKE_CURRENT_LIST_DIR}/script_driver.cpp)
 target_link_libraries(pt_script_test PRIVATE pipetask_core)
 target_include_directories(pt_script_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
-foreach(lang_ext pascal:pas cpp:cpp js:js)
+foreach(lang_ext pascal:pas cpp:cpp js:js basic:vb)
   string(REPLACE ":" ";" pair ${lang_ext})
   list(GET pair 0 lang)
   list(GET pair 1 ext)

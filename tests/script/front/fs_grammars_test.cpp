@@ -237,7 +237,8 @@ TEST_P(GrammarTest, FuzzDictionaryHoldsEveryKeywordAndLiteral) {
 INSTANTIATE_TEST_SUITE_P(Languages, GrammarTest,
                          testing::Values(std::pair{"PascalScript", "pascal.outline"},
                                          std::pair{"C++Script", "cpp.outline"},
-                                         std::pair{"JScript", "js.outline"}),
+                                         std::pair{"JScript", "js.outline"},
+                                         std::pair{"BasicScript", "basic.outline"}),
                          [](const auto& info) {
                              std::string n = info.param.second;
                              return n.substr(0, n.find('.'));

@@ -382,6 +382,70 @@ TEST(ILParserTest, CLikeBadInputIsAnErrorNotACrash) {
     EXPECT_EQ(hash.body(), "compoundstmt");
 }
 
+TEST(ILParserTest, BasicLinesGiveTheirIntermediateElements) {
+    struct Case {
+        const char* source;
+        const char* shape; // of the program's statements
+    } cases[] = {
+        {"x = 1 : y += 2\n",
+         "compoundstmt(assignstmt(dsgn(node=x) expr(number=1)) assignstmt(dsgn(node=y) "
+         "modificator=+ expr(number=2)))"},
+        // Block IF: ELSEIF nests an if statement in the else part.
+        {"If a Then\n  x = 1\nElseIf b Then\n  x = 2\nElse\n  x = 3\nEnd If\n",
+         "compoundstmt(ifstmt(expr(dsgn(node=a)) thenstmt(compoundstmt(assignstmt(dsgn(node=x) "
+         "expr(number=1)))) elsestmt(ifstmt(expr(dsgn(node=b)) thenstmt(compoundstmt(assignstmt("
+         "dsgn(node=x) expr(number=2)))) elsestmt(compoundstmt(assignstmt(dsgn(node=x) "
+         "expr(number=3))))))))"},
+        {"For i = 3 To 1 Step -1\n  i--\nNext\n",
+         "compoundstmt(vbforstmt(ident=i expr(number=3) expr(number=1) expr(op=unminus "
+         "number=1) compoundstmt(callstmt(dsgn(node=i) modificator=-))))"},
+        {"Do\nLoop While x\n", "compoundstmt(repeatstmt(compoundstmt expr(dsgn(node=x)) inverse))"},
+        {"Sub S(ByRef a, b As String = \"\")\nEnd Sub\n",
+         "compoundstmt(procedure(name=S parameters(varparams var(ident=a) var(ident=b type=String "
+         "init(expr(string='')))) exit))"},
+        {"s = \"a\"\"b\" & 0x1F \\ 2 ' comment\n",
+         "compoundstmt(assignstmt(dsgn(node=s) expr(string='a\"b' op=strcat number=$1F op=div "
+         "number=2)))"},
+        {"Set x = AddressOf F\nx = 1 + _\n  2\n",
+         "compoundstmt(assignstmt(assignstmt(dsgn(node=x) expr(dsgn(addr=AddressOf node=F)))) "
+         "assignstmt(dsgn(node=x) expr(number=1 op=+ number=2)))"},
+        // Windows and Unix line ends mixed, no final line end.
+        {"x = 1\r\ny = 2\nz = 3",
+         "compoundstmt(assignstmt(dsgn(node=x) expr(number=1)) assignstmt(dsgn(node=y) "
+         "expr(number=2)) assignstmt(dsgn(node=z) expr(number=3)))"},
+    };
+    for (const Case& c : cases) {
+        Compile compiled(c.source, "BasicScript");
+        EXPECT_TRUE(compiled.ok) << c.source << ": " << compiled.owner.errorText;
+        EXPECT_EQ(WithoutCR(compiled.body()), c.shape) << c.source;
+    }
+}
+
+TEST(ILParserTest, BasicBadInputIsAnErrorNotACrash) {
+    std::string ifs;
+    for (int i = 0; i < 10000; ++i) ifs += "If x Then\n";
+    for (int i = 0; i < 10000; ++i) ifs += "End If\n";
+    Compile deep(ifs, "BasicScript");
+    EXPECT_FALSE(deep.ok);
+    EXPECT_EQ(deep.owner.errorText, "Nesting too deep");
+    std::string line;
+    while (line.size() < 1000000) line += "x = x + 1 : ";
+    Compile big(line + "y = 1\n", "BasicScript");
+    EXPECT_TRUE(big.ok) << big.owner.errorText;
+    // A missing closing line is reported where the text ends.
+    for (const char* source : {"If x Then\n y = 1\n", "For i = 1 To 2\n", "While x\n",
+                               "Select Case x\nCase 1: y = 1\n", "Sub S\n"}) {
+        Compile open(source, "BasicScript");
+        EXPECT_FALSE(open.ok) << source;
+        EXPECT_FALSE(open.owner.errorText.empty()) << source;
+        EXPECT_EQ(open.owner.errorLocation, std::to_string(SplitLines(source).size() + 1) + ":1")
+            << source;
+    }
+    // The first line cannot begin a statement: no error, and an empty program.
+    Compile none("End If\nx = 1\n", "BasicScript");
+    EXPECT_EQ(none.owner.errorText, "");
+}
+
 TEST(ILParserTest, NestingLimitCountsEveryGrammarElementTried) {
     // The limit is counted in grammar elements, including the alternatives that fail at once:
     // 247 parentheses fit, 248 do not, and the error is reported where the depth ran out.
