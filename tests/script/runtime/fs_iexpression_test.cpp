@@ -132,7 +132,7 @@ end.)"),
     EXPECT_EQ(out, (std::vector<std::string>{"5", "True", "True", "40"}));
 }
 
-TEST_F(ScriptTest, NewDeleteAndWithInTheCLikeLanguages) {
+TEST_F(ScriptTest, NewDeleteAndWithInTheOtherLanguages) {
     script.SyntaxType = "C++Script";
     ASSERT_EQ(Run(R"(
 TCounter c;
@@ -159,6 +159,17 @@ try { c.Add(1); } except { Print(ExceptionClassName); }
 )"),
               "");
     EXPECT_EQ(out, (std::vector<std::string>{"5", "True", "EAccessViolation"}));
+
+    out.clear();
+    script.SyntaxType = "BasicScript";
+    ASSERT_EQ(Run("Dim c As TCounter = New TCounter\n"
+                  "With c\n"
+                  "  Add(7)\n"
+                  "  Print(Total)\n"
+                  "End With\n"
+                  "Delete c\n"),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"7"}));
 
     struct Case {
         const char* language;
