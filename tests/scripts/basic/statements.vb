@@ -35,6 +35,13 @@ For i = 1 To 2 Step 0.5
   n++
 Next
 Print(n)                      ' expect: 3
+' The bounds and the step are evaluated once, before the first pass.
+last = 3 : passes = 0
+For i = 1 To last Step 1
+  last = 1
+  passes++
+Next
+Print(passes)                 ' expect: 3
 i = 0
 Do
   i++
