@@ -471,6 +471,15 @@ double CheckedMSecsToDateTime(int64_t msecs) {
     return MSecsToDateTime(msecs);
 }
 
+double DatePart(double value) {
+    return static_cast<double>(FloorDiv(DateTimeToMSecs(value), kMSecs));
+}
+
+double TimePart(double value) {
+    const int64_t ms = DateTimeToMSecs(value);
+    return static_cast<double>(ms - FloorDiv(ms, kMSecs) * kMSecs) / kMSecsPerDay;
+}
+
 double IncMonths(double value, int64_t months) {
     const int64_t ms = DateTimeToMSecs(value);
     const int64_t day = FloorDiv(ms, kMSecs);

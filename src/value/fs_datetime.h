@@ -71,6 +71,10 @@ double CheckedMSecsToDateTime(int64_t msecs);
 inline int64_t FloorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
+// The day (at 00:00) and the time of day (on day 0) of a value, split on the time line: a time
+// that rounds to midnight belongs to the next day. Undecodable values raise.
+double DatePart(double value);
+double TimePart(double value);
 // A value moved by whole months, the day limited to the target month's length, the time of day
 // kept; a result outside 0001..9999 raises "Invalid argument to date encode".
 double IncMonths(double value, int64_t months);

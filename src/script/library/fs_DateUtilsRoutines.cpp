@@ -121,10 +121,10 @@ double Julian(double jd) {
 // ---- parts and validity --------------------------------------------------------------------
 
 double DateOf(double v) {
-    return static_cast<double>(At(v).Day);
+    return DatePart(v);
 }
 double TimeOf(double v) {
-    return static_cast<double>(At(v).Tod) / kMSecsPerDay;
+    return TimePart(v);
 }
 bool IsInLeapYear(double v) {
     return IsLeapYear(At(v).Y);

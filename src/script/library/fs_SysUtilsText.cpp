@@ -364,12 +364,11 @@ uint16_t DayOfWeek(double dateTime) {
 }
 
 double Date() {
-    return std::floor(NowDateTime());
+    return DatePart(NowDateTime());
 }
 
 double Time() {
-    const double now = NowDateTime();
-    return now - std::floor(now);
+    return TimePart(NowDateTime());
 }
 
 double GetTime() {
