@@ -109,8 +109,8 @@ void appendIsoDate(double days, std::string& out) {
         return;
     }
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month,
-                          p.day, p.hour, p.minute, p.second);
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
+                          p.hour, p.minute, p.second);
     out.append(buf, n);
     if (p.msec) {
         n = std::snprintf(buf, sizeof buf, ".%03d", p.msec);

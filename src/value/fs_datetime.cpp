@@ -440,7 +440,7 @@ int IsoWeeksInYear(int64_t year) {
 bool TryDateTimeToMSecs(double value, int64_t& msecs) {
     // Day -693593 (0001-01-01) holds the values down to -693593.99999...
     if (!(value > kMinDateTime - 1.0 && value < kMaxDateTime)) return false; // also NaN
-    const double whole = std::trunc(value);                               // the calendar day
+    const double whole = std::trunc(value);                                  // the calendar day
     // value - whole is exact (same binade), so only the final rounding rounds.
     const int64_t ms = std::llround(std::fabs(value - whole) * kMSecsPerDay);
     msecs = static_cast<int64_t>(whole) * kMSecs + ms;

@@ -268,10 +268,9 @@ TEST(DateCore, MillisecondTimeLineRoundTrips) {
     EXPECT_EQ(t, 2 * kMSecsPerDayInt);
     ASSERT_TRUE(TryDateTimeToMSecs(-693593.75, t)); // 0001-01-01 18:00
     EXPECT_EQ(t, kMinMSecs + 18 * 3600000);
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity(), -693594.0, 2958466.0,
-                       2958465.99999999999})
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), -693594.0, 2958466.0, 2958465.99999999999})
         EXPECT_FALSE(TryDateTimeToMSecs(bad, t)) << bad;
     EXPECT_EQ(ErrorOf([] { CheckedMSecsToDateTime(kMaxMSecs + 1); }),
               "EConvertError: '2958466' is not a valid date and time");

@@ -1,8 +1,8 @@
 #include "script/library/fs_DateUtilsRoutines.h"
 
+#include "value/FormatSettings.h"
 #include "value/fs_datetime.h"
 #include "value/fs_errors.h"
-#include "value/FormatSettings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -497,14 +497,13 @@ double IncMilliSecond(double v, int64_t n) {
 double EncodeDateTime(uint16_t y, uint16_t m, uint16_t d, uint16_t h, uint16_t n, uint16_t s,
                       uint16_t ms) {
     if (!ValidTime(h, n, s, ms)) EncodeError();
-    return MSecsToDateTime(DayOfDate(y, m, d) * kDay + h * kHour + n * kMinute + s * kSecond +
-                           ms);
+    return MSecsToDateTime(DayOfDate(y, m, d) * kDay + h * kHour + n * kMinute + s * kSecond + ms);
 }
 double EncodeDateWeek(uint16_t y, uint16_t week, uint16_t dow) {
     int64_t day = 0;
-    const bool ok = IsValidDateWeek(y, week, dow) &&
-                    (day = IsoWeekOneMonday(y) + (week - 1) * 7 + (dow - 1),
-                     day >= kMinDayNumber && day <= kMaxDayNumber);
+    const bool ok =
+        IsValidDateWeek(y, week, dow) && (day = IsoWeekOneMonday(y) + (week - 1) * 7 + (dow - 1),
+                                          day >= kMinDayNumber && day <= kMaxDayNumber);
     if (!ok) RaiseFmt("(%d, %d, %d) is not a valid DateWeek triplet", y, week, dow);
     return static_cast<double>(day);
 }
@@ -517,8 +516,7 @@ double EncodeDateMonthWeek(uint16_t y, uint16_t m, uint16_t weekOfMonth, uint16_
     const bool ok = IsValidDateMonthWeek(y, m, weekOfMonth, dow) &&
                     (day = MonthWeekOneMonday(y, m) + (weekOfMonth - 1) * 7 + (dow - 1),
                      day >= kMinDayNumber && day <= kMaxDayNumber);
-    if (!ok)
-        RaiseFmt("(%d, %d, %d, %d) is not a valid DateMonthWeek quad", y, m, weekOfMonth, dow);
+    if (!ok) RaiseFmt("(%d, %d, %d, %d) is not a valid DateMonthWeek quad", y, m, weekOfMonth, dow);
     return static_cast<double>(day);
 }
 double RecodeYear(double v, uint16_t y) {
@@ -572,14 +570,12 @@ uint16_t NthDayOfWeek(double v) {
 }
 double EncodeDayOfWeekInMonth(uint16_t y, uint16_t m, uint16_t nth, uint16_t dow) {
     int day = 0;
-    if (y >= 1 && y <= 9999 && m >= 1 && m <= 12 && nth >= 1 && nth <= 5 && dow >= 1 &&
-        dow <= 7) {
+    if (y >= 1 && y <= 9999 && m >= 1 && m <= 12 && nth >= 1 && nth <= 5 && dow >= 1 && dow <= 7) {
         const int first = IsoDayOfWeekOf(DayNumberOf(y, m, 1));
         day = 1 + (dow - first + 7) % 7 + (nth - 1) * 7;
         if (day > pt::DaysInMonth(y, m)) day = 0;
     }
-    if (day == 0)
-        RaiseFmt("(%d, %d, %d, %d) is not a valid DayOfWeekInMonth quad", y, m, nth, dow);
+    if (day == 0) RaiseFmt("(%d, %d, %d, %d) is not a valid DayOfWeekInMonth quad", y, m, nth, dow);
     return static_cast<double>(DayNumberOf(y, m, day));
 }
 

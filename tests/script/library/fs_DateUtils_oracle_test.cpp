@@ -75,8 +75,8 @@ TEST(DateUtilsOracle, AgreesWithThePascalRunTimeLibrary) {
         auto d = differs.find(c.Expr);
         if (d != differs.end()) {
             used.insert(c.Expr);
-            EXPECT_EQ(WithoutMessage(out[i]), d->second.first) << c.Expr << " (differs from fpc: "
-                                                << d->second.second << ")";
+            EXPECT_EQ(WithoutMessage(out[i]), d->second.first)
+                << c.Expr << " (differs from fpc: " << d->second.second << ")";
             EXPECT_NE(WithoutMessage(out[i]), WithoutMessage(c.Expected))
                 << c.Expr << " no longer differs";
         } else {

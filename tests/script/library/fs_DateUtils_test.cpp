@@ -30,7 +30,10 @@ template <typename F> std::string ErrorOf(F f) {
 TEST(DateUtils, ValuesThatAreNoDateRaise) {
     const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), 1e300, -1e300, 2958466.0,
+                          -std::numeric_limits<double>::infinity(),
+                          1e300,
+                          -1e300,
+                          2958466.0,
                           -693594.0};
     for (double v : bad) {
         EXPECT_EQ(ErrorOf([&] { YearOf(v); }), "EConvertError") << v;
@@ -75,18 +78,21 @@ TEST(DateUtils, ScriptCallsDoNotAllocate) {
     auto allocations = [](const std::string& statement) {
         TfsScript script;
         script.Parent = GlobalUnit();
-        script.Lines = {"var d, e: TDateTime; w: Word; n: Int64; i: Integer;", "begin",
-                        "  d := 45351.5729;", "  for i := 1 to 100 do", "    " + statement + ";",
+        script.Lines = {"var d, e: TDateTime; w: Word; n: Int64; i: Integer;",
+                        "begin",
+                        "  d := 45351.5729;",
+                        "  for i := 1 to 100 do",
+                        "    " + statement + ";",
                         "end."};
         EXPECT_TRUE(script.Compile()) << script.ErrorText;
         script.Execute(); // first run
         return test::AllocationsOf([&] { script.Execute(); });
     };
     const long baseline = allocations("e := d");
-    for (const char* call : {"w := YearOf(d)", "w := WeekOf(d)", "e := IncDay(d, 1)",
-                             "e := EncodeDateTime(2024, 2, 29, 13, 45, 30, 250)",
-                             "n := DateTimeToUnix(d)", "e := IncMilliSecond(d, 5)",
-                             "w := WeekOfTheMonth(d)", "n := MilliSecondsBetween(d, 0)"})
+    for (const char* call :
+         {"w := YearOf(d)", "w := WeekOf(d)", "e := IncDay(d, 1)",
+          "e := EncodeDateTime(2024, 2, 29, 13, 45, 30, 250)", "n := DateTimeToUnix(d)",
+          "e := IncMilliSecond(d, 5)", "w := WeekOfTheMonth(d)", "n := MilliSecondsBetween(d, 0)"})
         EXPECT_EQ(allocations(call), baseline) << call;
 #endif
 }
