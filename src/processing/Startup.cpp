@@ -8,6 +8,7 @@
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_ijs.h"
 #include "script/front/fs_ipascal.h"
+#include "script/library/FS_File.h"
 #include "script/library/fs_DateUtils.h"
 #include "script/library/fs_ESBPCSTimeZones.h"
 #include "script/library/fs_SysUtils.h"
@@ -43,6 +44,7 @@ void RegisterAll() {
     RegisterLibraryModule<fs_DateUtils::TF>(fs_DateUtils::Info());
     RegisterLibraryModule<fs_ESBPCSTimeZones::TF>(fs_ESBPCSTimeZones::Info());
     RegisterLibraryModule<fs_SysUtils::TF>(fs_SysUtils::Info());
+    RegisterLibraryModule<FS_File::TF>(FS_File::Info());
     // Class modules follow here in their documented order.
 
     // Settings-store handlers of properties that a component does not publish.
