@@ -44,8 +44,9 @@ TEST(DateUtils, ValuesThatAreNoDateRaise) {
         EXPECT_EQ(ErrorOf([&] { DaysBetween(v, 0); }), "EConvertError") << v;
         EXPECT_EQ(ErrorOf([&] { DateTimeToUnix(v); }), "EConvertError") << v;
         EXPECT_EQ(ErrorOf([&] { DateTimeToJulianDate(v); }), "EConvertError") << v;
-        if (!(std::fabs(v) < 1e7)) // a Julian date around 3e6 is a date
+        if (!(std::fabs(v) < 1e7)) { // a Julian date around 3e6 is a date
             EXPECT_EQ(ErrorOf([&] { JulianDateToDateTime(v); }), "EConvertError") << v;
+        }
         EXPECT_EQ(ErrorOf([&] { RecodeYear(v, 2000); }), "EConvertError") << v;
         EXPECT_EQ(ErrorOf([&] { SameDateTime(v, v); }), "EConvertError") << v;
     }
