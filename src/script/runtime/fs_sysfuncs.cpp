@@ -154,7 +154,9 @@ std::string SysDelete(std::string_view s, int32_t from, int32_t count) {
 }
 
 std::string SysInsert(std::string_view s, std::string_view s2, int32_t pos) {
-    std::string r(s2);
+    std::string r;
+    r.reserve(GrownStrBytes(s2.size(), s.size()));
+    r.assign(s2);
     size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), r.size());
     r.insert(at, s);
     return r;
@@ -390,15 +392,13 @@ Variant SysSetLength(const Variant& s, int32_t length) {
     if (length < 0) RaiseError(kERangeError, "Range check error");
     // A length past what a string value holds fails before the text is grown to it.
     if (s.Kind() == varOleStr) {
-        if (length > 0x3FFFFFF0) throw std::bad_alloc();
         std::u16string w = s.ToWide();
-        w.resize(static_cast<size_t>(length), u' ');
+        w.resize(GrownWideUnits(static_cast<size_t>(length)), u' ');
         return Variant::Wide(w);
     }
     if (s.Kind() == varString) {
-        if (length > 0x7FFFFFF0) throw std::bad_alloc();
         std::string text = s.ToStr();
-        text.resize(static_cast<size_t>(length), ' ');
+        text.resize(GrownStrBytes(static_cast<size_t>(length)), ' ');
         return Variant(text);
     }
     if (!s.IsArray() || s.ArrayDims() != 1)

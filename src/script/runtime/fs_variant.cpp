@@ -4,6 +4,8 @@
 #include "script/runtime/fs_datetime.h"
 #include "script/runtime/fs_errors.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -329,13 +331,36 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+namespace {
+std::atomic<size_t> g_stringLimit{PT_STR_MAX_BYTES};
+} // namespace
+
+size_t StringLimit() noexcept {
+    return g_stringLimit.load(std::memory_order_relaxed);
+}
+
+void SetStringLimit(size_t bytes) noexcept {
+    g_stringLimit.store(std::min<size_t>(bytes, PT_STR_MAX_BYTES), std::memory_order_relaxed);
+}
+
+size_t GrownStrBytes(size_t length, size_t added) {
+    const size_t limit = StringLimit();
+    if (length > limit || added > limit - length) throw ELengthLimit();
+    return length + added;
+}
+
+size_t GrownWideUnits(size_t length, size_t added) {
+    const size_t limit = std::min<size_t>(StringLimit() / 2, PT_WSTR_MAX_UNITS);
+    if (length > limit || added > limit - length) throw ELengthLimit();
+    return length + added;
+}
+
 // ---- construction ------------------------------------------------------------------------------
 
 Variant::Variant(std::string_view bytes) : v_{} {
     v_.vt = varString;
     if (!bytes.empty()) {
-        if (bytes.size() > 0x7FFFFFF0u) throw std::bad_alloc();
-        v_.u.str = pt_str_new(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        v_.u.str = pt_str_new(bytes.data(), static_cast<uint32_t>(GrownStrBytes(bytes.size())));
         if (!v_.u.str) throw std::bad_alloc();
     }
 }
@@ -350,9 +375,8 @@ Variant Variant::Wide(std::u16string_view units) {
     Variant v;
     v.v_.vt = varOleStr;
     if (!units.empty()) {
-        if (units.size() > 0x3FFFFFF0u) throw std::bad_alloc();
         v.v_.u.wstr = pt_wstr_new(reinterpret_cast<const uint16_t*>(units.data()),
-                                  static_cast<uint32_t>(units.size()));
+                                  static_cast<uint32_t>(GrownWideUnits(units.size())));
         if (!v.v_.u.wstr) throw std::bad_alloc();
     }
     return v;
