@@ -4,6 +4,9 @@
 #include "script/runtime/fs_format.h"
 #include "settings/MsgArray.h"
 
+#include "script/runtime/fs_sysfuncs.h"
+
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
@@ -19,7 +22,28 @@ namespace {
 std::atomic<int32_t> g_scriptThreads{0};
 thread_local int32_t t_scriptDepth = 0;
 
+// The module object whose rows the calling thread runs; its log takes what ShowMessage shows
+// (there is no display to show a box on while a packet runs).
+thread_local TaPlugin* t_rowsOf = nullptr;
+
+// Restores the outer module object on exit, so that nesting (a host that processes a packet of
+// another module object from inside a callback) keeps each message with its own module.
+struct TRowsOfScope {
+    TaPlugin* outer;
+    explicit TRowsOfScope(TaPlugin* p) noexcept : outer(t_rowsOf) { t_rowsOf = p; }
+    ~TRowsOfScope() { t_rowsOf = outer; }
+};
+
 } // namespace
+
+void ShowMessageInModuleLog(const std::string& text) {
+    if (TaPlugin* p = t_rowsOf) {
+        p->WriteLog(PT_LOG_INFO, text);
+        return;
+    }
+    // Outside a packet (tools that use the core directly) there is no module log.
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 TScriptRunningScope::TScriptRunningScope() noexcept {
     if (t_scriptDepth++ == 0) g_scriptThreads.fetch_add(1);
@@ -270,7 +294,10 @@ std::shared_ptr<TnoxPlugin> CreateTaPlugin() {
 namespace {
 // The class the registry instantiates, set when the library starts.
 struct RegisterTaPlugin {
-    RegisterTaPlugin() { SetPluginClass(&CreateTaPlugin); }
+    RegisterTaPlugin() {
+        SetPluginClass(&CreateTaPlugin);
+        SetShowMessageHandler(&ShowMessageInModuleLog);
+    }
 } g_registerTaPlugin;
 } // namespace
 
@@ -489,11 +516,18 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     if (!rowMarker_.Name) rowMarker_ = TnoxParamsList::NewRowMarker();
     discardTextReady_ = false;
     TScriptRunningScope running;
+    TRowsOfScope rowsOf(this);
     CurrentRec = rec;
     try {
         RunRows(*input, output);
+    } catch (const ELengthLimit&) {
+        // A string grown past what a value holds: the script's own run-time error.
+        WriteLog(PT_LOG_ERROR, Message("MsgExecErr", fsScript1->SyntaxType, kOutOfMemory, 2));
     } catch (const std::bad_alloc&) {
-        // Also what a string or array past the engine's size limits raises.
+        // The allocator failed: the packet is not processed (no partial rows are published)
+        // and the host learns it from the result as well as from the log.
+        if (output) output->Clear();
+        result = PT_RESULT_EXCEPTION;
         WriteLog(PT_LOG_ERROR, Message("MsgExecErr", fsScript1->SyntaxType, kOutOfMemory, 2));
     } catch (const std::exception& e) {
         WriteLog(PT_LOG_ERROR, Message("MsgExecErr", fsScript1->SyntaxType, e.what(), 2));

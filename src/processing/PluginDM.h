@@ -50,6 +50,10 @@ public:
     TScriptRunningScope& operator=(const TScriptRunningScope&) = delete;
 };
 
+// What ShowMessage does in the plug-in: an information line in the log of the module object
+// whose packet the calling thread runs.
+void ShowMessageInModuleLog(const std::string& text);
+
 // ---- the module object ------------------------------------------------------------------------
 
 // The sixteen prototypes, in registration order.

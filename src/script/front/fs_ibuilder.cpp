@@ -986,6 +986,15 @@ private:
 
 void CompileScript(TfsScript& script) {
     TScriptOwner owner(script);
+    // An empty or blank text (a configuration that was never saved) is a program that does
+    // nothing, in every language, although no grammar accepts it.
+    const bool blank = std::all_of(script.Lines.begin(), script.Lines.end(), [](const std::string& l) {
+        return std::all_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+    });
+    if (blank) {
+        script.Statements->Clear();
+        return;
+    }
     TfsILParser parser(owner);
     parser.SelectLanguage(script.SyntaxType);
     if (parser.MakeIL(JoinLines(script.Lines))) BuildProgram(parser, script);
