@@ -69,7 +69,11 @@ protected:
     // Stores a configuration (script lines joined by CR LF, language index) in the INI file.
     void Store(const std::string& script, int language) {
         std::string encoded;
-        for (char c : script) encoded += c == '\n' ? std::string("%0d%0a") : std::string(1, c);
+        for (char c : script) // as the settings store writes them: a stored '+' reads as a blank
+            encoded += c == '\n' ? std::string("%0d%0a")
+                       : c == '+' ? std::string("%2b")
+                       : c == '%' ? std::string("%%")
+                                  : std::string(1, c);
         test::TempFolder::Write(ini, "[P.Common]\r\nScript=" + encoded +
                                          "\r\nLanguage=" + std::to_string(language) + "\r\n");
     }
@@ -162,14 +166,131 @@ TEST_F(TaPluginTest, ScriptThatDoesNotCompileLogsOnceAndAnswersMinusFourUntilRel
     EXPECT_EQ(PendingLog(id).size(), 1u); // compiled again
 }
 
-TEST_F(TaPluginTest, AStringPastTheSizeLimitIsReportedAsOutOfMemory) {
-    uint32_t id = Loaded("var s: String;\nbegin\n  SetLength(s, 2147483647);\nend.", 0);
+// Every path that grows a string checks the limit before it allocates: each script below
+// builds a string of half the limit and grows it past the limit one way. The limit is
+// lowered to 1 MiB for this (the real one is checked by the next test); the packet ends like
+// any run-time error, and the module runs the next packet.
+TEST_F(TaPluginTest, GrowingAStringPastTheLimitIsOutOfMemoryOnEveryPath) {
+    struct Limit {
+        Limit() { SetStringLimit(1 << 20); }
+        ~Limit() { SetStringLimit(PT_STR_MAX_BYTES); }
+    } limit;
+    const struct {
+        const char* what;
+        const char* grow;
+    } paths[] = {
+        {"doubling until past the limit", "s := 'x'; while True do s := s + s;"},
+        {"concatenation into another variable", "t := s + s + 'x';"},
+        {"concatenation of a string and a wide string", "v := GetVariable('w'); t := s + v + s;"},
+        {"concatenation of variants", "v := s + 'x'; v := v + v;"},
+        {"concatenation of wide strings", "v := GetVariable('w'); SetLength(v, 524288); v := v + v + v;"},
+        {"compound assignment in place", "s := s + s + 'x';"},
+        {"compound assignment from a variable", "t := s + 'x'; s := s + t;"},
+        {"Insert", "t := s + 'x'; Insert(t, s, 1);"},
+        {"SetLength one past the limit", "SetLength(s, 1048577);"},
+        {"SetLength of a wide string", "v := GetVariable('w'); SetLength(v, 524289);"},
+        {"Format", "t := Format('%s%s', [s, s + 'x']);"},
+        {"Format width", "t := Format('%s%1000s', [Copy(s + s, 1, 1048000), 'x']);"},
+        {"a host function's argument", "DbgLog(s + s + 'x');"},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.what);
+        uint32_t id = Loaded(std::string("var s, t: String; v: Variant;\nbegin\n"
+                                         "  if GetVariable('a') = 1 then begin\n"
+                                         "    SetLength(s, 524288);\n    ") +
+                                 path.grow + "\n  end;\n  SetVariable('b', 2);\nend.",
+                             0);
+        ListPtr data(TnoxParamsList::CreateRows());
+        data->Add("a", Variant(1));
+        data->Add("w", WideValue("w"));
+        data->AddNewRow();
+        data->Add("a", Variant(0));
+        TPluginCallRec r{};
+        EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+        std::vector<std::string> log = PendingLog(id);
+        ASSERT_EQ(log.size(), 2u) << (log.empty() ? "" : log[0]); // compiled, then the error
+        EXPECT_EQ(log[1], "\x01Pipetask. Unable to execute \"PascalScript\" script: Out of memory");
+        // The module stays usable: the next packet runs.
+        ListPtr next(TnoxParamsList::CreateRows());
+        next->Add("a", Variant(0));
+        EXPECT_EQ(Packet(id, *next, &r), PT_RESULT_OK);
+        auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->GetValue("b").ToInt(), 2);
+        Command(id, "UNLOAD");
+    }
+    // At the limit itself the strings are built.
+    uint32_t id = Loaded("var s: String;\nbegin\n  SetLength(s, 524288);\n  s := s + s;\n"
+                         "  SetVariable('n', Length(s));\n  SetLength(s, 1048576);\nend.",
+                         0);
+    ListPtr data(TnoxParamsList::CreateRows());
+    data->Add("a", Variant(1));
+    TPluginCallRec r{};
+    EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+    EXPECT_EQ(PendingLog(id).size(), 1u); // compiled, no error
+    auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetValue("n").ToInt(), 1048576);
+}
+
+// The real limit: a string doubled until its length would pass 2^31 - 16 bytes.
+TEST_F(TaPluginTest, DoublingAStringEndsAtTheRealLimit) {
+    uint32_t id = Loaded("var s: String;\nbegin\n  s := 'x';\n  while True do s := s + s;\nend.", 0);
     ListPtr data(TnoxParamsList::CreateRows());
     data->Add("a", Variant(1));
     EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
     std::vector<std::string> log = PendingLog(id);
-    ASSERT_EQ(log.size(), 2u); // compiled, then the run-time error
+    ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "\x01Pipetask. Unable to execute \"PascalScript\" script: Out of memory");
+}
+
+TEST_F(TaPluginTest, TheLengthLimitIsExact) {
+    EXPECT_EQ(GrownStrBytes(PT_STR_MAX_BYTES - 10, 10), PT_STR_MAX_BYTES);
+    EXPECT_THROW(GrownStrBytes(PT_STR_MAX_BYTES - 10, 11), ELengthLimit);
+    EXPECT_THROW(GrownStrBytes(SIZE_MAX, 1), ELengthLimit);
+    EXPECT_THROW(GrownStrBytes(1, SIZE_MAX), ELengthLimit);
+    EXPECT_EQ(GrownWideUnits(PT_WSTR_MAX_UNITS), PT_WSTR_MAX_UNITS);
+    EXPECT_THROW(GrownWideUnits(PT_WSTR_MAX_UNITS, 1), ELengthLimit);
+    EXPECT_EQ(pt_str_new(nullptr, PT_STR_MAX_BYTES + 1), nullptr);
+    EXPECT_EQ(pt_wstr_new(nullptr, PT_WSTR_MAX_UNITS + 1), nullptr);
+}
+
+TEST_F(TaPluginTest, AnEmptyOrBlankScriptPassesPacketsThroughInEveryLanguage) {
+    for (int language = 0; language < 4; ++language) {
+        for (const char* text : {"", "  \n\t\n "}) {
+            SCOPED_TRACE(std::to_string(language) + " \"" + text + "\"");
+            uint32_t id = Loaded(text, language);
+            ListPtr data(TnoxParamsList::CreateRows());
+            data->Add("a", Variant(1));
+            data->Add("b", Variant("x"));
+            data->AddNewRow();
+            data->Add("a", Variant(2));
+            TPluginCallRec r{};
+            ASSERT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+            auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(out->GetCount(), 5);
+            EXPECT_EQ(out->ItemAt(0)->Name(), "a");
+            EXPECT_EQ(out->ItemAt(0)->Value().ToInt(), 1);
+            EXPECT_EQ(out->ItemAt(1)->Value().ToStr(), "x");
+            EXPECT_EQ(out->ItemAt(2)->Name(), PT_NEW_ROW);
+            EXPECT_EQ(out->ItemAt(3)->Value().ToInt(), 2);
+            EXPECT_EQ(out->ItemAt(4)->Name(), PT_NEW_ROW);
+            std::vector<std::string> log = PendingLog(id);
+            ASSERT_EQ(log.size(), 1u); // compiled
+            EXPECT_EQ(log[0].substr(0, 11), "\x03Pipetask. ");
+        }
+    }
+}
+
+TEST_F(TaPluginTest, ShowMessageIsAnInformationLineOfTheModuleLog) {
+    uint32_t id = Loaded("begin\n  ShowMessage('Level ' + IntToStr(GetVariable('a')));\nend.", 0);
+    ListPtr data(TnoxParamsList::CreateRows());
+    data->Add("a", Variant(7));
+    EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
+    std::vector<std::string> log = PendingLog(id);
+    ASSERT_EQ(log.size(), 2u) << (log.empty() ? "" : log[0]); // compiled, then the message
+    EXPECT_EQ(log[1], "\x03Pipetask. Level 7");
 }
 
 TEST_F(TaPluginTest, LanguageIndexChoosesTheLanguageAnyOtherIsPascalScript) {
