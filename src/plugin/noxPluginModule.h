@@ -12,6 +12,13 @@
 // SupplyData take it, so that switching the output buffer, filling it and publishing it are
 // one step); the handlers must not take it again. Commands that swap configuration take it
 // themselves (Lock/Unlock) while holding CommandLock.
+//
+// Calls back from the host while a data call holds ProcessingLock (the host window's message
+// callback runs on the sending thread): a data call or a command on the same object from that
+// thread is refused (-1, -3) instead of waiting for a lock it holds or taking CommandLock
+// after ProcessingLock; the options dialog is refused on a thread inside any data call (its
+// reload takes the processing locks). The log and event hand-overs take only leaf locks,
+// which are never held while the module sends to the host, and so are always safe.
 #pragma once
 
 #include <pipetask/pipetask.h>
@@ -258,6 +265,10 @@ private:
     std::mutex commandLock_;
     std::atomic<std::thread::id> commandOwner_{};
     int32_t commandDepth_ = 0;
+    // The thread that holds ProcessingLock for a packet or data request: what it calls back
+    // into this object (from the host window's message callback) must not wait for a lock
+    // that it holds or that nests before it.
+    std::atomic<std::thread::id> dataCallOwner_{};
 
     mutable std::mutex fieldsLock_;
     std::string registryPath_, iniSectionPrefix_, applicationName_, iniFile_, language_;
