@@ -2,12 +2,15 @@
 # of outside input, with seeds in tests/fuzz/corpus/<name>/.
 #
 # Always: fuzz_<name>_smoke, the target with the standalone driver (driver_main.cpp), and a
-# ctest entry that runs the seeds plus a few seconds of mutated inputs.
+# ctest entry that runs the seeds plus a fixed number of mutated inputs (the same inputs on
+# every machine, whatever its load).
 # With clang and PT_FUZZ=ON: fuzz_<name>, a libFuzzer binary over an instrumented copy of the
 # core (pipetask_core_fuzz), all built by the target `fuzzers` (see `make fuzz`).
 set(PT_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB PT_FUZZ_SOURCES CONFIGURE_DEPENDS ${PT_FUZZ_DIR}/fuzz_*.cpp)
-set(PT_FUZZ_SMOKE_SECONDS 3 CACHE STRING "Time budget of each fuzz smoke test")
+set(PT_FUZZ_SMOKE_RUNS 3000 CACHE STRING "Mutated inputs of each fuzz smoke test")
+# Targets whose every input costs file writes run fewer.
+set(PT_FUZZ_SMOKE_RUNS_registry_file 200)
 
 foreach(src ${PT_FUZZ_SOURCES})
   get_filename_component(name ${src} NAME_WE)
@@ -15,8 +18,12 @@ foreach(src ${PT_FUZZ_SOURCES})
   add_executable(${name}_smoke ${src} ${PT_FUZZ_DIR}/driver_main.cpp)
   target_link_libraries(${name}_smoke PRIVATE -Wl,--whole-archive pipetask_core -Wl,--no-whole-archive)
   target_include_directories(${name}_smoke PRIVATE ${PT_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/src)
+  set(runs ${PT_FUZZ_SMOKE_RUNS})
+  if(DEFINED PT_FUZZ_SMOKE_RUNS_${target})
+    set(runs ${PT_FUZZ_SMOKE_RUNS_${target}})
+  endif()
   add_test(NAME ${name}_smoke
-           COMMAND ${name}_smoke --runs 200000 --seconds ${PT_FUZZ_SMOKE_SECONDS} --seed 1
+           COMMAND ${name}_smoke --runs ${runs} --seed 1
                    ${PT_FUZZ_DIR}/corpus/${target})
   set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 120)
 endforeach()

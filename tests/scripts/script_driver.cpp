@@ -7,6 +7,7 @@
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
 // basic type names and the element helpers when the global unit does not have them yet.
+#include "platform/FormatSettings.h"
 #include "script/front/fs_iilparser.h"
 #include "script/runtime/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
     buf << in.rdbuf();
     const std::string text = buf.str();
     const Expectations expected = ReadExpectations(text);
+
+    // The expectations are written for the conventional English settings, whatever the
+    // locale of the machine that runs them.
+    pt::SetFormatSettings(pt::DefaultFormatSettings());
 
     std::vector<std::string> out;
     pt::TfsScript system;
