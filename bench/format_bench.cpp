@@ -1,7 +1,7 @@
 // Cost of one call of the formatters, with typical pictures and arguments.
 #include <benchmark/benchmark.h>
 
-#include "script/runtime/fs_datetime.h"
+#include "value/fs_datetime.h"
 #include "script/runtime/fs_format.h"
 
 #include <vector>

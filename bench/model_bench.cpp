@@ -74,7 +74,7 @@ void BM_LookupIn1000ItemScope(benchmark::State& state) {
     std::vector<std::string> names;
     for (const auto& p : protos)
         names.push_back(s.DeclareMethod(p, TfsHelperCallEvent(Nothing))->Name());
-    for (auto& n : names) n = UpperCaseName(n).substr(0, 1) + n.substr(1); // other letter case
+    for (auto& n : names) n = UpperCaseAscii(n).substr(0, 1) + n.substr(1); // other letter case
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(s.Lookup(names[i]));

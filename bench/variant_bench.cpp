@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "script/runtime/fs_operators.h"
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 
 #include <string>
 

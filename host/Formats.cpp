@@ -1,5 +1,7 @@
 #include "Formats.h"
 
+#include "value/TextUtil.h"
+
 #include <simdjson.h>
 
 #include <charconv>
@@ -386,17 +388,6 @@ public:
     }
 };
 
-bool equalsAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 class CsvWriter final : public RowWriter {
 public:
     explicit CsvWriter(std::function<void(const std::string&)> warn) : warn_(std::move(warn)) {}
@@ -437,7 +428,7 @@ private:
         for (size_t c = 0; c < header_.size(); ++c) {
             if (c) out.push_back(',');
             for (size_t i = 0; i < row.size(); ++i) {
-                if (!used_[i] && equalsAsciiNoCase(row[i].name, header_[c])) {
+                if (!used_[i] && pt::IsSameText(row[i].name, header_[c])) {
                     used_[i] = true;
                     appendValue(*row[i].value, out);
                     break;
@@ -496,7 +487,7 @@ public:
         size_t start = out.size();
         const FieldView* data = nullptr;
         for (const FieldView& f : row)
-            if (equalsAsciiNoCase(f.name, "DATA")) {
+            if (pt::IsSameText(f.name, "DATA")) {
                 data = &f;
                 break;
             }

@@ -1,5 +1,8 @@
 #include "HostValue.h"
 
+#include "value/TextUtil.h"
+#include "value/fs_datetime.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -72,33 +75,15 @@ Value Value::text(std::string_view utf8) {
 // ---- UTF-8 / UTF-16 ----------------------------------------------------------------------
 
 size_t utf8InvalidAt(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    size_t n = s.size(), i = 0;
-    while (i < n) {
-        unsigned c = p[i];
-        if (c < 0x80) {
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
         }
-        size_t len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF)
-            len = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4)
-            len = 4, cp = c & 0x07;
-        else
-            return i;
-        if (n - i < len) return i;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return i;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return i;
-        i += len;
+        char32_t cp;
+        const size_t n = pt::DecodeUtf8At(s, i, cp);
+        if (cp == pt::kInvalidCodePoint) return i;
+        i += n;
     }
     return std::string_view::npos;
 }
@@ -106,85 +91,14 @@ size_t utf8InvalidAt(std::string_view s) {
 void utf8ToUtf16(std::string_view s, std::u16string& out) {
     out.clear();
     out.reserve(s.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    size_t n = s.size(), i = 0;
-    while (i < n) {
-        unsigned c = p[i];
-        uint32_t cp;
-        size_t len;
-        if (c < 0x80)
-            cp = c, len = 1;
-        else if (c < 0xE0)
-            cp = c & 0x1F, len = 2;
-        else if (c < 0xF0)
-            cp = c & 0x0F, len = 3;
-        else
-            cp = c & 0x07, len = 4;
-        if (len > n - i || (c >= 0x80 && c < 0xC2)) {
-            out.push_back(0xFFFD); // callers validate first; this keeps bad input harmless
-            ++i;
-            continue;
-        }
-        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-}
-
-static void appendCodePoint(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    pt::AppendUtf8AsUtf16(s, out);
 }
 
 void utf16ToUtf8(const uint16_t* s, size_t units, std::string& out) {
-    for (size_t i = 0; i < units; ++i) {
-        uint32_t u = s[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF) {
-            appendCodePoint(0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00), out);
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            appendCodePoint(0xFFFD, out);
-        } else {
-            appendCodePoint(u, out);
-        }
-    }
+    pt::AppendUtf16AsUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s), units), out);
 }
 
 // ---- text forms --------------------------------------------------------------------------
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-static void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
-}
 
 void appendIsoDate(double days, std::string& out) {
     // The integral part counts days, the fraction's magnitude is the time of day, also for
@@ -196,12 +110,10 @@ void appendIsoDate(double days, std::string& out) {
         ms -= 86400000;
         day += days < 0 ? -1 : 1;
     }
-    int64_t y;
-    unsigned m, d;
-    civilFromDays(day - 25569, y, m, d);
+    int y, m, d;
+    pt::CivilFromDays(day - 25569, y, m, d);
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d",
-                          static_cast<long long>(y), m, d, static_cast<int>(ms / 3600000),
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, static_cast<int>(ms / 3600000),
                           static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60));
     out.append(buf, n);
     if (ms % 1000) {

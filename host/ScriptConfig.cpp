@@ -1,5 +1,8 @@
 #include "ScriptConfig.h"
 
+#include "settings/TWregistry.h"
+#include "value/TextUtil.h"
+
 #include "Sources.h"
 
 #include <cerrno>
@@ -21,38 +24,12 @@ std::optional<int> languageOfFile(std::string_view path) {
     size_t slash = path.rfind('/');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return std::nullopt;
-    std::string ext(path.substr(dot + 1));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const std::string ext = pt::LowerCaseAscii(path.substr(dot + 1));
     if (ext == "pas") return 0;
     if (ext == "cpp") return 1;
     if (ext == "js") return 2;
     if (ext == "vb") return 3;
     return std::nullopt;
-}
-
-std::string encodeStoredText(std::string_view text) {
-    static const char hex[] = "0123456789abcdef";
-    size_t lead = 0, trail = text.size();
-    while (lead < text.size() && text[lead] == ' ') ++lead;
-    while (trail > lead && text[trail - 1] == ' ') --trail;
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == ' ') {
-            out.push_back(i < lead || i >= trail ? '+' : ' ');
-        } else if (c == '%') {
-            out.append("%%");
-        } else if (c == '+' || (c >= 1 && c <= 31)) {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
 }
 
 std::string stringListText(std::string_view text) {
@@ -79,7 +56,7 @@ std::string scriptIniText(std::string_view scriptFileText, int language,
     for (char& c : section)
         if (c == '\\') c = '.';
     std::string out = "[" + section + "]\r\n";
-    out += "Script=" + encodeStoredText(stringListText(scriptFileText)) + "\r\n";
+    out += "Script=" + pt::EncodeStoredText(stringListText(scriptFileText)) + "\r\n";
     out += "Language=" + std::to_string(language) + "\r\n\r\n";
     return out;
 }

@@ -17,8 +17,6 @@ std::optional<int> languageIndex(std::string_view name);
 std::optional<int> languageOfFile(std::string_view path);
 
 // The stored form of a text: leading and trailing blanks as "+", "%" as "%%", "+" and the
-// control characters 1-31 as "%" and two lower-case hex digits.
-std::string encodeStoredText(std::string_view text);
 
 // The text of a string list made from a file's text: every line, the last one included,
 // followed by CR LF (line breaks in the file may be LF or CR LF).

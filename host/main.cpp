@@ -12,6 +12,7 @@
 #include "Runner.h"
 #include "ScriptConfig.h"
 #include "Sources.h"
+#include "processing/Startup.h"
 
 #include <CLI/CLI.hpp>
 
@@ -233,6 +234,7 @@ Examples:
 } // namespace pt::host
 
 int main(int argc, char** argv) {
+    pt::Startup();
     using namespace pt::host;
     std::signal(SIGPIPE, SIG_IGN); // a closed output is reported as a write error
 

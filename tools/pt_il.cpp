@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "script/front/fs_iilparser.h"
+#include "processing/Startup.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ std::string LanguageOf(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    pt::Startup();
     std::string language, file;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {

@@ -23,10 +23,7 @@ add_executable(pipetask_peer_bench
   ${CMAKE_CURRENT_LIST_DIR}/PeerWorkloads.cpp
   ${PT_PEER_SCRIPTS})
 target_include_directories(pipetask_peer_bench PRIVATE ${PT_PEER_LUA_INCLUDE})
-# The whole core: its start-up registrations (grammars, the compiler, the global unit's
-# modules) must be kept for the compile workload.
-target_link_libraries(pipetask_peer_bench PRIVATE
-  -Wl,--whole-archive pipetask_core -Wl,--no-whole-archive
+target_link_libraries(pipetask_peer_bench PRIVATE pipetask_core
   ${PT_PEER_LUA_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(pipetask_peer_bench PRIVATE PT_PLUGIN_PATH="$<TARGET_FILE:pipetask>")
 add_dependencies(pipetask_peer_bench pipetask)

@@ -16,6 +16,7 @@
 #include "processing/PluginDM.h"
 #include "script/front/fs_iilparser.h"
 #include "script/runtime/fs_iinterpreter.h"
+#include "processing/Startup.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -645,6 +646,7 @@ void ParseOptions(int argc, char** argv) {
 } // namespace pt::peer
 
 int main(int argc, char** argv) {
+    pt::Startup();
     using namespace pt::peer;
     ParseOptions(argc, argv);
     pt::bench::TPluginHost host;

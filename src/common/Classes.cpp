@@ -1,6 +1,6 @@
 #include "common/Classes.h"
 
-#include "script/runtime/fs_objects.h"
+#include "value/fs_errors.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,36 +10,48 @@ namespace pt {
 
 namespace {
 
-char LowerAscii(char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
-
 constexpr std::string_view kDuplicatesNames[] = {"dupIgnore", "dupAccept", "dupError"};
 
 } // namespace
 
 constinit const TEnumType DuplicatesType{"TDuplicates", kDuplicatesNames};
 
-int CompareTextNoCase(std::string_view a, std::string_view b) noexcept {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(LowerAscii(a[i]));
-        unsigned char y = static_cast<unsigned char>(LowerAscii(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool IsSameText(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && CompareTextNoCase(a, b) == 0;
-}
 
 // ---- TObject, TPersistent -------------------------------------------------------------------
 
 constinit const TClassInfo TObject::ClassInfo{"TObject", nullptr, {}};
 
 TObject::~TObject() {
-    if (scriptHandle_) TfsObjectTable::Instance().Unregister(this);
+    if (scriptHandle_) TfsObjectTable::Instance().Unregister(scriptHandle_);
+}
+
+uint32_t RegisterObject(TObject* object) {
+    return object ? TfsObjectTable::Instance().Register(object, object->scriptHandle_) : 0;
+}
+
+void UnregisterObject(TObject* object) noexcept {
+    if (object) TfsObjectTable::Instance().Unregister(object->scriptHandle_);
+}
+
+bool InheritsFrom(TfsClassRef cls, TfsClassRef ancestor) noexcept {
+    if (!ancestor) return true;
+    return cls && cls->InheritsFrom(*ancestor);
+}
+
+TObject* ResolveObject(uint32_t handle, TfsClassRef expected) {
+    TObject* object = TfsObjectTable::Instance().Resolve(handle);
+    if (object && !InheritsFrom(&object->ClassType(), expected))
+        RaiseError("EInvalidCast", "Invalid class typecast");
+    return object;
+}
+
+Variant ObjectToVariant(TObject* object) {
+    return Variant(static_cast<int32_t>(RegisterObject(object)));
+}
+
+TObject* VariantToObject(const Variant& v, TfsClassRef expected) {
+    if (v.IsNull() || v.IsEmpty()) return nullptr;
+    return ResolveObject(static_cast<uint32_t>(v.ToInt()), expected);
 }
 constinit const TClassInfo TPersistent::ClassInfo{"TPersistent", &TObject::ClassInfo, {}};
 

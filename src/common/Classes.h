@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "common/TypInfo.h"
+#include "value/TextUtil.h"
+#include "value/fs_objects.h"
 
 namespace pt {
 
@@ -32,10 +34,36 @@ public:
         return ClassType().InheritsFrom(cls);
     }
 
+    // The object's handle in the script object table (value/fs_objects.h), registering the
+    // object the first time; 0 for null.
+    friend uint32_t RegisterObject(TObject* object);
+void UnregisterObject(TObject* object) noexcept;
+    // Makes the object's handle stale while the object lives on (done by ~TObject).
+    friend void UnregisterObject(TObject* object) noexcept;
+    // The handle scripts hold, or 0 while the object was never handed out.
+    uint32_t ScriptHandle() const noexcept { return scriptHandle_; }
+
 private:
-    friend class TfsObjectTable;
-    uint32_t scriptHandle_ = 0; // in the script object table (fs_objects); 0: never handed out
+    uint32_t scriptHandle_ = 0;
 };
+
+using TfsClassRef = const TClassInfo*;
+
+uint32_t RegisterObject(TObject* object);
+
+// True when cls is ancestor or descends from it. A null ancestor accepts every class.
+bool InheritsFrom(TfsClassRef cls, TfsClassRef ancestor) noexcept;
+
+// The live object of a handle (0 gives null), which must be of class expected or of a class
+// derived from it: EAccessViolation "Invalid object reference (handle N)" for a stale or
+// malformed handle, EInvalidCast "Invalid class typecast" for another class. A null expected
+// class accepts any.
+TObject* ResolveObject(uint32_t handle, TfsClassRef expected);
+// An object reference as a script value (varInteger handle; nil gives 0).
+Variant ObjectToVariant(TObject* object);
+// The object a script value refers to: Null, Empty and 0 give null; anything else must be the
+// handle of a live object of class expected (or derived from it).
+TObject* VariantToObject(const Variant& v, TfsClassRef expected);
 
 class TPersistent : public TObject {
     PT_PUBLISHED_CLASS;
@@ -78,9 +106,6 @@ private:
     int32_t tag_ = 0;
 };
 
-// Compares two texts without regard to ASCII letter case (<0, 0, >0).
-int CompareTextNoCase(std::string_view a, std::string_view b) noexcept;
-bool IsSameText(std::string_view a, std::string_view b) noexcept;
 
 // A list of strings, each with an associated object reference (not owned). Positions count
 // from 0; a position outside the list raises EListError "List index out of bounds (%d)".

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 
 namespace pt {
 

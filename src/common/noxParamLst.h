@@ -10,7 +10,7 @@
 
 #include <pipetask/pt_helpers.h>
 
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/CrashReporter.h"
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

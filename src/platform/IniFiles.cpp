@@ -3,22 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/Classes.h" // IsSameText
+#include "value/TextUtil.h"
 #include "platform/FileUtil.h"
 
 namespace pt {
 
 namespace {
 
-bool IsBlank(char c) noexcept {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view s) noexcept {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // The key of an entry line; nullopt for a line without "=".
 std::optional<std::string_view> KeyOf(std::string_view line) {

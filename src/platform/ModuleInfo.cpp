@@ -1,6 +1,6 @@
 #include "platform/ModuleInfo.h"
 
-#include "common/pt_build.h"
+#include "platform/pt_build.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,4 +1,5 @@
 #include "platform/NamedLock.h"
+#include "value/TextUtil.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -31,7 +32,7 @@ std::string IniFileLockName(std::string_view path) {
     std::string name;
     name.reserve(path.size());
     for (char c : path) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        c = LowerAscii(c);
         name += ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) ? c : '_';
     }
     if (name.size() > 200) {

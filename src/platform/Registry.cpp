@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/Classes.h" // IsSameText
+#include "value/TextUtil.h"
 #include "platform/FileUtil.h"
 
 namespace pt {

@@ -1,4 +1,5 @@
 #include "plugin/noxPluginModule.h"
+#include "value/TextUtil.h"
 
 #include "platform/ModuleInfo.h"
 #include "platform/NoxMessageWindow.h"
@@ -47,13 +48,6 @@ bool IsTextValue(const PtValue& v) {
     return v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING;
 }
 
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return std::string(s.substr(b, e - b));
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0, i = 0;
@@ -81,17 +75,6 @@ std::vector<std::string> SplitFields(const std::string& line, char sep) {
         start = p + 1;
     }
     return fields;
-}
-
-bool SameAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::vector<std::string> ParserTypeNames() {
@@ -417,7 +400,7 @@ int32_t TnoxPlugin::DoSetState(PPluginCallRec rec, const TnoxParamsList* params)
         for (const std::string& line : SplitLines(sources)) {
             try {
                 std::vector<std::string> f = SplitFields(line, ';');
-                for (auto& x : f) x = Trim(x);
+                for (auto& x : f) x = std::string(Trim(x));
                 PtValue idText{};
                 pt_value_set_str(&idText, f[0].data(), static_cast<uint32_t>(f[0].size()));
                 int64_t id = 0;
@@ -789,7 +772,7 @@ std::vector<TParserItem> ParseParserItems(const std::string& text) {
         item.Name = f[1];
         if (f.size() > 2) {
             for (size_t i = 0; i < typeNames.size(); ++i)
-                if (SameAsciiNoCase(typeNames[i], f[2])) {
+                if (IsSameText(typeNames[i], f[2])) {
                     item.ItemType = static_cast<uint8_t>(i);
                     break;
                 }

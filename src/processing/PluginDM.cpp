@@ -2,9 +2,8 @@
 
 #include "plugin/noxPluginRegistry.h"
 #include "script/runtime/fs_format.h"
-#include "settings/MsgArray.h"
-
 #include "script/runtime/fs_sysfuncs.h"
+#include "settings/MsgArray.h"
 
 #include <cstdio>
 #include <new>
@@ -290,16 +289,6 @@ constinit const TClassInfo TaPlugin::ClassInfo{"TaPlugin", &TnoxPlugin::ClassInf
 std::shared_ptr<TnoxPlugin> CreateTaPlugin() {
     return std::make_shared<TaPlugin>();
 }
-
-namespace {
-// The class the registry instantiates, set when the library starts.
-struct RegisterTaPlugin {
-    RegisterTaPlugin() {
-        SetPluginClass(&CreateTaPlugin);
-        SetShowMessageHandler(&ShowMessageInModuleLog);
-    }
-} g_registerTaPlugin;
-} // namespace
 
 TaPlugin::TaPlugin() : fsScript1(std::make_unique<TfsScript>()) {
     FillSettingsEntryList(Properties);

@@ -1,4 +1,5 @@
 #include "settings/MsgArray.h"
+#include "value/TextUtil.h"
 
 #include <vector>
 
@@ -29,19 +30,6 @@ std::vector<std::string> SplitFields(std::string_view record) {
     }
     if (f.size() < kFields) f.resize(kFields);
     return f;
-}
-
-std::string_view Trim(std::string_view s) noexcept {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
 }
 
 std::string MapDontShow(const std::string& s) {
@@ -123,7 +111,7 @@ void TMsgArray::ParseRecords() {
         caption_.Add(f[2]);
         dontShow_.Add(MapDontShow(f[4]));
         lastResult_.Add(f[7]);
-        index_[Lower(Trim(f[0]))] = i; // a later record with the same identifier wins
+        index_[LowerCaseAscii(Trim(f[0]))] = i; // a later record with the same identifier wins
     }
     for (TStringList* v : {&text_, &caption_, &dontShow_, &lastResult_}) v->EndUpdate();
     syncing_ = false;
@@ -144,14 +132,14 @@ void TMsgArray::WriteBack() {
         std::string rec;
         for (int k = 0; k < 8; ++k) rec += f[static_cast<size_t>(k)] + "||";
         messages_.Put(i, rec);
-        index_[Lower(Trim(f[0]))] = i;
+        index_[LowerCaseAscii(Trim(f[0]))] = i;
     }
     messages_.EndUpdate();
     syncing_ = false;
 }
 
 int TMsgArray::IndexOfMessage(std::string_view id) const {
-    auto it = index_.find(Lower(Trim(id)));
+    auto it = index_.find(LowerCaseAscii(Trim(id)));
     return it == index_.end() ? -1 : it->second;
 }
 

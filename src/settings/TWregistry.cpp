@@ -1,4 +1,5 @@
 #include "settings/TWregistry.h"
+#include "value/TextUtil.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +8,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "platform/FormatSettings.h"
+#include "value/FormatSettings.h"
 #include "platform/IniFiles.h"
 #include "platform/NamedLock.h"
 #include "platform/Registry.h"
@@ -15,16 +16,6 @@
 namespace pt {
 
 namespace {
-
-bool IsBlank(char c) noexcept {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view s) noexcept {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 int HexDigit(char c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
@@ -56,13 +47,6 @@ struct CustomPropRegistry {
 CustomPropRegistry& CustomProps() {
     static CustomPropRegistry registry;
     return registry;
-}
-
-std::string LowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
 }
 
 bool PathExists(const std::string& path) {
@@ -179,11 +163,11 @@ std::string QualifiedComponentName(const TComponent* c, const TComponent* applic
 void RegisterCustomProp(std::string_view propName, TWregCustomPropFactory factory) {
     auto& r = CustomProps();
     std::lock_guard<std::mutex> g(r.lock);
-    r.entries.emplace_back(LowerAscii(propName), factory);
+    r.entries.emplace_back(LowerCaseAscii(propName), factory);
 }
 
 std::vector<std::unique_ptr<TWregCustomProp>> CustomPropHandlers(std::string_view propName) {
-    std::string key = LowerAscii(propName);
+    std::string key = LowerCaseAscii(propName);
     std::vector<TWregCustomPropFactory> factories;
     {
         auto& r = CustomProps();

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "common/Classes.h"
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 
 namespace pt {
 

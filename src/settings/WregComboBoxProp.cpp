@@ -1,4 +1,5 @@
 #include "settings/WregComboBoxProp.h"
+#include "value/TextUtil.h"
 
 #include <charconv>
 
@@ -9,18 +10,12 @@ namespace pt {
 namespace {
 
 int64_t TextToIndex(std::string_view t) {
-    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
-    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+    t = Trim(t);
     int64_t x = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
     if (t.empty() || ec != std::errc() || p != t.data() + t.size()) return -2;
     return x;
 }
-
-const bool registered = [] {
-    RegisterCustomProp<TWregComboBoxProp>("ItemIndex");
-    return true;
-}();
 
 } // namespace
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/pt_build.h"
+#include "platform/pt_build.h"
 #include <pipetask/pt_value.h>
 
 // The boundary value and string layouts that hosts rely on.

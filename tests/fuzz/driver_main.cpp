@@ -151,6 +151,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    LLVMFuzzerInitialize(&argc, &argv);
     long runs = 10000;
     uint64_t seed = 1;
     size_t maxLen = 4096;

@@ -11,7 +11,7 @@
 
 #include "fuzz_target.h"
 #include "script/front/fs_iilparser.h"
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 namespace {
 

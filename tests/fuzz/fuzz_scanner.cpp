@@ -9,7 +9,7 @@
 
 #include "fuzz_target.h"
 #include "script/front/fs_iparser.h"
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 namespace {
 

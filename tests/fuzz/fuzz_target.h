@@ -7,7 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "processing/Startup.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// Runs once before the first input (libFuzzer calls it; so does the standalone driver): the
+// module's start-up, as when the library loads.
+extern "C" inline int LLVMFuzzerInitialize(int*, char***) {
+    pt::Startup();
+    return 0;
+}
 
 #define PT_FUZZ_CHECK(cond)                                                                        \
     do {                                                                                           \

@@ -7,7 +7,7 @@
 
 #include "fuzz_target.h"
 #include "script/front/fs_xml.h"
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 namespace {
 

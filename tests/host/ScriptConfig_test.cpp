@@ -9,21 +9,6 @@
 namespace pt::host {
 namespace {
 
-TEST(ScriptConfigTest, StoredTextEncoding) {
-    struct Case {
-        const char* text;
-        const char* stored;
-    } cases[] = {
-        {"  a b  ", "++a b++"},
-        {"x := 1;\r\ny := 2;\r\n", "x := 1;%0d%0ay := 2;%0d%0a"},
-        {"50%+", "50%%%2b"},
-        {"\ttab", "%09tab"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(encodeStoredText(c.text), c.stored) << c.text;
-}
-
 TEST(ScriptConfigTest, StringListTextEndsEveryLine) {
     EXPECT_EQ(stringListText("a\nb"), "a\r\nb\r\n");
     EXPECT_EQ(stringListText("a\r\nb\r\n"), "a\r\nb\r\n");

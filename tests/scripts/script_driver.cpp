@@ -7,11 +7,12 @@
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
 // basic type names and the element helpers when the global unit does not have them yet.
-#include "platform/FormatSettings.h"
+#include "processing/Startup.h"
 #include "script/front/fs_iilparser.h"
-#include "script/runtime/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
+#include "value/FormatSettings.h"
+#include "value/fs_errors.h"
 
 #include <fstream>
 #include <iostream>
@@ -98,6 +99,7 @@ void DeclareSystem(pt::TfsScript& s, std::vector<std::string>& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    pt::Startup();
     if (argc != 2) {
         std::cerr << "usage: pt_script_test file\n";
         return 2;

@@ -6,7 +6,7 @@
 
 #include "common/StdCtrls.h"
 #include "platform/FileUtil.h"
-#include "platform/FormatSettings.h"
+#include "value/FormatSettings.h"
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
 #include "settings/TWregistry.h"

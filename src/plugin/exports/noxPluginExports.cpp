@@ -3,8 +3,14 @@
 #include <pipetask/pipetask.h>
 
 #include "plugin/noxPluginEntry.h"
+#include "processing/Startup.h"
 
 #define PT_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The library's load hook: every registration happens here, before any export is called.
+__attribute__((constructor)) static void LoadPipetask() {
+    pt::Startup();
+}
 
 PT_EXPORT uint32_t PT_STDCALL GetPluginIntfVersion(void) {
     return pt::entry::GetPluginIntfVersion();

@@ -3,8 +3,8 @@
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_iparser.h"
 #include "script/front/fs_xml.h"
-#include "script/runtime/fs_errors.h"
-#include "script/runtime/fs_objects.h"
+#include "value/fs_errors.h"
+#include "value/fs_objects.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,15 +15,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-std::string LowerName(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return r;
-}
-
 bool Is(const TfsXMLItem* item, std::string_view lowerName) {
-    return item && SameName(item->Name, lowerName);
+    return item && IsSameText(item->Name, lowerName);
 }
 
 std::string TextOf(const TfsXMLItem* item) {
@@ -117,7 +110,7 @@ TfsStatement* TfsILBuilder::Record(TfsStatement* stmt, TfsStatement* list) {
 }
 
 void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
-    const std::string name = LowerName(element->Name);
+    const std::string name = LowerCaseAscii(element->Name);
     const std::string pos = element->Prop("pos");
     errorPos_ = pos;
     bool isStatement = true;
@@ -368,7 +361,7 @@ void TfsILBuilder::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatemen
             name = "_WithList_" + std::to_string(k);
             bool used = script->LookupLocal(name) != nullptr;
             for (const auto& w : withList_)
-                if (SameName(w.first, name)) used = true;
+                if (IsSameText(w.first, name)) used = true;
             if (!used) break;
         }
         auto* var = new TfsVariable(name, d->TypeCode, d->TypeName);
@@ -464,7 +457,7 @@ void TfsILBuilder::DeclareRoutine(TfsXMLItem* element, TfsScript* script) {
                 CheckRedeclared(script, name);
             }
         }
-        isFunction = !SameName(typeName, "void");
+        isFunction = !IsSameText(typeName, "void");
     }
     auto* routine = new TfsProcVariable(name, code, typeName, script, isFunction);
     routine->SourcePos = element->Prop("pos");
@@ -645,7 +638,7 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
     auto alias = [&](const TfsXMLItem* types) {
         if (!types) return false;
         for (int i = 0; i < types->Count(); ++i)
-            if (SameName(types->Items(i)->Name, typeName)) {
+            if (IsSameText(types->Items(i)->Name, typeName)) {
                 typeName = types->Items(i)->Prop("type");
                 return true;
             }
@@ -702,9 +695,9 @@ void TfsILBuilder::AddExpressionContent(TfsExpression* e, TfsXMLItem* element, T
         TfsXMLItem* c = element->Items(i);
         Note(c);
         e->SourcePos = errorPos_;
-        const std::string name = LowerName(c->Name);
+        const std::string name = LowerCaseAscii(c->Name);
         if (name == "op"sv) {
-            const std::string text = LowerName(TextOf(c));
+            const std::string text = LowerCaseAscii(TextOf(c));
             if (text != ")" && i == n - 1) continue;
             e->AddOperator(text);
         } else if (name == "number"sv || name == "string"sv) {
@@ -1010,9 +1003,11 @@ void LateBind(TfsDesignator& d) {
     d.ResultWanted = resultWanted;
 }
 
-[[maybe_unused]] const bool installed =
-    (TfsScript::SetCompiler(&CompileScript), TfsDesignator::SetLateBinder(&LateBind), true);
-
 } // namespace
+
+void InstallBuilder() {
+    TfsScript::SetCompiler(&CompileScript);
+    TfsDesignator::SetLateBinder(&LateBind);
+}
 
 } // namespace pt

@@ -99,4 +99,8 @@ private:
 // Builds the parser's intermediate program into the script (BuildProgram of the parser).
 void BuildProgram(TfsILParser& parser, TfsScript& script);
 
+// Makes this builder the compiler of every script object (TfsScript::Compile) and the late
+// binder of designators. Done once at start-up.
+void InstallBuilder();
+
 } // namespace pt

@@ -1,4 +1,5 @@
 #include "script/front/fs_iilparser.h"
+#include "value/TextUtil.h"
 
 #include <algorithm>
 #include <bitset>
@@ -12,26 +13,16 @@
 #include <utility>
 
 #include "common/Classes.h"
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 namespace pt {
 
 namespace {
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 // Whether a line "<name ...>" is read back with exactly this element name.
 bool ReadsBackAsName(std::string_view name) {
     return !name.empty() && name.find_first_of(" <>/") == std::string_view::npos &&
            !name.starts_with("!--");
-}
-
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = LowerAscii(c);
-    return r;
 }
 
 // ---- Language registry ------------------------------------------------------------------------
@@ -185,7 +176,7 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
     for (int i = 0; i < keywords->Count(); ++i) scanner_.AddKeyword(keywords->Items(i)->Name);
     for (int i = 0; i < parser->Count(); ++i) {
         const TfsXMLItem* setting = parser->Items(i);
-        std::string key = Lower(setting->Name);
+        std::string key = LowerCaseAscii(setting->Name);
         std::string value = setting->Prop("text");
         if (key == "declarevars") {
             if (value == "0") needDeclareVars_ = false;
@@ -203,7 +194,7 @@ void TfsILParser::CompileGrammar() {
     TfsXMLItem* root = grammar_.Root();
     for (int i = 0; i < root->Count(); ++i) {
         Element* rule = CompileElement(*root->Items(i), true);
-        rules_.emplace(Lower(root->Items(i)->Name), rule); // the first definition wins
+        rules_.emplace(LowerCaseAscii(root->Items(i)->Name), rule); // the first definition wins
     }
     for (auto& e : pool_) {
         if (e->kind == Kind::Reference) {
@@ -222,7 +213,7 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
     pool_.push_back(std::make_unique<Element>());
     Element* e = pool_.back().get();
     e->isRule = isRule;
-    const std::string name = Lower(item.Name);
+    const std::string name = LowerCaseAscii(item.Name);
     if (isRule)
         e->kind = Kind::Rule;
     else if (name == "char")
@@ -258,8 +249,8 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
 
     // Most grammar elements have no attributes at all, and then every default holds.
     if (!item.Text.empty()) {
-        e->text = Lower(item.Prop("text"));
-        e->node = Lower(item.Prop("node"));
+        e->text = LowerCaseAscii(item.Prop("text"));
+        e->node = LowerCaseAscii(item.Prop("node"));
         e->nodeIsUses = e->node == "uses";
         e->nodeIsExpr = e->node == "expr";
         e->add = item.Prop("add");

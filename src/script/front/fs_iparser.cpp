@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 namespace pt {
 

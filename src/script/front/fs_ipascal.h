@@ -1,5 +1,5 @@
 // The PascalScript language unit: its grammar text, entered into the language registry under
-// "PascalScript" when the module starts.
+// "PascalScript" at start-up (processing/Startup.cpp).
 #pragma once
 
 namespace pt {

@@ -8,7 +8,7 @@
 #include <istream>
 #include <ostream>
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 namespace pt {
 

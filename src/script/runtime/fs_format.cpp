@@ -1,6 +1,6 @@
 #include "script/runtime/fs_format.h"
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 #include <algorithm>
 #include <charconv>

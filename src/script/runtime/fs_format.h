@@ -7,8 +7,8 @@
 // Failures raise EScriptError with class EConvertError.
 #pragma once
 
-#include "platform/FormatSettings.h"
-#include "script/runtime/fs_variant.h"
+#include "value/FormatSettings.h"
+#include "value/fs_variant.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "script/runtime/fs_iexpression.h"
 
 #include "script/front/fs_xml.h"
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_isysrtti.h"
-#include "script/runtime/fs_objects.h"
+#include "value/fs_objects.h"
 
 #include <algorithm>
 #include <array>
@@ -346,7 +346,7 @@ TfsOperatorNode* NewOperator(std::string_view upper) {
 } // namespace
 
 void TfsExpression::AddOperator(std::string_view text) {
-    const std::string upper = UpperCaseName(text);
+    const std::string upper = UpperCaseAscii(text);
     TfsOperatorNode* node = NewOperator(upper);
     if (!node) RaiseError("Unknown operator: " + std::string(text));
     node->SourcePos = SourcePos;

@@ -1,8 +1,9 @@
 #include "script/runtime/fs_iinterpreter.h"
+#include "value/TextUtil.h"
 
 #include "script/runtime/fs_iexpression.h"
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_stackguard.h"
 
 #include <algorithm>
@@ -42,10 +43,6 @@ struct TSaveStack {
 };
 thread_local TSaveStack t_save;
 
-char UpperChar(char c) noexcept {
-    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
-}
-
 // Upper-cases name into buf when it fits, else into heap.
 std::string_view UpperInto(std::string_view name, char (&buf)[128], std::string& heap) {
     char* out = buf;
@@ -53,7 +50,7 @@ std::string_view UpperInto(std::string_view name, char (&buf)[128], std::string&
         heap.resize(name.size());
         out = heap.data();
     }
-    for (size_t i = 0; i < name.size(); ++i) out[i] = UpperChar(name[i]);
+    for (size_t i = 0; i < name.size(); ++i) out[i] = UpperAscii(name[i]);
     return {out, name.size()};
 }
 
@@ -63,19 +60,6 @@ bool LineLess(std::string_view a, std::string_view b) noexcept {
 }
 
 } // namespace
-
-std::string UpperCaseName(std::string_view name) {
-    std::string s(name);
-    for (char& c : s) c = UpperChar(c);
-    return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-    return true;
-}
 
 // ---- TfsItemList -----------------------------------------------------------------------------
 
@@ -147,7 +131,7 @@ TfsArgSlots::~TfsArgSlots() {
 TfsCustomVariable::TfsCustomVariable(std::string_view name, TfsVarType typeCode,
                                      std::string_view typeName)
     : TypeCode(typeCode), TypeName(typeName), Value(Variant::Null()), name_(name),
-      upperName_(UpperCaseName(name)) {}
+      upperName_(UpperCaseAscii(name)) {}
 
 Variant TfsCustomVariable::ReadValue() {
     return Value;
@@ -733,7 +717,7 @@ TfsCustomVariable* TfsClassVariable::FindMember(std::string_view name) const {
     for (int depth = 0; cls && depth < 64; ++depth) {
         for (int i = 0; i < cls->Members.Count(); ++i) {
             auto* m = static_cast<TfsCustomVariable*>(cls->Members.At(i));
-            if (SameName(m->Name(), name)) return m;
+            if (IsSameText(m->Name(), name)) return m;
         }
         const TfsClassVariable* next =
             cls->Program ? cls->Program->LookupClass(cls->AncestorName) : nullptr;
@@ -858,11 +842,10 @@ std::vector<const TfsModuleClass*> RegisteredModules() {
     return ModuleList();
 }
 
-void RegisterModuleClass(const TfsModuleClass* cls, bool first) {
+void RegisterModuleClass(const TfsModuleClass* cls) {
     std::lock_guard<std::mutex> g(g_modulesLock);
     if (g_moduleListGone) return;
-    auto& list = ModuleList();
-    list.insert(first ? list.begin() : list.end(), cls);
+    ModuleList().push_back(cls);
 }
 
 void UnregisterModuleClass(const TfsModuleClass* cls) noexcept {
@@ -902,7 +885,7 @@ TfsScript::~TfsScript() {
 void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
     Entry e{{}, item, item->AsVariable(), owns, false};
     try {
-        std::string upper = UpperCaseName(name);
+        std::string upper = UpperCaseAscii(name);
         if (e.var && upper == e.var->UpperName()) {
             e.key = e.var->UpperName();
         } else if (!upper.empty()) {
@@ -1046,7 +1029,7 @@ void TfsScript::FindLineHook() noexcept {
 void TfsScript::RecordCodeLine(std::string_view unitName, std::string_view sourcePos) {
     std::string_view line = sourcePos.substr(0, sourcePos.find(':'));
     auto unit = std::find_if(unitLines_.begin(), unitLines_.end(),
-                             [&](const TUnitLines& u) { return SameName(u.UnitName, unitName); });
+                             [&](const TUnitLines& u) { return IsSameText(u.UnitName, unitName); });
     if (unit == unitLines_.end()) {
         unitLines_.push_back(TUnitLines{std::string(unitName), {}});
         unit = unitLines_.end() - 1;
@@ -1179,7 +1162,7 @@ bool TfsScript::IsRegisteredClass(std::string_view typeName) const {
 bool TfsScript::DescendsFrom(std::string_view typeName, std::string_view ancestorName) const {
     const TfsClassVariable* cls = LookupClass(typeName);
     for (int depth = 0; cls && depth < 64; ++depth) {
-        if (SameName(cls->Name(), ancestorName)) return true;
+        if (IsSameText(cls->Name(), ancestorName)) return true;
         const TfsScript* scope = cls->Program ? cls->Program : this;
         const TfsClassVariable* next = scope->LookupClass(cls->AncestorName);
         cls = next == cls ? nullptr : next;

@@ -15,9 +15,11 @@
 // See docs/runtime-model.md.
 #pragma once
 
-#include "script/runtime/fs_objects.h"
+#include "common/Classes.h"
+#include "value/fs_objects.h"
 #include "script/runtime/fs_prototype.h"
-#include "script/runtime/fs_variant.h"
+#include "value/TextUtil.h"
+#include "value/fs_variant.h"
 
 #include <atomic>
 #include <cstdint>
@@ -95,10 +97,6 @@ template <class T, class U> inline bool IsExactly(const U& object) noexcept {
 
 // Marker stamped into AddedBy on items added while modules are installed.
 inline constexpr int kAddedByModules = 1;
-
-// ASCII upper-casing of names (bytes from 128 up are kept: names are UTF-8).
-std::string UpperCaseName(std::string_view name);
-bool SameName(std::string_view a, std::string_view b) noexcept;
 
 // ---- owned object lists ------------------------------------------------------------------------
 
@@ -464,22 +462,9 @@ template <class T> const TfsModuleClass* ModuleClassOf(const char* name) {
 
 // The process-wide list of module classes, in installation order (a snapshot).
 std::vector<const TfsModuleClass*> RegisteredModules();
-// Appends (or, with first, puts in front: the system functions) a module class.
-void RegisterModuleClass(const TfsModuleClass* cls, bool first = false);
+// Appends a module class (start-up does this, in the documented order).
+void RegisterModuleClass(const TfsModuleClass* cls);
 void UnregisterModuleClass(const TfsModuleClass* cls) noexcept;
-
-// A unit's start-up registration and shut-down removal of its module class.
-template <class T> class TfsModuleRegistration {
-public:
-    explicit TfsModuleRegistration(const char* name, bool first = false)
-        : cls_(ModuleClassOf<T>(name)) {
-        RegisterModuleClass(cls_, first);
-    }
-    ~TfsModuleRegistration() { UnregisterModuleClass(cls_); }
-
-private:
-    const TfsModuleClass* cls_;
-};
 
 // ---- the script object and scope -------------------------------------------------------------
 

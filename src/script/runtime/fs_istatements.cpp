@@ -1,6 +1,6 @@
 #include "script/runtime/fs_istatements.h"
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 #include <new>
 #include <typeinfo>

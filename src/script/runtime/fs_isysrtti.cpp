@@ -24,9 +24,6 @@ const KindConst kKindConsts[] = {
     {"varByRef", varByRef},
 };
 
-// The module is first in RegisteredModules.
-const TfsModuleRegistration<TfsSysFunctions> g_registration("TfsSysFunctions", true);
-
 } // namespace
 
 TfsSysFunctions::TfsSysFunctions(TfsScript* script) : TfsRTTIModule(script) {

@@ -6,7 +6,7 @@
 // else goes through the out-of-line general path.
 #pragma once
 
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 
 #include <cstdint>
 

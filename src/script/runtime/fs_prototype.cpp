@@ -2,7 +2,7 @@
 
 #include "common/Classes.h"
 #include "script/front/fs_iparser.h"
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_iinterpreter.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // braces, (* *) and // are skipped. Malformed text raises an error naming the text.
 #pragma once
 
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 
 #include <string>
 #include <string_view>

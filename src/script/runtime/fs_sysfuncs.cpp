@@ -1,8 +1,9 @@
 #include "script/runtime/fs_sysfuncs.h"
+#include "value/TextUtil.h"
 
-#include "platform/FormatSettings.h"
-#include "script/runtime/fs_datetime.h"
-#include "script/runtime/fs_errors.h"
+#include "value/FormatSettings.h"
+#include "value/fs_datetime.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_format.h"
 #include "script/runtime/fs_operators.h"
 
@@ -21,10 +22,6 @@ namespace pt {
 // ---- conversions from text -------------------------------------------------------------------
 
 namespace {
-
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 // Optional sign, then decimal digits or "$" and hex digits; leading blanks are allowed, as the
 // classic Val. `wide` selects the 64-bit range; hex may use the full unsigned range (bit pattern).
@@ -79,9 +76,8 @@ int64_t SysStrToInt64(std::string_view s) {
 
 bool SysTryStrToFloat(std::string_view s, double& out) {
     const char dec = FormatSettings().DecimalSeparator;
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    const std::string_view t = Trim(s);
+    const size_t b = static_cast<size_t>(t.data() - s.data()), e = b + t.size();
     // [sign] digits [dec digits] [(e|E) [sign] digits], at least one digit in the mantissa.
     std::string text;
     size_t i = b;
@@ -196,56 +192,16 @@ char32_t ToLowerCp(char32_t c) {
     return c;
 }
 
-// Decodes one well-formed UTF-8 sequence at s[i] (up to U+07FF is all the tables touch, but any
-// length is decoded so that it can be copied whole); a malformed byte is returned as itself with
-// length 1 and never changed.
-size_t DecodeAt(std::string_view s, size_t i, char32_t& cp) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-        cp = b;
-        return 1;
-    }
-    int len = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (len == 0 || i + len > s.size()) {
-        cp = 0xFFFFFFFF;
-        return 1;
-    }
-    char32_t v = b & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-        unsigned char c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) {
-            cp = 0xFFFFFFFF;
-            return 1;
-        }
-        v = (v << 6) | (c & 0x3F);
-    }
-    cp = v;
-    return len;
-}
-
-void Encode(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 template <typename Map> std::string MapCase(std::string_view s, Map map) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         char32_t cp;
-        size_t n = DecodeAt(s, i, cp);
-        char32_t m = cp == 0xFFFFFFFF ? cp : map(cp, i);
+        size_t n = DecodeUtf8At(s, i, cp);
+        char32_t m = cp == kInvalidCodePoint ? cp : map(cp, i);
         // Only pairs of equal encoded length are mapped, so lengths and positions never shift.
         if (m != cp && m < 0x800 && (cp < 0x80) == (m < 0x80))
-            Encode(out, m);
+            AppendUtf8(out, m);
         else
             out.append(s.substr(i, n));
         i += n;
@@ -264,10 +220,7 @@ std::string SysLowerCase(std::string_view s) {
 }
 
 std::string SysTrim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
+    return std::string(Trim(s));
 }
 
 std::string SysNameCase(std::string_view s) {
@@ -326,8 +279,8 @@ std::mt19937_64& Generator() {
 
 } // namespace
 
-void SetShowMessageHandler(TShowMessageHandler handler) noexcept {
-    g_showMessage.store(handler);
+TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler) noexcept {
+    return g_showMessage.exchange(handler);
 }
 
 void SysShowMessage(const std::string& text) {

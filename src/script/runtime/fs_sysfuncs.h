@@ -7,7 +7,7 @@
 // Functions with var parameters take the parameter array and write the new values back into it.
 #pragma once
 
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 
 #include <cstdint>
 #include <string>
@@ -47,7 +47,8 @@ int32_t SysTrunc(double x); // toward zero, low 32 bits
 // Where ShowMessage text goes. The plug-in installs a handler that writes to the module log (or
 // shows a box when a user interface is up); without one the text goes to standard error.
 using TShowMessageHandler = void (*)(const std::string& text);
-void SetShowMessageHandler(TShowMessageHandler handler) noexcept;
+// Installs `handler` (null: standard error) and answers the one it replaces.
+TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler) noexcept;
 void SysShowMessage(const std::string& text);
 
 void SysRandomize(); // reseeds this thread's generator from the clock

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 namespace pt {
 namespace {

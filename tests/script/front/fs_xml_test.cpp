@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 #include "support/AllocCounter.h"
 
 namespace pt {

@@ -3,7 +3,7 @@
 // this system deliberately differs are listed with their reasons and checked against our value.
 #include <gtest/gtest.h>
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_format.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // reasons and checked against our value.
 #include <gtest/gtest.h>
 
-#include "script/runtime/fs_datetime.h"
+#include "value/fs_datetime.h"
 
 #include <map>
 #include <string>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "script/front/fs_iilparser.h"
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_istatements.h"
 #include "script/runtime/model_fixture.h"

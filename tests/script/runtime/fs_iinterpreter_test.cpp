@@ -1,4 +1,4 @@
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_iinterpreter.h"
 
 #include "model_fixture.h"
@@ -219,8 +219,8 @@ struct SecondModule : TfsRTTIModule {
 TEST(Modules, InstallRemoveAndResetKeepModuleItemsApart) {
     const TfsModuleClass* second = ModuleClassOf<SecondModule>("SecondModule");
     const TfsModuleClass* first = ModuleClassOf<FirstModule>("FirstModule");
+    RegisterModuleClass(first);
     RegisterModuleClass(second);
-    RegisterModuleClass(first, true);
     struct Unregister {
         const TfsModuleClass *a, *b;
         ~Unregister() {
@@ -230,15 +230,18 @@ TEST(Modules, InstallRemoveAndResetKeepModuleItemsApart) {
     } cleanup{first, second};
 
     auto modules = RegisteredModules();
-    EXPECT_EQ(modules.front(), first);
+    ASSERT_GE(modules.size(), 2u);
+    EXPECT_EQ(modules[modules.size() - 2], first); // in the order of registration
+    EXPECT_EQ(modules.back(), second);
 
     TfsScript s;
     g_moduleOrder = 0;
     s.InstallModules();
     EXPECT_LT(g_firstSeen, g_secondSeen);
     EXPECT_TRUE(s.ModulesInstalled());
+    const int installed = g_moduleOrder;
     s.InstallModules(); // installed once only
-    EXPECT_EQ(g_moduleOrder, 2);
+    EXPECT_EQ(g_moduleOrder, installed);
     EXPECT_EQ(s.LookupLocal("ModelFromModule")->AddedBy, kAddedByModules);
 
     s.DeclareVariable("Own", "Integer", Variant(int32_t(1)));
@@ -283,7 +286,6 @@ struct ModelTestModule : TfsRTTIModule {
         s->DeclareVariable("ModelTestLast", "Variant", Variant("none"));
     }
 };
-TfsModuleRegistration<ModelTestModule> g_modelTestModule("ModelTestModule");
 
 TEST(GlobalUnit, IsSharedAndHoldsTheRegisteredModules) {
     TfsScript* g = GlobalUnit();
@@ -831,3 +833,10 @@ TEST(GlobalUnitThreads, TwoThreadsCallTheSameFunctionsAtOnce) {
 
 } // namespace
 } // namespace pt
+
+namespace pt::test {
+// Called by the test program's main after start-up, before the global unit exists.
+void RegisterModelTestModule() {
+    RegisterModuleClass(ModuleClassOf<ModelTestModule>("ModelTestModule"));
+}
+} // namespace pt::test

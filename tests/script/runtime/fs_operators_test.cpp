@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
-#include "script/runtime/fs_errors.h"
+#include "value/FormatSettings.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_operators.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_iinterpreter.h"
 
 #include "model_fixture.h"

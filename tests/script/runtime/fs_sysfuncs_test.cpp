@@ -1,8 +1,8 @@
 // Bodies of the system functions over plain values.
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
-#include "script/runtime/fs_errors.h"
+#include "value/FormatSettings.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_sysfuncs.h"
 
 #include <cmath>
@@ -164,10 +164,10 @@ void Capture(const std::string& text) {
 }
 
 TEST(SysFunctions, ShowMessageGoesToTheHandler) {
-    SetShowMessageHandler(&Capture);
+    TShowMessageHandler previous = SetShowMessageHandler(&Capture);
     SysShowMessage("hello");
     EXPECT_EQ(g_shown, "hello");
-    SetShowMessageHandler(nullptr);
+    SetShowMessageHandler(previous);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <pipetask/pt_value.h>
 
+#include "value/TextUtil.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <new>
@@ -325,8 +327,5 @@ size_t GrownWideUnits(size_t length, size_t added = 0);
 // PT_WSTR_MAX_UNITS). Tests lower it, so that they reach it without gigabytes of text.
 size_t StringLimit() noexcept;
 void SetStringLimit(size_t bytes) noexcept;
-
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s); // lone surrogates become U+FFFD
 
 } // namespace pt

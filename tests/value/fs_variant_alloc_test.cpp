@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/runtime/fs_operators.h"
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
 #include "support/AllocCounter.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
-#include "script/runtime/fs_errors.h"
-#include "script/runtime/fs_variant.h"
+#include "value/FormatSettings.h"
+#include "value/fs_errors.h"
+#include "value/fs_variant.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "platform/FormatSettings.h"
+#include "value/FormatSettings.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -6,8 +6,9 @@
 // conversions pass the process-wide record.
 #pragma once
 
-#include "platform/FormatSettings.h"
+#include "value/FormatSettings.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace pt {
 inline constexpr double kMinDateTime = -693593.0; // 0001-01-01 00:00
 inline constexpr double kMaxDateTime = 2958466.0; // 10000-01-01 00:00, exclusive
 inline constexpr double kMSecsPerDay = 86400000.0;
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (Hinnant's algorithms; any
+// year, no range check).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d);
+void CivilFromDays(int64_t daysSince1970, int& year, int& month, int& day);
 
 bool IsLeapYear(int year);
 // 0 for a month outside 1..12.

@@ -4,9 +4,11 @@
 // object is not of the expected class, raises an error instead of touching memory.
 //
 // Invariants:
-//  - Every object scripts see is a TObject (common/Classes.h); a class reference is its
-//    TClassInfo. An object is registered the first time it is handed to a script and keeps
-//    that handle until it is destroyed: ~TObject unregisters it.
+//  - Every object scripts see is a TObject (common/Classes.h), which this layer knows only by
+//    name: the object keeps its own handle in a field that the table reads and writes under
+//    its mutex. An object is registered the first time it is handed to a script and keeps
+//    that handle until it is destroyed: ~TObject unregisters it. Class checks and the
+//    conversions between objects and script values live with TObject (common/Classes.h).
 //  - A handle is (generation << kIndexBits) | index with index >= 1 and generation >= 1, so
 //    every live handle is a positive int32 and never 0.
 //  - A slot is reused only while more than kMinFreeSlots slots are free (oldest free slot
@@ -18,17 +20,12 @@
 //    before the call is refused.
 #pragma once
 
-#include "common/Classes.h"
-#include "script/runtime/fs_variant.h"
-
+#include <cstddef>
 #include <cstdint>
 
 namespace pt {
 
-using TfsClassRef = const TClassInfo*;
-
-// True when cls is ancestor or descends from it. A null ancestor accepts every class.
-bool InheritsFrom(TfsClassRef cls, TfsClassRef ancestor) noexcept;
+class TObject;
 
 class TfsObjectTable {
 public:
@@ -39,18 +36,14 @@ public:
     static TfsObjectTable& Instance() noexcept;
 
     // The object's handle, registering the object when it has none (null gives 0).
-    uint32_t Register(TObject* object);
-    // Forgets the object; its handle becomes stale. ~TObject calls it.
-    void Unregister(TObject* object) noexcept;
-    // The handle of a registered object, or 0.
-    static uint32_t HandleOf(const TObject* object) noexcept;
+    // handleField is the object's own handle field (0 while unregistered).
+    uint32_t Register(TObject* object, uint32_t& handleField);
+    // Forgets the object whose handle field this is; its handle becomes stale.
+    void Unregister(uint32_t& handleField) noexcept;
 
     // Handle 0 gives null. A stale or malformed handle raises EAccessViolation
     // "Invalid object reference (handle N)".
     TObject* Resolve(uint32_t handle) const;
-    // As Resolve, and the object must be of class expected or of a class derived from it
-    // (EInvalidCast "Invalid class typecast" otherwise). A null expected class accepts any.
-    TObject* Resolve(uint32_t handle, TfsClassRef expected) const;
 
     size_t LiveCount() const noexcept;
 
@@ -61,10 +54,5 @@ private:
     Impl* impl_;
 };
 
-// An object reference as a script value (varInteger handle; nil gives 0).
-Variant ObjectToVariant(TObject* object);
-// The object a script value refers to: Null, Empty and 0 give null; anything else must be the
-// handle of a live object of class expected (or derived from it).
-TObject* VariantToObject(const Variant& v, TfsClassRef expected);
 
 } // namespace pt

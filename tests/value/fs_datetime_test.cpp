@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "script/runtime/fs_datetime.h"
-#include "script/runtime/fs_errors.h"
+#include "value/fs_datetime.h"
+#include "value/fs_errors.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,6 @@
-#include "script/runtime/fs_errors.h"
-#include "script/runtime/fs_objects.h"
+#include "common/Classes.h"
+#include "value/fs_errors.h"
+#include "value/fs_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TfsObjectTable& Table() {
 
 std::string ErrorClassOf(uint32_t handle, TfsClassRef expected) {
     try {
-        Table().Resolve(handle, expected);
+        ResolveObject(handle, expected);
     } catch (const EScriptError& e) {
         return e.className();
     }
@@ -42,21 +43,21 @@ std::string ErrorClassOf(uint32_t handle, TfsClassRef expected) {
 
 TEST(ObjectTable, HandlesResolveToLiveObjectsOnly) {
     Base object;
-    EXPECT_EQ(TfsObjectTable::HandleOf(&object), 0u);
-    const uint32_t h = Table().Register(&object);
+    EXPECT_EQ(object.ScriptHandle(), 0u);
+    const uint32_t h = RegisterObject(&object);
     EXPECT_GT(static_cast<int32_t>(h), 0);
-    EXPECT_EQ(Table().Register(&object), h); // one handle per object
-    EXPECT_EQ(TfsObjectTable::HandleOf(&object), h);
-    EXPECT_EQ(Table().Resolve(h, &Base::Info), &object);
+    EXPECT_EQ(RegisterObject(&object), h); // one handle per object
+    EXPECT_EQ(object.ScriptHandle(), h);
+    EXPECT_EQ(ResolveObject(h, &Base::Info), &object);
 
-    Table().Unregister(&object);
-    EXPECT_EQ(TfsObjectTable::HandleOf(&object), 0u);
+    UnregisterObject(&object);
+    EXPECT_EQ(object.ScriptHandle(), 0u);
     EXPECT_EQ(ErrorClassOf(h, nullptr), "EAccessViolation");
-    Table().Unregister(&object); // twice is harmless
+    UnregisterObject(&object); // twice is harmless
 }
 
 TEST(ObjectTable, NilAndMalformedHandles) {
-    EXPECT_EQ(Table().Resolve(0, &Base::Info), nullptr);
+    EXPECT_EQ(ResolveObject(0, &Base::Info), nullptr);
     EXPECT_EQ(VariantToObject(Variant::Null(), &Base::Info), nullptr);
     EXPECT_EQ(VariantToObject(Variant(int32_t(0)), &Base::Info), nullptr);
     EXPECT_EQ(ObjectToVariant(nullptr).ToInt(), 0);
@@ -67,10 +68,10 @@ TEST(ObjectTable, NilAndMalformedHandles) {
 
 TEST(ObjectTable, ClassIsCheckedAlongTheAncestry) {
     Derived d;
-    const uint32_t h = Table().Register(&d);
-    EXPECT_EQ(Table().Resolve(h, &Base::Info), &d);
-    EXPECT_EQ(Table().Resolve(h, &Derived::Info), &d);
-    EXPECT_EQ(Table().Resolve(h, &TObject::ClassInfo), &d);
+    const uint32_t h = RegisterObject(&d);
+    EXPECT_EQ(ResolveObject(h, &Base::Info), &d);
+    EXPECT_EQ(ResolveObject(h, &Derived::Info), &d);
+    EXPECT_EQ(ResolveObject(h, &TObject::ClassInfo), &d);
     EXPECT_EQ(ErrorClassOf(h, &Unrelated::Info), "EInvalidCast");
     EXPECT_TRUE(InheritsFrom(&Derived::Info, &Base::Info));
     EXPECT_FALSE(InheritsFrom(&Base::Info, &Derived::Info));
@@ -83,7 +84,7 @@ TEST(ObjectTable, DestroyedObjectsLeaveStaleHandles) {
         Derived d;
         Derived copy = d;
         h = ObjectToVariant(&d).ToInt();
-        EXPECT_EQ(TfsObjectTable::HandleOf(&copy), 0u); // a copy is another object
+        EXPECT_EQ(copy.ScriptHandle(), 0u); // a copy is another object
         EXPECT_EQ(Table().LiveCount(), before + 1);
     }
     EXPECT_EQ(Table().LiveCount(), before);
@@ -104,7 +105,7 @@ TEST(ObjectTable, AStaleHandleNeverDenotesALaterObject) {
     std::vector<uint32_t> old;
     for (int i = 0; i < 5000; ++i) {
         auto d = std::make_unique<Derived>();
-        const uint32_t h = Table().Register(d.get());
+        const uint32_t h = RegisterObject(d.get());
         for (size_t k = old.size() > 50 ? old.size() - 50 : 0; k < old.size(); ++k)
             ASSERT_NE(old[k], h);
         old.push_back(h);
@@ -114,22 +115,23 @@ TEST(ObjectTable, AStaleHandleNeverDenotesALaterObject) {
 
 TEST(ObjectTable, ResolvingWhileAnotherThreadRegisters) {
     Derived keeper;
-    const uint32_t live = Table().Register(&keeper);
+    const uint32_t live = RegisterObject(&keeper);
     uint32_t stale = 0;
     {
         Derived gone;
-        stale = Table().Register(&gone);
+        stale = RegisterObject(&gone);
     }
     std::atomic<bool> stop{false};
+    // Bounded: a stale handle may alias a new object after about two million registrations.
     std::thread churn([&] {
-        while (!stop.load()) {
+        for (int round = 0; round < 20000 && !stop.load(); ++round) {
             Derived d[8];
-            for (auto& x : d) Table().Register(&x);
+            for (auto& x : d) RegisterObject(&x);
         }
     });
     int wrong = 0;
     for (int i = 0; i < 20000; ++i) {
-        if (Table().Resolve(live, &Base::Info) != &keeper) ++wrong;
+        if (ResolveObject(live, &Base::Info) != &keeper) ++wrong;
         if (ErrorClassOf(stale, nullptr) != "EAccessViolation") ++wrong;
     }
     stop.store(true);

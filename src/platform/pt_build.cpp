@@ -1,4 +1,4 @@
-#include "common/pt_build.h"
+#include "platform/pt_build.h"
 
 namespace pt {
 const char* BuildVersionText() noexcept { return PT_VERSION_TEXT; }

@@ -1,8 +1,9 @@
-#include "script/runtime/fs_variant.h"
+#include "value/fs_variant.h"
+#include "value/TextUtil.h"
 
-#include "platform/FormatSettings.h"
-#include "script/runtime/fs_datetime.h"
-#include "script/runtime/fs_errors.h"
+#include "value/FormatSettings.h"
+#include "value/fs_datetime.h"
+#include "value/fs_errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -145,13 +146,13 @@ std::string CurrToText(int64_t scaled, const TFormatSettings& fs) {
 
 namespace {
 
-bool IsBlank(char c) {
+bool IsSpaceOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsSpaceOrTab(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpaceOrTab(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -221,9 +222,9 @@ bool TryTextToFloat(std::string_view text, double& value, const TFormatSettings&
 
 bool TryTextToInt64(std::string_view text, int64_t& value, bool trailingBlanks) {
     std::string_view s = text;
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpaceOrTab(s.front())) s.remove_prefix(1);
     if (trailingBlanks)
-        while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+        while (!s.empty() && IsSpaceOrTab(s.back())) s.remove_suffix(1);
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
@@ -255,81 +256,6 @@ bool TryTextToInt64(std::string_view text, int64_t& value, bool trailingBlanks) 
     return true;
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        unsigned c = p[i];
-        if (c < 0x80) {
-            out += static_cast<char16_t>(c);
-            ++i;
-            continue;
-        }
-        unsigned need, cp, min;
-        if (c >= 0xC2 && c <= 0xDF)
-            need = 1, cp = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF)
-            need = 2, cp = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4)
-            need = 3, cp = c & 0x07, min = 0x10000;
-        else {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        size_t j = 1;
-        for (; j <= need && i + j < n && (p[i + j] & 0xC0) == 0x80; ++j)
-            cp = cp << 6 | (p[i + j] & 0x3F);
-        if (j <= need || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += u'\uFFFD';
-            i += j > 1 ? j : 1;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        i += need + 1;
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | cp >> 6);
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | cp >> 12);
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | cp >> 18);
-            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 namespace {
 std::atomic<size_t> g_stringLimit{PT_STR_MAX_BYTES};
@@ -1027,16 +953,6 @@ std::string TypeNameText(TfsVarType type, std::string_view typeName) {
 
 namespace {
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -1064,7 +980,7 @@ bool AcceptsType(TfsVarType target, std::string_view targetName, TfsVarType sour
         return true;
     case fvtEnum:
         return source == fvtInt || source == fvtVariant || source == fvtInt64 ||
-               (source == fvtEnum && SameTextAscii(targetName, sourceName));
+               (source == fvtEnum && IsSameText(targetName, sourceName));
     case fvtConstructor:
     case fvtInt64:
         return false;
@@ -1100,7 +1016,7 @@ Variant ConstantFromText(std::string_view text) {
     if (text[0] == '\'')
         return Variant(text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view());
     int64_t i;
-    if (TryTextToInt64(text, i) && !IsBlank(text[0])) {
+    if (TryTextToInt64(text, i) && !IsSpaceOrTab(text[0])) {
         if (i >= INT32_MIN && i <= INT32_MAX) return Variant(static_cast<int32_t>(i));
         return Variant(i);
     }
@@ -1111,7 +1027,7 @@ Variant ConstantFromText(std::string_view text) {
         if (p != std::string::npos) t[p] = fs.DecimalSeparator;
     }
     double d;
-    if (!TryTextToFloat(t, d, fs) || IsBlank(text[0]) || IsBlank(text.back()))
+    if (!TryTextToFloat(t, d, fs) || IsSpaceOrTab(text[0]) || IsSpaceOrTab(text.back()))
         RaiseError(kEConvertError,
                    "'" + std::string(text) + "' is not a valid floating point value");
     return Variant(d);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/FormatSettings.h"
+#include "value/FormatSettings.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,7 +1,8 @@
-#include "script/runtime/fs_datetime.h"
+#include "value/fs_datetime.h"
+#include "value/TextUtil.h"
 
-#include "script/runtime/fs_errors.h"
-#include "script/runtime/fs_variant.h"
+#include "value/fs_errors.h"
+#include "value/fs_variant.h"
 
 #include <cmath>
 #include <ctime>
@@ -15,7 +16,8 @@ constexpr int64_t kMSecs = 86400000;
 // days_from_civil(1899, 12, 30) relative to 1970-01-01.
 constexpr int64_t kEpochOffset = 25569;
 
-// Days since 1970-01-01 of a proleptic Gregorian date (Hinnant's algorithm).
+} // namespace
+
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -38,20 +40,18 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
     year = static_cast<int>(y + (month <= 2));
 }
 
+namespace {
+
 std::string Pad(int value, int width) {
     std::string s = std::to_string(value);
     if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), '0');
     return s;
 }
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool StartsWithNoCase(std::string_view s, size_t pos, std::string_view what) {
     if (what.empty() || s.size() - pos < what.size()) return false;
     for (size_t i = 0; i < what.size(); ++i)
-        if (Upper(s[pos + i]) != Upper(what[i])) return false;
+        if (UpperAscii(s[pos + i]) != UpperAscii(what[i])) return false;
     return true;
 }
 
@@ -78,7 +78,7 @@ bool HasAmPm(std::string_view f) {
             continue;
         }
         size_t len;
-        if (Upper(c) == 'A' && AmPmMarker(f, i, len)) return true;
+        if (UpperAscii(c) == 'A' && AmPmMarker(f, i, len)) return true;
     }
     return false;
 }
@@ -93,9 +93,9 @@ public:
         size_t i = 0;
         while (i < f.size()) {
             const char c = f[i];
-            const char u = Upper(c);
+            const char u = UpperAscii(c);
             size_t n = 1;
-            while (i + n < f.size() && Upper(f[i + n]) == u) ++n;
+            while (i + n < f.size() && UpperAscii(f[i + n]) == u) ++n;
             switch (u) {
             case '"':
             case '\'': {
@@ -264,7 +264,7 @@ enum DateOrder { doMDY, doDMY, doYMD };
 
 DateOrder OrderOf(const std::string& picture) {
     for (char c : picture) {
-        switch (Upper(c)) {
+        switch (UpperAscii(c)) {
         case 'D':
             return doDMY;
         case 'Y':

@@ -1,6 +1,6 @@
-#include "script/runtime/fs_objects.h"
+#include "value/fs_objects.h"
 
-#include "script/runtime/fs_errors.h"
+#include "value/fs_errors.h"
 
 #include <atomic>
 #include <deque>
@@ -31,11 +31,6 @@ struct Slot {
 }
 
 } // namespace
-
-bool InheritsFrom(TfsClassRef cls, TfsClassRef ancestor) noexcept {
-    if (!ancestor) return true;
-    return cls && cls->InheritsFrom(*ancestor);
-}
 
 struct TfsObjectTable::Impl {
     std::atomic<Slot*> chunks[kChunkCount] = {};
@@ -77,37 +72,32 @@ TfsObjectTable& TfsObjectTable::Instance() noexcept {
     return *table;
 }
 
-uint32_t TfsObjectTable::Register(TObject* object) {
+uint32_t TfsObjectTable::Register(TObject* object, uint32_t& handleField) {
     if (!object) return 0;
     std::lock_guard<std::mutex> g(impl_->lock);
-    if (object->scriptHandle_) return object->scriptHandle_;
+    if (handleField) return handleField;
     uint32_t index = 0;
     Slot& s = impl_->NewSlot(index);
     s.generation = s.generation >= kMaxGeneration ? 1 : s.generation + 1;
     const uint32_t handle = (s.generation << kIndexBits) | index;
     s.object.store(object, std::memory_order_release);
     s.tag.store(handle, std::memory_order_release);
-    object->scriptHandle_ = handle;
+    handleField = handle;
     impl_->live.fetch_add(1, std::memory_order_relaxed);
     return handle;
 }
 
-void TfsObjectTable::Unregister(TObject* object) noexcept {
-    if (!object) return;
+void TfsObjectTable::Unregister(uint32_t& handleField) noexcept {
     std::lock_guard<std::mutex> g(impl_->lock);
-    const uint32_t handle = object->scriptHandle_;
+    const uint32_t handle = handleField;
     if (!handle) return;
-    object->scriptHandle_ = 0;
+    handleField = 0;
     const uint32_t index = handle & kIndexMask;
     Slot& s = *impl_->SlotAt(index);
     s.tag.store(0, std::memory_order_release);
     s.object.store(nullptr, std::memory_order_relaxed);
     impl_->freeSlots.push_back(index);
     impl_->live.fetch_sub(1, std::memory_order_relaxed);
-}
-
-uint32_t TfsObjectTable::HandleOf(const TObject* object) noexcept {
-    return object ? object->scriptHandle_ : 0;
 }
 
 TObject* TfsObjectTable::Resolve(uint32_t handle) const {
@@ -122,24 +112,8 @@ TObject* TfsObjectTable::Resolve(uint32_t handle) const {
     return object;
 }
 
-TObject* TfsObjectTable::Resolve(uint32_t handle, TfsClassRef expected) const {
-    TObject* object = Resolve(handle);
-    if (object && !InheritsFrom(&object->ClassType(), expected))
-        RaiseError("EInvalidCast", "Invalid class typecast");
-    return object;
-}
-
 size_t TfsObjectTable::LiveCount() const noexcept {
     return impl_->live.load(std::memory_order_relaxed);
-}
-
-Variant ObjectToVariant(TObject* object) {
-    return Variant(static_cast<int32_t>(TfsObjectTable::Instance().Register(object)));
-}
-
-TObject* VariantToObject(const Variant& v, TfsClassRef expected) {
-    if (v.IsNull() || v.IsEmpty()) return nullptr;
-    return TfsObjectTable::Instance().Resolve(static_cast<uint32_t>(v.ToInt()), expected);
 }
 
 } // namespace pt

@@ -1,0 +1,47 @@
+#include "processing/Startup.h"
+
+#include "plugin/noxPluginRegistry.h"
+#include "processing/PluginDM.h"
+#include "script/front/fs_ibuilder.h"
+#include "script/front/fs_iilparser.h"
+#include "script/front/fs_ipascal.h"
+#include "script/runtime/fs_iinterpreter.h"
+#include "script/runtime/fs_isysrtti.h"
+#include "script/runtime/fs_sysfuncs.h"
+#include "settings/WregComboBoxProp.h"
+
+#include <mutex>
+
+namespace pt {
+
+namespace {
+
+void RegisterAll() {
+    // The class the module registry instantiates for a new instance number.
+    SetPluginClass(&CreateTaPlugin);
+    // What ShowMessage shows goes to the log of the module whose packet runs.
+    SetShowMessageHandler(&ShowMessageInModuleLog);
+
+    // The compiler: intermediate programs to runtime objects, and late binding of designators.
+    InstallBuilder();
+
+    // Languages, by the names configurations store.
+    RegisterLanguage("PascalScript", grammar_pascal);
+
+    // Registration modules in installation order. A name registered by several modules
+    // resolves to the module installed last.
+    RegisterModuleClass(ModuleClassOf<TfsSysFunctions>("TfsSysFunctions"));
+    // Library modules, then class modules, follow here in their documented order.
+
+    // Settings-store handlers of properties that a component does not publish.
+    RegisterCustomProp<TWregComboBoxProp>("ItemIndex");
+}
+
+} // namespace
+
+void Startup() {
+    static std::once_flag once;
+    std::call_once(once, RegisterAll);
+}
+
+} // namespace pt

@@ -1,0 +1,42 @@
+#include "processing/Startup.h"
+
+#include "script/front/fs_iilparser.h"
+#include "script/runtime/fs_iinterpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pt {
+namespace {
+
+std::vector<std::string> ModuleNames() {
+    std::vector<std::string> names;
+    for (const TfsModuleClass* cls : RegisteredModules())
+        if (std::string(cls->Name) != "ModelTestModule") names.emplace_back(cls->Name); // tests'
+    return names;
+}
+
+// Scripts observe this order: a name registered by several modules resolves to the last.
+TEST(Startup, RegistersModulesInTheDocumentedOrder) {
+    const std::vector<std::string> expected = {"TfsSysFunctions"};
+    EXPECT_EQ(ModuleNames(), expected);
+}
+
+TEST(Startup, RunsOnceHoweverOftenCalled) {
+    const auto before = RegisteredModules().size();
+    const auto languages = LanguageNames();
+    Startup();
+    Startup();
+    EXPECT_EQ(RegisteredModules().size(), before);
+    EXPECT_EQ(LanguageNames(), languages);
+}
+
+TEST(Startup, RegistersTheLanguages) {
+    const auto names = LanguageNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "PascalScript"), names.end());
+}
+
+} // namespace
+} // namespace pt
