@@ -1,4 +1,6 @@
 #include "plugin/noxPluginModule.h"
+
+#include "value/Assert.h"
 #include "value/TextUtil.h"
 
 #include "platform/ModuleInfo.h"
@@ -194,6 +196,7 @@ void TnoxPlugin::TranslateModule() {
     if (translated_ || lang.empty()) return;
     if (translator_) {
         // The texts it changes are read by packets: they change only between packets.
+        PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
         IgnoringExceptions([&] { translator_->Translate(lang, *this, "EN"); });
     }
@@ -242,6 +245,7 @@ int32_t TnoxPlugin::ExecuteCommand(const std::string& command, PPluginCallRec re
     const std::thread::id me = std::this_thread::get_id();
     if (commandOwner_.load() == me || dataCallOwner_.load() == me) return PT_RESULT_EXCEPTION;
     std::lock_guard<std::mutex> g(commandLock_);
+    PT_ASSERT(dataCallOwner_.load() != me, "lock order: CommandLock before ProcessingLock");
     CommandScope scope(commandOwner_, commandDepth_);
     TnoxParamsList* params = TnoxParamsList::Checked(rec->Params);
     ChangeLanguage(params);
@@ -458,14 +462,14 @@ std::string TnoxPlugin::CustomCommandsText() const {
 // ---- options dialog ------------------------------------------------------------------------
 
 void TnoxPlugin::ShowOptions(PPluginCallRec rec) {
-    if (!OnShowOptionsDialog) {
-        rec->ResultValue = 3;
-        return;
-    }
     // From inside a data call (a host window's callback) the dialog's language switch and
     // reloads would wait for processing locks that this thread holds: not shown.
     if (t_dataCalls > 0) {
         rec->ResultValue = 0;
+        return;
+    }
+    if (!OnShowOptionsDialog) {
+        rec->ResultValue = 3;
         return;
     }
     rec->ResultValue = 4;
@@ -499,6 +503,7 @@ void TnoxPlugin::ShowOptions(PPluginCallRec rec) {
 // ---- lists ---------------------------------------------------------------------------------
 
 void TnoxPlugin::CreateLists() {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::unique_lock<std::shared_mutex> p(ProcessingLock);
     std::lock_guard<std::mutex> e(eventsLock_);
     for (auto& b : outputBuffers_)
@@ -509,6 +514,7 @@ void TnoxPlugin::CreateLists() {
 }
 
 void TnoxPlugin::DestroyLists() noexcept {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::unique_lock<std::shared_mutex> p(ProcessingLock);
     std::lock_guard<std::mutex> e(eventsLock_);
     for (auto& b : outputBuffers_) {
@@ -538,6 +544,7 @@ int32_t TnoxPlugin::PendingEventItems() const {
 void TnoxPlugin::LogMessage(int kind, std::string TnoxPlugin::*text) {
     std::string message;
     {
+        PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::shared_lock<std::shared_mutex> lock(ProcessingLock);
         message = this->*text;
     }

@@ -181,6 +181,11 @@ public:
     std::string LogLine(int kind, const std::string& message) const;
 
     void Lock() { ProcessingLock.lock(); }
+    // Whether the calling thread holds ProcessingLock for a data call of this object (then it
+    // must not take ProcessingLock or CommandLock of this object again).
+    bool InDataCallOnThisThread() const noexcept {
+        return dataCallOwner_.load() == std::this_thread::get_id();
+    }
     void Unlock() { ProcessingLock.unlock(); }
 
     // ---- state (read by the exports and by descendants) ----

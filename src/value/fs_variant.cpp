@@ -1,4 +1,6 @@
 #include "value/fs_variant.h"
+
+#include "value/Assert.h"
 #include "value/TextUtil.h"
 
 #include "value/FormatSettings.h"
@@ -16,11 +18,22 @@
 
 namespace pt {
 
+// A string or array a value refers to is alive: its count is positive (a string constant's is
+// -1). A count of 0 or below -1 is a value used after its last release.
+[[maybe_unused]] static bool RefCountLive(const PtValue& v) noexcept {
+    if (v.vt & varArray) return (v.vt & varByRef) || !v.u.arr || v.u.arr->refcount > 0;
+    if (!v.u.ptr) return true;
+    const int32_t rc = __atomic_load_n(pt_str_refp(v.u.ptr), __ATOMIC_RELAXED);
+    return rc > 0 || rc == -1;
+}
+
 void Variant::AddRefSlow(const PtValue& v) noexcept {
+    PT_ASSERT(RefCountLive(v), "a value is copied after its text or array was released");
     AddRef(v);
 }
 
 void Variant::ReleaseSlow(PtValue& v) noexcept {
+    PT_ASSERT(RefCountLive(v), "a value's text or array is released twice");
     pt_value_clear(&v);
 }
 
