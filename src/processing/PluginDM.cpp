@@ -4,6 +4,7 @@
 #include "script/runtime/fs_format.h"
 #include "script/runtime/fs_sysfuncs.h"
 #include "settings/MsgArray.h"
+#include "value/Assert.h"
 
 #include <cstdio>
 #include <new>
@@ -175,13 +176,13 @@ void TaPlugin::RegisterHostFunctions(TfsScript& script) {
     }
 }
 
-Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) noexcept {
+Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) {
     THostFunction fn;
     if (!HostFunctionOfName(name, fn)) return Variant();
     return CallHostFunction(fn, THostArgs(params));
 }
 
-Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) noexcept {
+Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
     try {
         TnoxParamsList* row = CurrentRow;
         TnoxParamsList* stored = StoredValues;
@@ -276,6 +277,10 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) noex
             return Variant(it->Name());
         }
         }
+    } catch (const std::bad_alloc&) {
+        // Not a failure of the call but of the process: dropping it would lose the row's
+        // change and still report the packet as processed.
+        throw;
     } catch (...) {
         // Dropped: the script goes on; a result not yet set stays as handed in.
     }
@@ -354,6 +359,7 @@ TDataSourceCfg* TaPlugin::NewConfiguration() {
 }
 
 void TaPlugin::Reload(TDataSourceCfg* c, bool replace) {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::unique_lock<std::shared_mutex> lock(ProcessingLock);
     Prepared = false;
     Compiled = false;
@@ -376,6 +382,7 @@ void TaPlugin::Reload(TDataSourceCfg* c, bool replace) {
 
 bool TaPlugin::InstallNewConfiguration() {
     {
+        PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::shared_lock<std::shared_mutex> lock(ProcessingLock);
         if (!Config || !StoredValues) return false;
     }
@@ -386,6 +393,7 @@ bool TaPlugin::InstallNewConfiguration() {
 }
 
 void TaPlugin::SaveSettings() {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::shared_lock<std::shared_mutex> lock(ProcessingLock);
     if (!Config) return;
     std::lock_guard<std::mutex> g(settingsLock_);
@@ -401,6 +409,7 @@ void TaPlugin::SaveSettings() {
 void TaPlugin::DoLoad(PPluginCallRec, int32_t&) {
     std::unique_ptr<TDataSourceCfg> c(NewConfiguration());
     {
+        PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
         if (!CurrentRow) CurrentRow = TnoxParamsList::Create();
         if (!StoredValues) StoredValues = TnoxParamsList::Create();
@@ -412,6 +421,7 @@ void TaPlugin::DoLoad(PPluginCallRec, int32_t&) {
 }
 
 void TaPlugin::DoUnload() {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::unique_lock<std::shared_mutex> lock(ProcessingLock);
     delete Config;
     Config = nullptr;
@@ -556,6 +566,8 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
         else if (output)
             output->MoveRowFrom(row, rowMarker_, &pool);
     }
+    PT_ASSERT(!output || output->Empty() || output->Last()->IsNewRow(),
+              "every output row ends with a row marker");
 }
 
 } // namespace pt
