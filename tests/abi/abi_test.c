@@ -469,7 +469,70 @@ typedef struct {
     void (*run)(void);
 } Test;
 
+/* ---- calls out of order ---- */
+
+static void test_wrong_order(void) {
+    PtParamsList* p = pt_list_new(&pt_host_list_class);
+    PtParamsList* data = pt_list_new(&pt_host_rows_list_class);
+    uint32_t id = fresh_id();
+    TPluginCallRec r;
+    pt_list_add_int64(data, "x", 1);
+    pt_list_add_new_row(data);
+
+    /* Before "LOAD": a packet fails (-3) and publishes nothing; GetEvents has no list yet;
+     * "UNLOAD" changes nothing. */
+    r = th_rec(id, p);
+    r.CallTypes = PT_MT_BIT(mttFilter);
+    r.DataKind = PT_DATAKIND_LIST;
+    r.Buffer = data;
+    CHECK_INT(M.ProcessData(&r), -3);
+    CHECK_INT(r.ResultValue, 0);
+    r = th_rec(id, p);
+    r.ResultValue = 12345; /* a confirmation of a list that was never published */
+    CHECK_INT(M.GetEvents(&r), 0);
+    CHECK_INT(r.ResultKind, PT_RESULTKIND_LIST);
+    CHECK_INT(r.ResultValue, 0);
+    CHECK_INT(th_command(&M, id, "UNLOAD", NULL), 0);
+
+    /* Loaded: a "confirmation" with any other address publishes the list; the real one
+     * empties it. */
+    CHECK_INT(th_command(&M, id, "LOAD", NULL), 0);
+    r = th_rec(id, p);
+    r.ResultValue = 12345;
+    CHECK_INT(M.GetEvents(&r), 0);
+    CHECK(r.ResultValue != 0 && r.ResultValue != 12345);
+    CHECK_INT(M.GetEvents(&r), 0);
+    CHECK_INT(((const PtParamsList*)r.ResultValue)->Count, 0);
+
+    /* UNLOAD twice: both answer 0; then packets are refused until the next LOAD. */
+    CHECK_INT(th_command(&M, id, "UNLOAD", NULL), 0);
+    CHECK_INT(th_command(&M, id, "UNLOAD", NULL), 0);
+    r = th_rec(id, p);
+    r.CallTypes = PT_MT_BIT(mttFilter);
+    r.DataKind = PT_DATAKIND_LIST;
+    r.Buffer = data;
+    CHECK_INT(M.ProcessData(&r), -1);
+    r = th_rec(id, p);
+    CHECK_INT(M.GetEvents(&r), -1);
+    CHECK_INT(th_command(&M, id, "LOAD", NULL), 0);
+    r = th_rec(id, p);
+    r.CallTypes = PT_MT_BIT(mttFilter);
+    r.DataKind = PT_DATAKIND_LIST;
+    r.Buffer = data;
+    CHECK_INT(M.ProcessData(&r), 0);
+    CHECK(r.ResultValue != 0);
+
+    /* Released twice: -1 both times, and the second creates and destroys a fresh object. */
+    r = th_rec(id, NULL);
+    r.ReleaseFlag = PT_RELEASE_FLAG;
+    CHECK_INT(M.ExecutePluginCommand(&r), -1);
+    CHECK_INT(M.ExecutePluginCommand(&r), -1);
+    pt_list_free(data);
+    pt_list_free(p);
+}
+
 static const Test tests[] = {
+    {"wrong_order", test_wrong_order},
     {"identity", test_identity},
     {"record_check", test_record_check},
     {"bad_lists", test_bad_lists},

@@ -13,7 +13,7 @@ foreach(t pt_abi_tests pt_abi_stress)
 endforeach()
 
 foreach(name identity record_check bad_lists instances buffer_protocol lists_both_ways commands
-             packets log_delivery host_module)
+             packets log_delivery host_module wrong_order)
   add_test(NAME abi.${name} COMMAND pt_abi_tests $<TARGET_FILE:pipetask> ${name})
 endforeach()
 add_test(NAME abi.stress COMMAND pt_abi_stress $<TARGET_FILE:pipetask>)
