@@ -1,6 +1,7 @@
 # Thin wrapper over CMake. `make run` and `make test` install what they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build/asan
+TSAN_BUILD ?= build/tsan
 CMAKE_ARGS ?=
 CTEST_ARGS ?= --output-on-failure -j2
 
@@ -8,7 +9,7 @@ FUZZ_BUILD   ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
 
-.PHONY: setup configure build run test test-fast test-asan bench fuzz clean
+.PHONY: setup configure build run test test-fast test-asan test-tsan bench fuzz clean
 
 setup:
 	@./scripts/setup
@@ -22,7 +23,7 @@ build: configure
 run: build
 	@./scripts/run-example
 
-test: test-fast test-asan
+test: test-fast test-asan test-tsan
 
 test-fast: build
 	cd $(BUILD) && ctest $(CTEST_ARGS)
@@ -31,6 +32,15 @@ test-asan: setup
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPT_SANITIZE=address,undefined $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_ARGS)
+
+# ThreadSanitizer over the tests that run module objects, scripts and lists on several threads
+# (ctest label "concurrency"); only what they need is built.
+TSAN_TARGETS ?= pipetask pipetask_tests pt_processing_tests pt_abi_stress
+
+test-tsan: setup
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPT_SANITIZE=thread -DPT_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) --target $(TSAN_TARGETS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest $(CTEST_ARGS) -L concurrency
 
 bench: build
 	@./scripts/run-bench $(BUILD)
