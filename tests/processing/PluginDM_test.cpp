@@ -197,6 +197,8 @@ TEST_F(TaPluginTest, GrowingAStringPastTheLimitIsOutOfMemoryOnEveryPath) {
         {"Format", "t := Format('%s%s', [s, s + 'x']);"},
         {"Format width", "t := Format('%s%1000s', [Copy(s + s, 1, 1048000), 'x']);"},
         {"a host function's argument", "DbgLog(s + s + 'x');"},
+        {"SetLength of an array past 2^28 elements",
+         "v := VarArrayCreate([0, 1], 12); SetLength(v, 268435457);"},
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path.what);

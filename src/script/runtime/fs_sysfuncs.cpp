@@ -359,8 +359,9 @@ Variant SysSetLength(const Variant& s, int32_t length) {
     const int32_t low = s.ArrayLow(1);
     const int32_t oldHigh = s.ArrayHigh(1);
     const int64_t high = static_cast<int64_t>(length) - 1;
-    if (high < static_cast<int64_t>(low) - 1 || high - low + 1 > (int64_t{1} << 28))
-        RaiseError(kERangeError, "Range check error");
+    if (high < static_cast<int64_t>(low) - 1) RaiseError(kERangeError, "Range check error");
+    // Past the longest array (2^28 elements) growing fails before anything is allocated.
+    if (high - low + 1 > (int64_t{1} << 28)) throw ELengthLimit();
     Variant r = Variant::CreateArray(static_cast<uint16_t>(s.Kind() & varTypeMask),
                                      {{low, static_cast<int32_t>(high)}});
     const int32_t keep = static_cast<int32_t>(std::min<int64_t>(oldHigh, high));
