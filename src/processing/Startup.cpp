@@ -5,6 +5,7 @@
 #include "script/front/fs_ibuilder.h"
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_ipascal.h"
+#include "script/library/fs_SysUtils.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
 #include "script/runtime/fs_sysfuncs.h"
@@ -31,7 +32,11 @@ void RegisterAll() {
     // Registration modules in installation order. A name registered by several modules
     // resolves to the module installed last.
     RegisterModuleClass(ModuleClassOf<TfsSysFunctions>("TfsSysFunctions"));
-    // Library modules, then class modules, follow here in their documented order.
+    // The library modules (docs/library.md), in this order: fs_DateUtils, fs_ESBPCSDateTime,
+    // fs_ESBPCSTimeZones, fs_JclAnsiStrings, fs_JclUnitConv, fs_Math, fs_StrUtils, fs_SysUtils,
+    // FS_File.
+    RegisterLibraryModule<fs_SysUtils::TF>(fs_SysUtils::Info());
+    // Class modules follow here in their documented order.
 
     // Settings-store handlers of properties that a component does not publish.
     RegisterCustomProp<TWregComboBoxProp>("ItemIndex");

@@ -535,8 +535,10 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, const Decla
     case fvtInt:
     case fvtFloat:
     case fvtClass:
-    case fvtInt64:
         initial = Variant(int32_t{0});
+        break;
+    case fvtInt64:
+        initial = Variant(int64_t{0});
         break;
     default:
         initial = Variant::Null();
