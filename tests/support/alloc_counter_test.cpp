@@ -14,13 +14,25 @@ std::atomic<long> gFailAt{0};
 } // namespace pt::test
 
 #ifdef PT_ALLOC_FAILURE_WORKS
+// The interposer runs before the sanitizer's runtime has started (its own start-up allocates
+// through it): none of it may be instrumented.
+#if defined(PT_UNDER_SANITIZER)
+#define PT_RAW __attribute__((no_sanitize_address, no_sanitize_undefined))
+#else
+#define PT_RAW
+#endif
+
 namespace {
 
 // Counts one allocation; false when it is the one to fail.
-inline bool Allowed() {
-    if (!pt::test::gCounting.load(std::memory_order_relaxed)) return true;
-    const long n = pt::test::gAllocations.fetch_add(1, std::memory_order_relaxed) + 1;
-    return n != pt::test::gFailAt.load(std::memory_order_relaxed);
+PT_RAW inline bool Allowed() {
+    // Builtins on the atomics' values: std::atomic's members are functions of their own,
+    // instrumented in the Debug build.
+    if (!__atomic_load_n(reinterpret_cast<bool*>(&pt::test::gCounting), __ATOMIC_RELAXED))
+        return true;
+    const long n =
+        __atomic_add_fetch(reinterpret_cast<long*>(&pt::test::gAllocations), 1, __ATOMIC_RELAXED);
+    return n != __atomic_load_n(reinterpret_cast<long*>(&pt::test::gFailAt), __ATOMIC_RELAXED);
 }
 
 } // namespace
@@ -39,10 +51,10 @@ using FreeFn = void (*)(void*);
 // from a small static arena that is never freed.
 alignas(16) char g_arena[8192];
 size_t g_arenaUsed = 0;
-bool InArena(const void* p) {
+PT_RAW bool InArena(const void* p) {
     return p >= g_arena && p < g_arena + sizeof g_arena;
 }
-void* FromArena(size_t n) {
+PT_RAW void* FromArena(size_t n) {
     n = (n + 15) & ~size_t{15};
     if (g_arenaUsed + n > sizeof g_arena) return nullptr;
     void* p = g_arena + g_arenaUsed;
@@ -51,14 +63,14 @@ void* FromArena(size_t n) {
 }
 
 struct Next {
-    MallocFn malloc = nullptr;
-    CallocFn calloc = nullptr;
-    ReallocFn realloc = nullptr;
-    FreeFn free = nullptr;
-    bool resolving = false;
+    MallocFn malloc;
+    CallocFn calloc;
+    ReallocFn realloc;
+    FreeFn free;
+    bool resolving;
 };
-Next& N() {
-    static Next next;
+Next next; // zero before any code runs: no guard, no constructor
+PT_RAW Next& N() {
     if (!next.free && !next.resolving) {
         next.resolving = true;
         next.malloc = reinterpret_cast<MallocFn>(dlsym(RTLD_NEXT, "malloc"));
@@ -73,12 +85,18 @@ Next& N() {
 } // namespace
 
 extern "C" {
-void* malloc(size_t n) {
+// What the dynamic loader keeps for the life of the process reaches the leak checker through
+// this interposer, where the sanitizer no longer recognises it as the loader's.
+__attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:dl_open_worker\nleak:_dl_map_object\nleak:_dl_new_object\n";
+}
+
+PT_RAW void* malloc(size_t n) {
     Next& x = N();
     if (!x.malloc) return FromArena(n);
     return Allowed() ? x.malloc(n) : nullptr;
 }
-void* calloc(size_t n, size_t size) {
+PT_RAW void* calloc(size_t n, size_t size) {
     Next& x = N();
     if (!x.calloc) {
         void* p = FromArena(n * size);
@@ -87,7 +105,7 @@ void* calloc(size_t n, size_t size) {
     }
     return Allowed() ? x.calloc(n, size) : nullptr;
 }
-void* realloc(void* p, size_t n) {
+PT_RAW void* realloc(void* p, size_t n) {
     if (InArena(p)) { // grown out of the arena: the old block stays there
         void* q = malloc(n);
         if (q) __builtin_memcpy(q, p, n);
@@ -95,7 +113,7 @@ void* realloc(void* p, size_t n) {
     }
     return Allowed() ? N().realloc(p, n) : nullptr;
 }
-void free(void* p) {
+PT_RAW void free(void* p) {
     if (!p || InArena(p)) return;
     N().free(p);
 }
