@@ -9,8 +9,9 @@
 set(PT_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB PT_FUZZ_SOURCES CONFIGURE_DEPENDS ${PT_FUZZ_DIR}/fuzz_*.cpp)
 set(PT_FUZZ_SMOKE_RUNS 3000 CACHE STRING "Mutated inputs of each fuzz smoke test")
-# Targets whose every input costs file writes run fewer.
+# Targets whose every input costs file writes, or a whole compile, run fewer.
 set(PT_FUZZ_SMOKE_RUNS_registry_file 200)
+set(PT_FUZZ_SMOKE_RUNS_parser 300)
 
 foreach(src ${PT_FUZZ_SOURCES})
   get_filename_component(name ${src} NAME_WE)

@@ -88,7 +88,8 @@ extern "C" {
 // What the dynamic loader keeps for the life of the process reaches the leak checker through
 // this interposer, where the sanitizer no longer recognises it as the loader's.
 __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:dl_open_worker\nleak:_dl_map_object\nleak:_dl_new_object\n";
+    // (the C library's locale path, kept for the process, likewise)
+    return "leak:dl_open_worker\nleak:_dl_map_object\nleak:_dl_new_object\nleak:__argz_add_sep\n";
 }
 
 PT_RAW void* malloc(size_t n) {
