@@ -1,5 +1,6 @@
 # Fuzz targets: every tests/fuzz/fuzz_<name>.cpp defines LLVMFuzzerTestOneInput for one reader
-# of outside input, with seeds in tests/fuzz/corpus/<name>/.
+# of outside input, with seeds in tests/fuzz/corpus/<name>/ and an optional dictionary
+# tests/fuzz/<name>.dict.
 #
 # Always: fuzz_<name>_smoke, the target with the standalone driver (driver_main.cpp), and a
 # ctest entry that runs the seeds plus a fixed number of mutated inputs (the same inputs on
@@ -23,8 +24,13 @@ foreach(src ${PT_FUZZ_SOURCES})
   if(DEFINED PT_FUZZ_SMOKE_RUNS_${target})
     set(runs ${PT_FUZZ_SMOKE_RUNS_${target}})
   endif()
+  # A target's dictionary, when it has one: tests/fuzz/<name>.dict.
+  set(dict_args)
+  if(EXISTS ${PT_FUZZ_DIR}/${target}.dict)
+    set(dict_args --dict ${PT_FUZZ_DIR}/${target}.dict)
+  endif()
   add_test(NAME ${name}_smoke
-           COMMAND ${name}_smoke --runs ${runs} --seed 1
+           COMMAND ${name}_smoke --runs ${runs} --seed 1 ${dict_args}
                    ${PT_FUZZ_DIR}/corpus/${target})
   set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 120)
 endforeach()
