@@ -1,6 +1,7 @@
 # Thin wrapper over CMake. `make run` and `make test` install what they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build/asan
+TSAN_BUILD ?= build/tsan
 # Compiler cache when the machine has one (builds of several trees and CI reuse objects).
 CCACHE     := $(shell command -v ccache 2>/dev/null)
 CMAKE_ARGS ?= $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -12,7 +13,7 @@ FUZZ_TARGETS ?= $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.
 
 PREFIX     ?= /usr/local
 
-.PHONY: setup configure build run test test-fast test-asan bench fuzz clean install package catalogue-page
+.PHONY: setup configure build run test test-fast test-asan test-tsan bench fuzz clean install package catalogue-page
 
 setup:
 	@./scripts/setup
@@ -36,7 +37,7 @@ install: build
 package: build
 	@cd $(BUILD) && cpack -G DEB
 
-test: test-fast test-asan
+test: test-fast test-asan test-tsan
 
 test-fast: build
 	cd $(BUILD) && ctest $(CTEST_ARGS)
@@ -50,6 +51,15 @@ test-asan: setup
 catalogue-page: configure
 	@cmake --build $(BUILD) --target pipetask_host
 	@./scripts/catalogue-page $(BUILD)/pipetask > docs/catalogue.md.new && mv docs/catalogue.md.new docs/catalogue.md
+
+# ThreadSanitizer over the tests that run module objects, scripts and lists on several threads
+# (ctest label "concurrency"); only what they need is built.
+TSAN_TARGETS ?= pipetask pipetask_tests pt_processing_tests pt_abi_stress
+
+test-tsan: setup
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPT_SANITIZE=thread -DPT_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) --target $(TSAN_TARGETS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest $(CTEST_ARGS) -L concurrency
 
 bench: build
 	@./scripts/run-bench $(BUILD)

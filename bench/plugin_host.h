@@ -4,7 +4,7 @@
 // lines go nowhere and cost nothing beyond their making.
 #pragma once
 
-#include <pipetask/pipetask.h>
+#include <pipetask/pt_helpers.h>
 
 #include <dlfcn.h>
 #include <stdlib.h>

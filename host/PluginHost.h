@@ -6,7 +6,7 @@
 #include "Console.h"
 #include "Runner.h"
 
-#include <pipetask/pipetask.h>
+#include <pipetask/pt_helpers.h>
 
 #include <atomic>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // the compile workload.
 #pragma once
 
-#include <pipetask/pipetask.h>
+#include <pipetask/pt_helpers.h>
 
 #include <cstdint>
 #include <memory>

@@ -13,7 +13,7 @@
 // Usage: pipetask_processing_bench [libpipetask.so] [benchmark flags]
 #include <benchmark/benchmark.h>
 
-#include <pipetask/pipetask.h>
+#include <pipetask/pt_helpers.h>
 
 #include <dlfcn.h>
 #include <stdlib.h>

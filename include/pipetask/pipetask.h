@@ -1,13 +1,47 @@
 /*
- * The module boundary of Pipetask: everything a host needs to load libpipetask.so and talk to
- * it. Valid C99 and C++; any language with a C FFI can mirror it.
+ * pipetask.h: the embedding interface of Pipetask, everything a host needs to load
+ * libpipetask.so and drive it. Valid C99 and C++; any language with a C FFI can mirror it.
+ * The inline helpers that create, fill, read and free strings, items and lists are in
+ * <pipetask/pt_helpers.h>; a host that builds lists in C includes that header instead.
  *
- * Contents: the call record and its constants, module roles, result codes, the twelve exports
- * (as function-pointer types, for dlsym), the parameter-list layouts with their class
- * descriptor, the host window record (NoxMessageWindow) and its messages, the host's send
- * functions, and inline helpers that create, fill, read and free strings, values, items and
- * lists. Host and module both use these helpers, so both sides follow one code path and one
- * allocator (the C library's malloc/free).
+ * Contents: result codes and constants, command words and parameter names, module roles, the
+ * parameter-list layouts with their class descriptor, the call record, the host window record
+ * (NoxMessageWindow) and its messages, the host's send functions, and the twelve exports with
+ * their contracts (as function-pointer types and names, for dlsym).
+ *
+ * The life of a module object, in the order a host calls:
+ *   1. dlopen the library; dlsym the twelve exports (PT_EXPORT_* names).
+ *   2. ExecutePluginCommand "LOAD" with a call record naming an instance number of the host's
+ *      choice (the first call that names a new number creates the module object).
+ *   3. ProcessData for each packet; read the rows published in ResultValue before the next
+ *      packet of the same object. GetEvents (twice) and GetLogEx when the window says so.
+ *   4. ExecutePluginCommand "UNLOAD"; a call with ReleaseFlag destroys the object.
+ *   5. dlclose: every object left is destroyed.
+ * Calls out of that order have documented results (never a crash): a packet before "LOAD"
+ * answers -3, one after "UNLOAD" -1; GetEvents before "LOAD" publishes no list; "UNLOAD" on
+ * an object that is not loaded answers 0 and changes nothing.
+ *
+ * Threads. Every export may be called from any thread. Module objects are independent: two
+ * threads may process packets of two objects at once. Calls on one object are serialised
+ * inside it (commands one at a time; packets one at a time).
+ *
+ * Calls from inside the host window's callbacks. While a packet runs, the module sends log
+ * lines and notifications to the host window on the packet's thread (NoxMessageWindow.send
+ * and .post). A host whose window handles a message on that thread, inside the send, may call
+ * from there:
+ *   - any export on ANOTHER module object;
+ *   - on the SAME object: the identity exports (GetPluginIntfVersion, GetAppMinVersion,
+ *     GetModuleDescription, GetModuleType, MultiThreadSupport), GetCustomCommands, GetLogEx
+ *     and GetEvents (both calls of the hand-over).
+ * Refused on the same object, because the packet holds its processing lock and a command
+ * takes the command lock before that lock: ProcessData and GetData answer -1,
+ * ExecutePluginCommand answers -3; ShowOptionsDialog from inside any packet shows nothing and
+ * sets ResultValue 0. They never wait for the packet, so none of them can deadlock.
+ *
+ * Ownership. The host owns the call record, its Params list and the input packet; the module
+ * owns the lists it publishes (output rows, events) and the description text. Strings, items
+ * and lists cross the boundary and are freed by either side with the C library's free (one
+ * allocator per process).
  *
  * Layouts. A 32-bit build has exactly the historic layouts (call record 52 bytes, item 40,
  * list 28, rows list 32). A 64-bit build keeps the field order; fields that hold a pointer are
@@ -20,10 +54,6 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/random.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -52,6 +82,33 @@ enum {
 #define PT_RESULTKIND_NUMBER 5u /* ResultValue holds a number */
 #define PT_INTF_VERSION_MAJOR 4u
 #define PT_INTF_VERSION_MINOR 0u
+
+/* Command words of ExecutePluginCommand (the value of PT_PARAM_COMMAND; compared exactly). */
+#define PT_CMD_LOAD "LOAD"
+#define PT_CMD_UNLOAD "UNLOAD"
+#define PT_CMD_SET_ITEMS "SET-ITEMS"
+#define PT_CMD_ITEMS "ITEMS"
+#define PT_CMD_SET_STATE "SET-STATE"
+#define PT_CMD_EVENTS_SUPPORT "EVENTS-SUPPORT"
+#define PT_CMD_EVENT "EVENT"
+#define PT_CMD_SAVE_SETTINGS_NOW "SAVE-SETTINGS-NOW"
+#define PT_CMD_LOAD_SETTINGS_NOW "LOAD-SETTINGS-NOW"
+
+/* Parameter names in the call record's Params list (matched without regard to ASCII case). */
+#define PT_PARAM_COMMAND "COMMAND"                        /* every command */
+#define PT_PARAM_REGISTRY_PATH "RegistryPath"             /* LOAD: registry key of the settings */
+#define PT_PARAM_INI_SECTION_PREFIX "INISectionPrefix"    /* LOAD: INI section prefix */
+#define PT_PARAM_HANDLE "HANDLE"                          /* LOAD: dlopen handle of the host */
+#define PT_PARAM_APPLICATION_NAME "ApplicationName"       /* LOAD: host module, if no HANDLE */
+#define PT_PARAM_INI_FILE "INI-FILE"                      /* LOAD, UNLOAD, settings commands */
+#define PT_PARAM_MESSAGES_WINDOW "MessagesProcessorHandle" /* any command: NoxMessageWindow* */
+#define PT_PARAM_OWNER_FORM "OWNERFORM"                   /* any command, dialog: owner window */
+#define PT_PARAM_LANGUAGE "LANGUAGE"                      /* any command, dialog: UI language */
+#define PT_PARAM_ITEMS "ITEMS"                            /* SET-ITEMS: the parser items text */
+#define PT_PARAM_RESULT "RESULT"                          /* ITEMS, SET-STATE, EVENTS-SUPPORT */
+#define PT_PARAM_DATA_SOURCES "DATA-SOURCES-IN-CFG"       /* SET-STATE */
+#define PT_PARAM_EVENT_TYPE "EVENT-TYPE"                  /* EVENT; also in every event row */
+#define PT_PARAM_EVENT_GLOBAL "EVENT-GLOBAL"              /* in global event rows */
 
 /* Module roles (TModuleType); a TModuleTypes set is one byte, bit n for ordinal n. */
 typedef enum TModuleType {
@@ -208,562 +265,122 @@ typedef int32_t(PT_STDCALL* TfSendByte)(uint32_t hostTag, uint32_t zero, uint32_
 
 /* ---- the module's exports --------------------------------------------------------------- */
 
+/*
+ * Common terms. "The record check": rec is not null, Signature is PT_CALL_SIGNATURE, and
+ * Params is not null unless ReleaseFlag is PT_RELEASE_FLAG. "Lookup": InstanceId (never 0)
+ * names the module object; the first call naming a new number creates it (not loaded), a
+ * call with ReleaseFlag = PT_RELEASE_FLAG destroys it and fails the lookup. "The data guard":
+ * the record check and lookup, then a refusal (-1) when the object is unloaded (after its
+ * last "UNLOAD"); a data call that meets an unloaded object still busy with another call waits
+ * up to 30 s for it. No export lets an exception, signal or abort out: failures map to the
+ * results given. Fields not named are neither read nor written.
+ */
+
+/* GetPluginIntfVersion (no record): the interface version, major in the low 16 bits, minor in
+ * the high 16 bits: PT_INTF_VERSION_MAJOR | PT_INTF_VERSION_MINOR << 16 (4). Any time. */
+#define PT_EXPORT_GET_PLUGIN_INTF_VERSION "GetPluginIntfVersion"
 typedef uint32_t(PT_STDCALL* TGetPluginIntfVersion)(void);
+
+/* GetAppMinVersion: reads InstanceId (lookup). The lowest host version the module needs
+ * (4.0); -1.0 when rec is null or the lookup fails. */
+#define PT_EXPORT_GET_APP_MIN_VERSION "GetAppMinVersion"
 typedef float(PT_STDCALL* TGetAppMinVersion)(PPluginCallRec rec);
+
+/* GetModuleDescription: reads InstanceId (lookup). The module's zero-terminated description
+ * ("Pipetask"), owned by the module object and valid while it lives; null when the lookup
+ * fails. */
+#define PT_EXPORT_GET_MODULE_DESCRIPTION "GetModuleDescription"
 typedef const char*(PT_STDCALL* TGetModuleDescription)(PPluginCallRec rec);
+
+/* GetModuleType: reads InstanceId (lookup). The module roles as bits (bit n for role n) in
+ * the low 16 bits, the module options shifted left by 16: 0x20 (mttFilter) for this module;
+ * 0 when the lookup fails. */
+#define PT_EXPORT_GET_MODULE_TYPE "GetModuleType"
 typedef int32_t(PT_STDCALL* TGetModuleType)(PPluginCallRec rec);
-typedef int32_t(PT_STDCALL* TMultiThreadSupport)(PPluginCallRec rec); /* 0 or 1 */
+
+/* MultiThreadSupport: reads InstanceId (lookup). 1: the host may call from several threads
+ * (always, once the lookup succeeds); 0 when it fails. */
+#define PT_EXPORT_MULTI_THREAD_SUPPORT "MultiThreadSupport"
+typedef int32_t(PT_STDCALL* TMultiThreadSupport)(PPluginCallRec rec);
+
+/* GetCustomCommands: reads InstanceId, Buffer, BufferSize; writes ResultKind (5) and
+ * ResultValue (the text's length) and fills Buffer by the text buffer protocol (below). This
+ * module has no custom commands: 0, ResultValue 0. 0 also when rec is null. */
+#define PT_EXPORT_GET_CUSTOM_COMMANDS "GetCustomCommands"
 typedef int32_t(PT_STDCALL* TGetCustomCommands)(PPluginCallRec rec);
+
+/* ExecutePluginCommand: the record check and lookup; reads Params ("COMMAND" and the
+ * parameters of the command, PT_PARAM_*), HostTag at "LOAD", CallTypes at "SET-STATE".
+ *   -1  the record check or lookup failed (a release request always ends here, after
+ *       destroying the object), or Params has no "COMMAND" (or it is Empty or Null);
+ *   -3  Params is not a list (wrong magic), a command handler raised (the exception is also
+ *       logged as an error line), or the command came from inside a command or packet of the
+ *       same object on the same thread (a callback; refused without waiting);
+ *   otherwise the command's result: "LOAD", "UNLOAD", "SET-STATE", "ITEMS", "SET-ITEMS",
+ *   "EVENTS-SUPPORT" answer 0 (-1 when their required parameter is missing: "ITEMS" needs a
+ *   "RESULT" item, "SET-STATE" a "RESULT" value, "SET-ITEMS" an "ITEMS" text); "EVENT" answers
+ *   0 (-1 without "EVENT-TYPE"); the settings commands and unknown words answer -2.
+ * "LOAD" counts: a second "LOAD" only counts, the matching "UNLOAD" only uncounts; "UNLOAD" on
+ * an object that is not loaded answers 0 and changes nothing. Commands on one object run one
+ * at a time; commands on different objects run in parallel. */
+#define PT_EXPORT_EXECUTE_PLUGIN_COMMAND "ExecutePluginCommand"
 typedef int32_t(PT_STDCALL* TExecutePluginCommand)(PPluginCallRec rec);
+
+/* ShowOptionsDialog: reads InstanceId (lookup) and Params ("INI-FILE", "LANGUAGE",
+ * "OWNERFORM"; may be null); writes ResultKind 5, ResultSize 4 and the status in ResultValue:
+ * 1 accepted (every other object with the same "RegistryPath" then reloads its settings),
+ * 0 not accepted (also: no display, or called from inside a packet), 2 lookup failed, 3 the
+ * module has no dialog. Returns nothing; a null rec returns at once. Modal: returns when the
+ * dialog closes. */
+#define PT_EXPORT_SHOW_OPTIONS_DIALOG "ShowOptionsDialog"
 typedef void(PT_STDCALL* TShowOptionsDialog)(PPluginCallRec rec);
+
+/* GetLogEx: reads InstanceId, Buffer, BufferSize; writes ResultKind (5) and ResultValue. The
+ * pending log lines (those the window did not take at once; at most 100, oldest dropped),
+ * each line ended by CR LF, by the text buffer protocol; BufferSize 0 discards them. A line
+ * is one byte (kind + 1: PT_LOG_*), "Pipetask. ", then the message with CR and LF blanked.
+ * 0 also when rec is null or the lookup fails. Safe from inside the window's callbacks. */
+#define PT_EXPORT_GET_LOG_EX "GetLogEx"
 typedef int32_t(PT_STDCALL* TGetLogEx)(PPluginCallRec rec);
+
+/* GetData: the data guard; reads CallTypes; writes ResultValue (0) and Buffer (null). This
+ * module supplies no data: 0. -1 refused by the guard (also: from inside this object's own
+ * packet), -3 an exception. */
+#define PT_EXPORT_GET_DATA "GetData"
 typedef int32_t(PT_STDCALL* TGetData)(PPluginCallRec rec);
+
+/* GetEvents: the data guard; reads and writes ResultKind and ResultValue. A two-call
+ * hand-over: a call whose ResultValue is not the address of the module's event list publishes
+ * it (ResultKind PT_RESULTKIND_LIST, ResultValue its address; one row per event: optional
+ * "EVENT-GLOBAL", "EVENT-TYPE" in upper case, the event's values, a row marker) and answers 0;
+ * events raised later wait for the next publication, which keeps the earlier unconfirmed ones
+ * first (at most 20000 items in all: above that the earlier ones are dropped). The host reads
+ * the rows, then calls again with that address in ResultValue: the list is emptied, 0. Before
+ * "LOAD" there is no list: 0 with ResultValue 0. -1 refused by the guard, -3 an exception.
+ * Safe from inside the window's callbacks. */
+#define PT_EXPORT_GET_EVENTS "GetEvents"
 typedef int32_t(PT_STDCALL* TGetEvents)(PPluginCallRec rec);
+
+/* ProcessData: the data guard; reads Params (must be a list), CallTypes, DataKind, Buffer (the
+ * input packet: a list of one row, or rows ended by "$NEW_ROW$" markers), SourceTag; writes
+ * ResultValue, ResultKind, and Buffer (null on return). The rows the script kept are published
+ * in a module-owned list (ResultKind PT_RESULTKIND_LIST, ResultValue its address, each row
+ * ended by a marker), valid and unchanged until the next packet of the same object but one.
+ *    0  processed (a run-time error of the script ends the row loop and is logged; rows kept
+ *       before it are published); also for an empty CallTypes (nothing runs);
+ *   -1  refused by the guard: after "UNLOAD", a bad record, or from inside this object's own
+ *       packet (a callback);
+ *   -3  an exception: before "LOAD", Params or Buffer not a list, out of memory (logged:
+ *       "Unable to execute ... Out of memory"; no rows are published);
+ *   -4  the configured script does not compile (logged once per configuration).
+ * Packets of one object are processed one at a time; of different objects, in parallel. */
+#define PT_EXPORT_PROCESS_DATA "ProcessData"
 typedef int32_t(PT_STDCALL* TProcessData)(PPluginCallRec rec);
 
-/* ---- text helpers ----------------------------------------------------------------------- */
-
-/* A constant byte string (refcount -1) can be declared by a host as
- *   static struct { int32_t rc; uint32_t len; char s[4]; } k = {-1, 3, "abc"};  -> k.s */
-
-/* UTF-8 to UTF-16. Writes at most `cap` units when out is non-null; returns the units needed.
- * Malformed bytes become U+FFFD. */
-static inline uint32_t pt_utf8_to_utf16(const char* in, uint32_t len, uint16_t* out, uint32_t cap) {
-    const unsigned char* s = (const unsigned char*)in;
-    uint32_t i = 0, n = 0;
-    while (i < len) {
-        uint32_t c = s[i], need = 0, cp, k;
-        if (c < 0x80) {
-            cp = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            cp = c & 0x1F;
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            cp = c & 0x0F;
-            need = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            cp = c & 0x07;
-            need = 3;
-        } else {
-            cp = 0xFFFD;
-        }
-        for (k = 1; k <= need; k++) {
-            if (i + k >= len || (s[i + k] & 0xC0) != 0x80) break;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (k <= need || (need == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (need == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-            cp = 0xFFFD;
-            need = 0;
-        }
-        i += need + 1;
-        if (cp >= 0x10000) {
-            if (out && n + 1 < cap) {
-                out[n] = (uint16_t)(0xD800 + ((cp - 0x10000) >> 10));
-                out[n + 1] = (uint16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            }
-            n += 2;
-        } else {
-            if (out && n < cap) out[n] = (uint16_t)cp;
-            n += 1;
-        }
-    }
-    return n;
-}
-
-/* UTF-16 to UTF-8. Writes at most `cap` bytes when out is non-null; returns the bytes needed.
- * Unpaired surrogates become U+FFFD. */
-static inline uint32_t pt_utf16_to_utf8(const uint16_t* in, uint32_t units, char* out,
-                                        uint32_t cap) {
-    uint32_t i = 0, n = 0;
-    while (i < units) {
-        uint32_t cp = in[i++];
-        unsigned char buf[4];
-        uint32_t k, m;
-        if (cp >= 0xD800 && cp <= 0xDBFF && i < units && in[i] >= 0xDC00 && in[i] <= 0xDFFF)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i++] - 0xDC00);
-        else if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = 0xFFFD;
-        if (cp < 0x80) {
-            buf[0] = (unsigned char)cp;
-            m = 1;
-        } else if (cp < 0x800) {
-            buf[0] = (unsigned char)(0xC0 | (cp >> 6));
-            buf[1] = (unsigned char)(0x80 | (cp & 0x3F));
-            m = 2;
-        } else if (cp < 0x10000) {
-            buf[0] = (unsigned char)(0xE0 | (cp >> 12));
-            buf[1] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
-            buf[2] = (unsigned char)(0x80 | (cp & 0x3F));
-            m = 3;
-        } else {
-            buf[0] = (unsigned char)(0xF0 | (cp >> 18));
-            buf[1] = (unsigned char)(0x80 | ((cp >> 12) & 0x3F));
-            buf[2] = (unsigned char)(0x80 | ((cp >> 6) & 0x3F));
-            buf[3] = (unsigned char)(0x80 | (cp & 0x3F));
-            m = 4;
-        }
-        for (k = 0; k < m; k++, n++)
-            if (out && n < cap) out[n] = (char)buf[k];
-    }
-    return n;
-}
-
-/* Stores UTF-8 text as a wide string value (the form in which list values carry text). */
-static inline int pt_value_set_text(PtValue* v, const char* utf8, uint32_t len) {
-    uint32_t units = pt_utf8_to_utf16(utf8, len, NULL, 0);
-    uint16_t* w = NULL;
-    if (units) {
-        w = pt_wstr_new(NULL, units);
-        if (!w) return 0;
-        pt_utf8_to_utf16(utf8, len, w, units);
-    }
-    pt_value_clear(v);
-    v->vt = PT_VAR_OLESTR;
-    v->u.wstr = w;
-    return 1;
-}
-
-/* The system's lower-case mapping of a name: A-Z, and the capital letters of Latin-1,
- * Latin Extended-A, Greek and Cyrillic (each keeps its UTF-8 length). */
-static inline void pt_lower_name(char* s, uint32_t len) {
-    unsigned char* p = (unsigned char*)s;
-    uint32_t i = 0;
-    while (i < len) {
-        uint32_t c = p[i];
-        if (c >= 'A' && c <= 'Z') {
-            p[i] = (unsigned char)(c + 32);
-            i++;
-        } else if (c >= 0xC2 && c <= 0xDF && i + 1 < len && (p[i + 1] & 0xC0) == 0x80) {
-            uint32_t cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F), lo = cp;
-            if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) ||
-                (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) || (cp >= 0x410 && cp <= 0x42F))
-                lo = cp + 0x20;
-            else if (cp >= 0x400 && cp <= 0x40F)
-                lo = cp + 0x50;
-            else if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177))
-                lo = cp | 1;
-            else if (((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) && (cp & 1))
-                lo = cp + 1;
-            else if (cp == 0x178)
-                lo = 0xFF;
-            if (lo != cp) {
-                p[i] = (unsigned char)(0xC0 | (lo >> 6));
-                p[i + 1] = (unsigned char)(0x80 | (lo & 0x3F));
-            }
-            i += 2;
-        } else {
-            i++;
-        }
-    }
-}
-
-/* A new version-4 GUID in registry form "{8-4-4-4-12}" (upper-case hex) as a boundary string;
- * null when no memory. */
-static inline char* pt_guid_text(void) {
-    unsigned char b[16];
-    char text[39];
-    size_t got = 0;
-    while (got < sizeof b) {
-        ssize_t r = getrandom(b + got, sizeof b - got, 0);
-        if (r <= 0) break;
-        got += (size_t)r;
-    }
-    if (got < sizeof b) { /* no entropy source: still unique enough within the process */
-        static uint32_t counter;
-        uint64_t seed = (uint64_t)(uintptr_t)&got ^
-                        ((uint64_t)__atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED) << 32);
-        size_t i;
-        for (i = 0; i < sizeof b; i++) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            b[i] = (unsigned char)(seed >> 33);
-        }
-    }
-    b[6] = (unsigned char)((b[6] & 0x0F) | 0x40);
-    b[8] = (unsigned char)((b[8] & 0x3F) | 0x80);
-    snprintf(text, sizeof text,
-             "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
-             b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-             b[15]);
-    return pt_str_new(text, 38);
-}
-
-/* ---- items ------------------------------------------------------------------------------ */
-
-static const PtItemClass pt_item_class = {"\x12TnoxParamsListItem"};
-
-/* A new item named by `name` (len bytes) holding a copy of `value` (null: Empty); State is
- * set as the list operations set it (2). Null when no memory. */
-static inline PtParamsListItem* pt_item_new(const char* name, uint32_t len, const PtValue* value) {
-    PtParamsListItem* it = (PtParamsListItem*)calloc(1, sizeof(PtParamsListItem));
-    if (!it) return NULL;
-    it->Class = &pt_item_class;
-    if (len) {
-        it->Name = pt_str_new(name, len);
-        it->LowerName = pt_str_new(name, len);
-        if (!it->Name || !it->LowerName) {
-            pt_str_release(it->Name);
-            pt_str_release(it->LowerName);
-            free(it);
-            return NULL;
-        }
-        pt_lower_name(it->LowerName, len);
-    }
-    it->State = PT_ITEM_STATE_SET;
-    if (value) pt_value_copy(&it->Value, value);
-    return it;
-}
-
-/* A new item sharing the name strings of `src` and holding a copy of its value. */
-static inline PtParamsListItem* pt_item_copy(const PtParamsListItem* src) {
-    PtParamsListItem* it = (PtParamsListItem*)calloc(1, sizeof(PtParamsListItem));
-    if (!it) return NULL;
-    it->Class = &pt_item_class;
-    it->Name = src->Name;
-    it->LowerName = src->LowerName;
-    pt_str_addref(it->Name);
-    pt_str_addref(it->LowerName);
-    it->State = PT_ITEM_STATE_SET;
-    pt_value_copy(&it->Value, &src->Value);
-    return it;
-}
-
-/* Destroys an item: empties its value, releases its name texts, frees it. */
-static inline void pt_item_free(PtParamsListItem* it) {
-    if (!it) return;
-    pt_value_clear(&it->Value);
-    pt_str_release(it->Name);
-    pt_str_release(it->LowerName);
-    free(it);
-}
-
-static inline int pt_item_name_is(const PtParamsListItem* it, const char* name, uint32_t len) {
-    return pt_str_bytes(it->Name) == len && (len == 0 || memcmp(it->Name, name, len) == 0);
-}
-
-static inline int pt_item_is_new_row(const PtParamsListItem* it) {
-    return pt_item_name_is(it, PT_NEW_ROW, PT_NEW_ROW_LEN);
-}
-
-/* ---- lists: default operations of a list class ------------------------------------------ */
-
-static inline int pt_list_grow_default(PtParamsList* self) {
-    int32_t cap = self->Capacity;
-    int32_t grown = cap < 8 ? 8 : (cap > 0x3FFFFFFF / 2 ? 0x3FFFFFFF : cap + cap / 2);
-    PtParamsListItem** items;
-    if (grown <= cap) return 0;
-    items = (PtParamsListItem**)realloc(self->Items, (size_t)grown * sizeof(PtParamsListItem*));
-    if (!items) return 0;
-    self->Items = items;
-    self->Capacity = grown;
-    return 1;
-}
-
-static inline void pt_list_notify_default(PtParamsList* self, PtParamsListItem* item,
-                                          int32_t action) {
-    (void)self;
-    (void)item;
-    (void)action;
-}
-
-static inline void pt_list_error_default(PtParamsList* self, const char* message, intptr_t data) {
-    (void)self;
-    (void)message;
-    (void)data;
-}
-
-/* Replaces the pointer at i (0 <= i < Count), notifying the old item's removal and the new
- * one's arrival. Returns 0 (after Error) when i is out of range. */
-static inline int pt_list_put(PtParamsList* self, int32_t i, PtParamsListItem* item) {
-    PtParamsListItem* old;
-    if (i < 0 || i >= self->Count) {
-        self->Class->Error(self, "List index out of bounds (%d)", i);
-        return 0;
-    }
-    old = self->Items[i];
-    self->Items[i] = item;
-    if (old) self->Class->Notify(self, old, PT_NOTIFY_DELETED);
-    if (item) self->Class->Notify(self, item, PT_NOTIFY_ADDED);
-    return 1;
-}
-
-static inline void pt_list_clear_default(PtParamsList* self) {
-    int32_t i;
-    for (i = 0; i < self->Count; i++) {
-        PtParamsListItem* it = self->Items[i];
-        if (!it) continue;
-        pt_list_put(self, i, NULL);
-        pt_item_free(it);
-    }
-    self->Count = 0;
-    self->Capacity = 0;
-    free(self->Items);
-    self->Items = NULL;
-}
-
-/* Fills a freshly allocated (zeroed) list object: magic, a new list id, empty. */
-static inline int pt_list_init(PtParamsList* self, const PtListClass* cls) {
-    self->Class = cls;
-    self->Items = NULL;
-    self->Count = 0;
-    self->Capacity = 0;
-    self->Unused24 = NULL;
-    self->ListId = pt_guid_text();
-    if (!self->ListId) return 0;
-    self->Magic = PT_LIST_MAGIC;
-    return 1;
-}
-
-static inline int pt_class_name_is(const PtListClass* cls, const char* name) {
-    size_t n = strlen(name), i;
-    const unsigned char* s = (const unsigned char*)cls->ClassName;
-    if (!s || s[0] != n) return 0;
-    for (i = 0; i < n; i++) {
-        unsigned char a = s[1 + i], b = (unsigned char)name[i];
-        if (a >= 'A' && a <= 'Z') a = (unsigned char)(a + 32);
-        if (b >= 'A' && b <= 'Z') b = (unsigned char)(b + 32);
-        if (a != b) return 0;
-    }
-    return 1;
-}
-
-static inline PtParamsList* pt_list_create_default(const PtListClass* cls) {
-    size_t size = pt_class_name_is(cls, "TnoxRowsParamsList") ? sizeof(PtRowsParamsList)
-                                                              : sizeof(PtParamsList);
-    PtParamsList* l = (PtParamsList*)calloc(1, size);
-    if (!l) return NULL;
-    if (!pt_list_init(l, cls)) {
-        free(l);
-        return NULL;
-    }
-    return l;
-}
-
-/* The classes a host uses for the lists it creates. */
-static const PtListClass pt_host_list_class = {"\x0eTnoxParamsList",   pt_list_grow_default,
-                                               pt_list_notify_default, pt_list_clear_default,
-                                               pt_list_error_default,  pt_list_create_default};
-static const PtListClass pt_host_rows_list_class = {
-    "\x12TnoxRowsParamsList", pt_list_grow_default,  pt_list_notify_default,
-    pt_list_clear_default,    pt_list_error_default, pt_list_create_default};
-
-/* ---- lists: operations (any side, any list with a valid magic) --------------------------- */
-
-static inline PtParamsList* pt_list_new(const PtListClass* cls) {
-    return cls->Create(cls);
-}
-
-/* Destroys a list the caller owns: magic := 0, Clear, release. */
-static inline void pt_list_free(PtParamsList* self) {
-    if (!self) return;
-    self->Magic = 0;
-    self->Class->Clear(self);
-    pt_str_release(self->ListId);
-    self->ListId = NULL;
-    free(self);
-}
-
-static inline int pt_list_valid(const PtParamsList* self) {
-    return self && self->Magic == PT_LIST_MAGIC;
-}
-
-static inline PtParamsListItem* pt_list_at(const PtParamsList* self, int32_t i) {
-    return (i < 0 || i >= self->Count) ? NULL : self->Items[i];
-}
-
-/* Platform list append: Grow when full, then Notify (item, added). 0 when growing failed. */
-static inline int pt_list_append(PtParamsList* self, PtParamsListItem* item) {
-    if (self->Count >= self->Capacity &&
-        (!self->Class->Grow(self) || self->Count >= self->Capacity))
-        return 0;
-    self->Items[self->Count++] = item;
-    self->Class->Notify(self, item, PT_NOTIFY_ADDED);
-    return 1;
-}
-
-/*
- * Index of the first item whose lower-case name equals `name` with A-Z folded, searching from
- * `from` to `to` (to < 0 or past the end: to the end; to = -2 also stops at the end of the row
- * that starts at `from`). -1 when there is none. The caller checks the magic.
- */
-static inline int32_t pt_list_index_of(const PtParamsList* self, const char* name, uint32_t len,
-                                       int32_t from, int32_t to) {
-    int32_t i, last;
-    if (self->Count == 0) return -1;
-    if (from < 0) from = 0;
-    last = (to < 0 || to >= self->Count) ? self->Count - 1 : to;
-    for (i = from; i <= last; i++) {
-        const PtParamsListItem* it = self->Items[i];
-        if (!it) continue;
-        if (pt_str_bytes(it->LowerName) == len) {
-            /* the key is folded while comparing: no copy of it, whatever its length */
-            const char* lower = it->LowerName;
-            uint32_t k = 0;
-            for (; k < len; k++) {
-                char c = name[k];
-                if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
-                if (lower[k] != c) break;
-            }
-            if (k == len) return i;
-        }
-        if (to == -2 && pt_item_is_new_row(it)) return -1;
-    }
-    return -1;
-}
-
-/* Whether `name` is blank after trimming characters <= 32 at both ends. */
-static inline int pt_name_blank(const char* name, uint32_t len) {
-    uint32_t i;
-    for (i = 0; i < len; i++)
-        if ((unsigned char)name[i] > 32) return 0;
-    return 1;
-}
-
-/* A copy of `v` in the form stored in lists (byte strings become wide strings). */
-static inline int pt_value_for_list(PtValue* dst, const PtValue* v) {
-    if (v->vt == PT_VAR_STRING) return pt_value_set_text(dst, v->u.str, pt_str_bytes(v->u.str));
-    pt_value_copy(dst, v);
-    return 1;
-}
-
-/* Add: appends a new item unless the name is blank (null then, also when out of memory). */
-static inline PtParamsListItem* pt_list_add(PtParamsList* self, const char* name, uint32_t len,
-                                            const PtValue* value) {
-    PtParamsListItem* it;
-    if (pt_name_blank(name, len)) return NULL;
-    it = pt_item_new(name, len, NULL);
-    if (!it) return NULL;
-    if (value && !pt_value_for_list(&it->Value, value)) {
-        pt_item_free(it);
-        return NULL;
-    }
-    if (!pt_list_append(self, it)) {
-        pt_item_free(it);
-        return NULL;
-    }
-    return it;
-}
-
-static inline PtParamsListItem* pt_list_add_new_row(PtParamsList* self) {
-    PtValue null_value;
-    memset(&null_value, 0, sizeof null_value);
-    null_value.vt = PT_VAR_NULL;
-    return pt_list_add(self, PT_NEW_ROW, PT_NEW_ROW_LEN, &null_value);
-}
-
-static inline PtParamsListItem* pt_list_add_item_copy(PtParamsList* self,
-                                                      const PtParamsListItem* src) {
-    PtParamsListItem* it;
-    if (!src) return NULL;
-    if (pt_name_blank(src->Name, pt_str_bytes(src->Name))) return NULL;
-    it = pt_item_copy(src);
-    if (!it) return NULL;
-    if (it->Value.vt == PT_VAR_STRING) {
-        PtValue v = it->Value;
-        memset(&it->Value, 0, sizeof it->Value);
-        if (!pt_value_for_list(&it->Value, &v)) {
-            pt_value_clear(&v);
-            pt_item_free(it);
-            return NULL;
-        }
-        pt_value_clear(&v);
-    }
-    if (!pt_list_append(self, it)) {
-        pt_item_free(it);
-        return NULL;
-    }
-    return it;
-}
-
-/* Appends copies of every item of `src`; 0 when src is null or empty. The caller checks the
- * magic of both lists. */
-static inline int pt_list_add_list(PtParamsList* self, const PtParamsList* src) {
-    int32_t i, n;
-    if (!src || src->Count == 0) return 0;
-    n = src->Count; /* src may be self: copy only what was there */
-    for (i = 0; i < n; i++) pt_list_add_item_copy(self, src->Items[i]);
-    return 1;
-}
-
-/* AddList, then a row marker unless the source already ended with one. */
-static inline int pt_list_add_row(PtParamsList* self, const PtParamsList* src) {
-    int32_t n = src ? src->Count : 0;
-    int ended = n > 0 && src->Items[n - 1] && pt_item_is_new_row(src->Items[n - 1]);
-    if (!pt_list_add_list(self, src)) return 0;
-    if (!ended) pt_list_add_new_row(self);
-    return 1;
-}
-
-/* Deletes item i (i < Count; later items move down). Returns 0 for i < 0 (after Error). */
-static inline int pt_list_delete(PtParamsList* self, int32_t i) {
-    PtParamsListItem* it;
-    if (i < 0) {
-        self->Class->Error(self, "List index out of bounds (%d)", i);
-        return 0;
-    }
-    if (i >= self->Count) return 1;
-    it = self->Items[i];
-    pt_list_put(self, i, NULL);
-    pt_item_free(it);
-    memmove(self->Items + i, self->Items + i + 1,
-            (size_t)(self->Count - i - 1) * sizeof *self->Items);
-    self->Count--;
-    return 1;
-}
-
-/* SetValue: the first item named `name` gets a copy of `value` (text as a wide string); a
- * missing name is added when addIfMissing. Null when there is no such item. */
-static inline PtParamsListItem* pt_list_set_value(PtParamsList* self, const char* name,
-                                                  uint32_t len, const PtValue* value,
-                                                  int addIfMissing) {
-    int32_t i = pt_list_index_of(self, name, len, 0, -1);
-    PtParamsListItem* it = i >= 0 ? self->Items[i] : NULL;
-    if (!it && addIfMissing) {
-        PtValue null_value;
-        memset(&null_value, 0, sizeof null_value);
-        null_value.vt = PT_VAR_NULL;
-        it = pt_list_add(self, name, len, &null_value);
-    }
-    if (!it) return NULL;
-    if (!pt_value_for_list(&it->Value, value)) return NULL;
-    return it;
-}
-
-/* Convenience for C hosts: add a named UTF-8 text / integer / boolean / Null value. */
-static inline PtParamsListItem* pt_list_add_text(PtParamsList* self, const char* name,
-                                                 const char* text) {
-    PtValue v;
-    PtParamsListItem* it;
-    memset(&v, 0, sizeof v);
-    if (!pt_value_set_text(&v, text, (uint32_t)strlen(text))) return NULL;
-    it = pt_list_add(self, name, (uint32_t)strlen(name), &v);
-    pt_value_clear(&v);
-    return it;
-}
-static inline PtParamsListItem* pt_list_add_int64(PtParamsList* self, const char* name, int64_t x) {
-    PtValue v;
-    memset(&v, 0, sizeof v);
-    pt_value_set_int64(&v, x);
-    return pt_list_add(self, name, (uint32_t)strlen(name), &v);
-}
-static inline PtParamsListItem* pt_list_add_bool(PtParamsList* self, const char* name, int x) {
-    PtValue v;
-    memset(&v, 0, sizeof v);
-    pt_value_set_bool(&v, x);
-    return pt_list_add(self, name, (uint32_t)strlen(name), &v);
-}
-static inline PtParamsListItem* pt_list_add_null(PtParamsList* self, const char* name) {
-    PtValue v;
-    memset(&v, 0, sizeof v);
-    v.vt = PT_VAR_NULL;
-    return pt_list_add(self, name, (uint32_t)strlen(name), &v);
-}
-
-/* The value of the first item named `name` (whole list), or null. */
-static inline const PtValue* pt_list_find_value(const PtParamsList* self, const char* name) {
-    int32_t i = pt_list_index_of(self, name, (uint32_t)strlen(name), 0, -1);
-    return i >= 0 ? &self->Items[i]->Value : NULL;
-}
+/* The text buffer protocol (GetCustomCommands, GetLogEx): ResultValue := the text's length in
+ * bytes. Empty text, or longer than BufferSize: nothing is copied, 0 (call again with a larger
+ * buffer). Otherwise the bytes go to Buffer without a terminating zero and the length is the
+ * answer. */
 
 /* ---- layout checks ---------------------------------------------------------------------- */
 

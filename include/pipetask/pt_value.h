@@ -101,12 +101,18 @@ typedef char pt_value_size_check[(sizeof(PtValue) == 16) ? 1 : -1];
 
 /* ---- strings ---------------------------------------------------------------------------- */
 
+/* The longest strings a value holds: PT_STR_MAX_BYTES bytes, PT_WSTR_MAX_UNITS UTF-16 units, so
+ * that every length (also a wide string's byte length) stays a positive 32-bit signed number.
+ * pt_str_new and pt_wstr_new refuse longer strings (null, as when out of memory). */
+#define PT_STR_MAX_BYTES 0x7FFFFFF0u
+#define PT_WSTR_MAX_UNITS 0x3FFFFFF0u
+
 static inline int32_t* pt_str_refp(const void* s) { return (int32_t*)((char*)(s)-8); }
 static inline uint32_t pt_str_bytes(const void* s) { return s ? *(const uint32_t*)((const char*)s - 4) : 0; }
 
 /* A new byte string of `len` bytes copied from `data` (data may be null: zero-filled). */
 static inline char* pt_str_new(const char* data, uint32_t len) {
-    char* block = (char*)malloc((size_t)len + 9);
+    char* block = len > PT_STR_MAX_BYTES ? NULL : (char*)malloc((size_t)len + 9);
     if (!block) return NULL;
     *(int32_t*)block = 1;
     *(uint32_t*)(block + 4) = len;
@@ -118,7 +124,7 @@ static inline char* pt_str_new(const char* data, uint32_t len) {
 
 /* A new wide string of `units` UTF-16 code units. */
 static inline uint16_t* pt_wstr_new(const uint16_t* data, uint32_t units) {
-    char* block = (char*)malloc((size_t)units * 2 + 10);
+    char* block = units > PT_WSTR_MAX_UNITS ? NULL : (char*)malloc((size_t)units * 2 + 10);
     if (!block) return NULL;
     *(int32_t*)block = 1;
     *(uint32_t*)(block + 4) = units * 2;

@@ -1,5 +1,7 @@
 #include "common/noxParamLst.h"
 
+#include "value/Assert.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -66,6 +68,8 @@ const TnoxParamsList* TnoxParamsList::Checked(const PtParamsList* p) {
 
 void TnoxParamsList::CheckMagic(const char* operation) const {
     if (Magic != PT_LIST_MAGIC) Fail(std::string(operation) + ": invalid parameter list");
+    PT_ASSERT(Count >= 0 && Count <= Capacity && (Count == 0 || Items),
+              "a list's count is within its capacity and its items exist");
 }
 
 std::string_view TnoxParamsList::ClassName() const noexcept {

@@ -8,7 +8,7 @@
 // A list has no lock: one thread uses it at a time.
 #pragma once
 
-#include <pipetask/pipetask.h>
+#include <pipetask/pt_helpers.h>
 
 #include "value/fs_variant.h"
 

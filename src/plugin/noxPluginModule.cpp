@@ -1,4 +1,6 @@
 #include "plugin/noxPluginModule.h"
+
+#include "value/Assert.h"
 #include "value/TextUtil.h"
 
 #include "platform/ModuleInfo.h"
@@ -101,6 +103,27 @@ private:
     int32_t& depth_;
 };
 
+// Data calls the current thread is inside (of any module object); see the top of the header.
+thread_local int32_t t_dataCalls = 0;
+
+// Marks the current thread as the holder of one module object's ProcessingLock for a data call.
+class DataCallScope {
+public:
+    explicit DataCallScope(std::atomic<std::thread::id>& owner) : owner_(owner) {
+        owner_.store(std::this_thread::get_id());
+        ++t_dataCalls;
+    }
+    ~DataCallScope() {
+        --t_dataCalls;
+        owner_.store(std::thread::id());
+    }
+    DataCallScope(const DataCallScope&) = delete;
+    DataCallScope& operator=(const DataCallScope&) = delete;
+
+private:
+    std::atomic<std::thread::id>& owner_;
+};
+
 } // namespace
 
 void SetTranslatorFactory(TTranslatorFactory factory) {
@@ -173,6 +196,7 @@ void TnoxPlugin::TranslateModule() {
     if (translated_ || lang.empty()) return;
     if (translator_) {
         // The texts it changes are read by packets: they change only between packets.
+        PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
         IgnoringExceptions([&] { translator_->Translate(lang, *this, "EN"); });
     }
@@ -216,9 +240,12 @@ std::string TnoxPlugin::ReadIniFileParam(const PtParamsList* params, bool assign
 
 int32_t TnoxPlugin::ExecuteCommand(const std::string& command, PPluginCallRec rec) {
     // A command from a thread that is already inside a command of this object (a handler
-    // calling back) would deadlock or corrupt the first one: refused.
-    if (commandOwner_.load() == std::this_thread::get_id()) return PT_RESULT_EXCEPTION;
+    // calling back) would deadlock or corrupt the first one; from a thread inside a data call
+    // of this object it would take CommandLock after ProcessingLock: refused.
+    const std::thread::id me = std::this_thread::get_id();
+    if (commandOwner_.load() == me || dataCallOwner_.load() == me) return PT_RESULT_EXCEPTION;
     std::lock_guard<std::mutex> g(commandLock_);
+    PT_ASSERT(dataCallOwner_.load() != me, "lock order: CommandLock before ProcessingLock");
     CommandScope scope(commandOwner_, commandDepth_);
     TnoxParamsList* params = TnoxParamsList::Checked(rec->Params);
     ChangeLanguage(params);
@@ -435,6 +462,12 @@ std::string TnoxPlugin::CustomCommandsText() const {
 // ---- options dialog ------------------------------------------------------------------------
 
 void TnoxPlugin::ShowOptions(PPluginCallRec rec) {
+    // From inside a data call (a host window's callback) the dialog's language switch and
+    // reloads would wait for processing locks that this thread holds: not shown.
+    if (t_dataCalls > 0) {
+        rec->ResultValue = 0;
+        return;
+    }
     if (!OnShowOptionsDialog) {
         rec->ResultValue = 3;
         return;
@@ -470,6 +503,7 @@ void TnoxPlugin::ShowOptions(PPluginCallRec rec) {
 // ---- lists ---------------------------------------------------------------------------------
 
 void TnoxPlugin::CreateLists() {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::unique_lock<std::shared_mutex> p(ProcessingLock);
     std::lock_guard<std::mutex> e(eventsLock_);
     for (auto& b : outputBuffers_)
@@ -480,6 +514,7 @@ void TnoxPlugin::CreateLists() {
 }
 
 void TnoxPlugin::DestroyLists() noexcept {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::unique_lock<std::shared_mutex> p(ProcessingLock);
     std::lock_guard<std::mutex> e(eventsLock_);
     for (auto& b : outputBuffers_) {
@@ -509,6 +544,7 @@ int32_t TnoxPlugin::PendingEventItems() const {
 void TnoxPlugin::LogMessage(int kind, std::string TnoxPlugin::*text) {
     std::string message;
     {
+        PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::shared_lock<std::shared_mutex> lock(ProcessingLock);
         message = this->*text;
     }
@@ -524,6 +560,8 @@ void TnoxPlugin::PublishOutput(PPluginCallRec rec, int32_t& result) {
 }
 
 int32_t TnoxPlugin::ProcessPacket(PPluginCallRec rec) {
+    // A packet from inside this object's own data call would wait for its own lock.
+    if (dataCallOwner_.load() == std::this_thread::get_id()) return PT_RESULT_REFUSED;
     int32_t result = PT_RESULT_OK;
     rec->ResultValue = 0;
     TnoxParamsList::Checked(rec->Params);
@@ -552,6 +590,7 @@ int32_t TnoxPlugin::ProcessPacket(PPluginCallRec rec) {
             bool failed = false;
             try {
                 std::unique_lock<std::shared_mutex> lock(ProcessingLock);
+                DataCallScope inside(dataCallOwner_);
                 // The rows of the previous packet stay untouched in the other buffer.
                 if (outputBuffers_[0] && outputBuffers_[1]) {
                     outputRows_ =
@@ -579,6 +618,7 @@ int32_t TnoxPlugin::ProcessPacket(PPluginCallRec rec) {
 }
 
 int32_t TnoxPlugin::SupplyData(PPluginCallRec rec) {
+    if (dataCallOwner_.load() == std::this_thread::get_id()) return PT_RESULT_REFUSED;
     rec->ResultValue = 0;
     if (rec->CallTypes == 0) return PT_RESULT_OK;
     rec->Buffer = nullptr;
@@ -586,6 +626,7 @@ int32_t TnoxPlugin::SupplyData(PPluginCallRec rec) {
     int32_t result = PT_RESULT_OK;
     try {
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
+        DataCallScope inside(dataCallOwner_);
         if (outputBuffers_[0] && outputBuffers_[1]) {
             outputRows_ = outputRows_ == outputBuffers_[0] ? outputBuffers_[1] : outputBuffers_[0];
             outputRows_->Clear();

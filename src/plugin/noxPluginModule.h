@@ -12,6 +12,13 @@
 // SupplyData take it, so that switching the output buffer, filling it and publishing it are
 // one step); the handlers must not take it again. Commands that swap configuration take it
 // themselves (Lock/Unlock) while holding CommandLock.
+//
+// Calls back from the host while a data call holds ProcessingLock (the host window's message
+// callback runs on the sending thread): a data call or a command on the same object from that
+// thread is refused (-1, -3) instead of waiting for a lock it holds or taking CommandLock
+// after ProcessingLock; the options dialog is refused on a thread inside any data call (its
+// reload takes the processing locks). The log and event hand-overs take only leaf locks,
+// which are never held while the module sends to the host, and so are always safe.
 #pragma once
 
 #include <pipetask/pipetask.h>
@@ -174,6 +181,11 @@ public:
     std::string LogLine(int kind, const std::string& message) const;
 
     void Lock() { ProcessingLock.lock(); }
+    // Whether the calling thread holds ProcessingLock for a data call of this object (then it
+    // must not take ProcessingLock or CommandLock of this object again).
+    bool InDataCallOnThisThread() const noexcept {
+        return dataCallOwner_.load() == std::this_thread::get_id();
+    }
     void Unlock() { ProcessingLock.unlock(); }
 
     // ---- state (read by the exports and by descendants) ----
@@ -258,6 +270,10 @@ private:
     std::mutex commandLock_;
     std::atomic<std::thread::id> commandOwner_{};
     int32_t commandDepth_ = 0;
+    // The thread that holds ProcessingLock for a packet or data request: what it calls back
+    // into this object (from the host window's message callback) must not wait for a lock
+    // that it holds or that nests before it.
+    std::atomic<std::thread::id> dataCallOwner_{};
 
     mutable std::mutex fieldsLock_;
     std::string registryPath_, iniSectionPrefix_, applicationName_, iniFile_, language_;

@@ -2,8 +2,11 @@
 
 #include "plugin/noxPluginRegistry.h"
 #include "script/runtime/fs_format.h"
+#include "script/runtime/fs_sysfuncs.h"
 #include "settings/MsgArray.h"
+#include "value/Assert.h"
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
@@ -19,7 +22,28 @@ namespace {
 std::atomic<int32_t> g_scriptThreads{0};
 thread_local int32_t t_scriptDepth = 0;
 
+// The module object whose rows the calling thread runs; its log takes what ShowMessage shows
+// (there is no display to show a box on while a packet runs).
+thread_local TaPlugin* t_rowsOf = nullptr;
+
+// Restores the outer module object on exit, so that nesting (a host that processes a packet of
+// another module object from inside a callback) keeps each message with its own module.
+struct TRowsOfScope {
+    TaPlugin* outer;
+    explicit TRowsOfScope(TaPlugin* p) noexcept : outer(t_rowsOf) { t_rowsOf = p; }
+    ~TRowsOfScope() { t_rowsOf = outer; }
+};
+
 } // namespace
+
+void ShowMessageInModuleLog(const std::string& text) {
+    if (TaPlugin* p = t_rowsOf) {
+        p->WriteLog(PT_LOG_INFO, text);
+        return;
+    }
+    // Outside a packet (tools that use the core directly) there is no module log.
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 TScriptRunningScope::TScriptRunningScope() noexcept {
     if (t_scriptDepth++ == 0) g_scriptThreads.fetch_add(1);
@@ -152,13 +176,13 @@ void TaPlugin::RegisterHostFunctions(TfsScript& script) {
     }
 }
 
-Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) noexcept {
+Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) {
     THostFunction fn;
     if (!HostFunctionOfName(name, fn)) return Variant();
     return CallHostFunction(fn, THostArgs(params));
 }
 
-Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) noexcept {
+Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
     try {
         TnoxParamsList* row = CurrentRow;
         TnoxParamsList* stored = StoredValues;
@@ -253,6 +277,10 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) noex
             return Variant(it->Name());
         }
         }
+    } catch (const std::bad_alloc&) {
+        // Not a failure of the call but of the process: dropping it would lose the row's
+        // change and still report the packet as processed.
+        throw;
     } catch (...) {
         // Dropped: the script goes on; a result not yet set stays as handed in.
     }
@@ -331,6 +359,7 @@ TDataSourceCfg* TaPlugin::NewConfiguration() {
 }
 
 void TaPlugin::Reload(TDataSourceCfg* c, bool replace) {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::unique_lock<std::shared_mutex> lock(ProcessingLock);
     Prepared = false;
     Compiled = false;
@@ -353,6 +382,7 @@ void TaPlugin::Reload(TDataSourceCfg* c, bool replace) {
 
 bool TaPlugin::InstallNewConfiguration() {
     {
+        PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::shared_lock<std::shared_mutex> lock(ProcessingLock);
         if (!Config || !StoredValues) return false;
     }
@@ -363,6 +393,7 @@ bool TaPlugin::InstallNewConfiguration() {
 }
 
 void TaPlugin::SaveSettings() {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::shared_lock<std::shared_mutex> lock(ProcessingLock);
     if (!Config) return;
     std::lock_guard<std::mutex> g(settingsLock_);
@@ -378,6 +409,7 @@ void TaPlugin::SaveSettings() {
 void TaPlugin::DoLoad(PPluginCallRec, int32_t&) {
     std::unique_ptr<TDataSourceCfg> c(NewConfiguration());
     {
+        PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
         if (!CurrentRow) CurrentRow = TnoxParamsList::Create();
         if (!StoredValues) StoredValues = TnoxParamsList::Create();
@@ -389,6 +421,7 @@ void TaPlugin::DoLoad(PPluginCallRec, int32_t&) {
 }
 
 void TaPlugin::DoUnload() {
+    PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
     std::unique_lock<std::shared_mutex> lock(ProcessingLock);
     delete Config;
     Config = nullptr;
@@ -482,11 +515,18 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     if (!rowMarker_.Name) rowMarker_ = TnoxParamsList::NewRowMarker();
     discardTextReady_ = false;
     TScriptRunningScope running;
+    TRowsOfScope rowsOf(this);
     CurrentRec = rec;
     try {
         RunRows(*input, output);
+    } catch (const ELengthLimit&) {
+        // A string grown past what a value holds: the script's own run-time error.
+        WriteLog(PT_LOG_ERROR, Message("MsgExecErr", fsScript1->SyntaxType, kOutOfMemory, 2));
     } catch (const std::bad_alloc&) {
-        // Also what a string or array past the engine's size limits raises.
+        // The allocator failed: the packet is not processed (no partial rows are published)
+        // and the host learns it from the result as well as from the log.
+        if (output) output->Clear();
+        result = PT_RESULT_EXCEPTION;
         WriteLog(PT_LOG_ERROR, Message("MsgExecErr", fsScript1->SyntaxType, kOutOfMemory, 2));
     } catch (const std::exception& e) {
         WriteLog(PT_LOG_ERROR, Message("MsgExecErr", fsScript1->SyntaxType, e.what(), 2));
@@ -526,6 +566,8 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
         else if (output)
             output->MoveRowFrom(row, rowMarker_, &pool);
     }
+    PT_ASSERT(!output || output->Empty() || output->Last()->IsNewRow(),
+              "every output row ends with a row marker");
 }
 
 } // namespace pt

@@ -50,6 +50,10 @@ public:
     TScriptRunningScope& operator=(const TScriptRunningScope&) = delete;
 };
 
+// What ShowMessage does in the plug-in: an information line in the log of the module object
+// whose packet the calling thread runs.
+void ShowMessageInModuleLog(const std::string& text);
+
 // ---- the module object ------------------------------------------------------------------------
 
 // The sixteen prototypes, in registration order.
@@ -122,11 +126,12 @@ public:
     // from the engine's frame without an argument array.
     void RegisterHostFunctions(TfsScript& script);
     // The one handler of the host functions, by upper-cased name. params is the argument
-    // array (Empty for functions without parameters). Never throws: a failure leaves the
-    // result Empty, as the engine handed it in.
-    Variant CallHostFunction(std::string_view name, Variant& params) noexcept;
+    // array (Empty for functions without parameters). A failure leaves the result Empty, as
+    // the engine handed it in; only std::bad_alloc passes (the packet then fails, rather than
+    // losing a row's change and reporting success).
+    Variant CallHostFunction(std::string_view name, Variant& params);
     // The same for a function already resolved.
-    Variant CallHostFunction(THostFunction fn, const THostArgs& args) noexcept;
+    Variant CallHostFunction(THostFunction fn, const THostArgs& args);
 
     // Loads `c` from the settings store under ProcessingLock: not prepared, not compiled,
     // stored values emptied. With `replace`, c becomes Config and the old one is destroyed,

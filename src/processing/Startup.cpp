@@ -14,6 +14,7 @@
 #include "script/library/fs_SysUtils.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
+#include "script/runtime/fs_sysfuncs.h"
 #include "settings/WregComboBoxProp.h"
 
 #include <mutex>
@@ -25,6 +26,8 @@ namespace {
 void RegisterAll() {
     // The class the module registry instantiates for a new instance number.
     SetPluginClass(&CreateTaPlugin);
+    // What ShowMessage shows goes to the log of the module whose packet runs.
+    SetShowMessageHandler(&ShowMessageInModuleLog);
 
     // The compiler: intermediate programs to runtime objects, and late binding of designators.
     InstallBuilder();

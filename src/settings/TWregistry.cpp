@@ -419,34 +419,43 @@ TResolvedProperty TWreg::ResolvePropertyPath(std::string_view path, TPersistent*
     return r;
 }
 
+// An entry line: "property path, key\...\value name" (blank lines and ";" comments are none).
+struct TWreg::TEntry {
+    std::string_view path;
+    std::vector<std::string> keys; // sub-keys below the store's root, at most 254
+    std::string valueName;
+};
+
+bool TWreg::ParseEntry(std::string_view rawLine, TEntry& entry) {
+    std::string_view line = Trim(rawLine);
+    if (line.empty() || line.front() == ';') return false;
+    size_t comma = line.find(',');
+    entry.path = Trim(line.substr(0, comma));
+    std::string_view valueSpec =
+        comma == std::string_view::npos ? std::string_view() : Trim(line.substr(comma + 1));
+    if (entry.path.empty()) return false;
+    for (size_t i = 0; entry.keys.size() < 255 && i <= valueSpec.size();) {
+        size_t bs = valueSpec.find('\\', i);
+        if (bs == std::string_view::npos) bs = valueSpec.size();
+        std::string_view part = Trim(valueSpec.substr(i, bs - i));
+        if (part.empty()) break;
+        entry.keys.emplace_back(part);
+        i = bs + 1;
+    }
+    if (!entry.keys.empty()) {
+        entry.valueName = std::move(entry.keys.back());
+        entry.keys.pop_back();
+    }
+    return true;
+}
+
 void TWreg::ProcessEntry(Store& store, bool save, TPersistent* root, int index,
                          std::string_view rawLine) {
     try {
-        std::string_view line = Trim(rawLine);
-        if (line.empty() || line.front() == ';') return;
-        size_t comma = line.find(',');
-        std::string_view path = Trim(line.substr(0, comma));
-        std::string_view valueSpec =
-            comma == std::string_view::npos ? std::string_view() : Trim(line.substr(comma + 1));
-        if (path.empty()) return;
+        TEntry entry;
+        if (!ParseEntry(rawLine, entry) || !store.Select(entry.keys, save)) return;
 
-        std::vector<std::string> parts;
-        for (size_t i = 0; parts.size() < 255 && i <= valueSpec.size();) {
-            size_t bs = valueSpec.find('\\', i);
-            if (bs == std::string_view::npos) bs = valueSpec.size();
-            std::string_view part = Trim(valueSpec.substr(i, bs - i));
-            if (part.empty()) break;
-            parts.emplace_back(part);
-            i = bs + 1;
-        }
-        std::string valueName;
-        if (!parts.empty()) {
-            valueName = std::move(parts.back());
-            parts.pop_back();
-        }
-        if (!store.Select(parts, save)) return;
-
-        TResolvedProperty rp = ResolvePropertyPath(path, root);
+        TResolvedProperty rp = ResolvePropertyPath(entry.path, root);
         bool isVirtual = rp.Object == nullptr;
         bool isRequireProcessing = rp.Object != nullptr;
         TTypeKind kind = rp.Kind;
@@ -456,187 +465,199 @@ void TWreg::ProcessEntry(Store& store, bool save, TPersistent* root, int index,
         if (!isRequireProcessing) return;
 
         if (kind == tkUnknown) {
-            if (!rp.Object || rp.Name.empty() || rp.Name[0] != '*') return;
-            std::string handlerName = rp.Name.substr(1);
-            try {
-                if (!save) {
-                    Variant v(store.Exists(valueName) ? store.ReadString(valueName) : "");
-                    for (auto& h : CustomPropHandlers(handlerName))
-                        if (h->WriteValue(*rp.Object, v)) break;
-                } else {
-                    for (auto& h : CustomPropHandlers(handlerName)) {
-                        Variant v;
-                        if (!h->ReadValue(*rp.Object, v)) continue;
-                        if (!Missing(v)) store.WriteString(valueName, v.ToStrLoose());
-                        break;
-                    }
-                }
-            } catch (...) {
-                if (store.IsRegistry()) store.Delete(valueName);
-            }
+            if (rp.Object && !rp.Name.empty() && rp.Name[0] == '*')
+                ProcessCustomEntry(store, save, rp, entry.valueName);
             return;
         }
-
-        const TPropInfo* prop = isVirtual ? nullptr : rp.Prop;
-        if (!isVirtual && !prop) return; // the hook made an unresolved entry real
-
-        if (!save) {
-            if (!store.Exists(valueName)) return;
-            try {
-                Variant value;
-                if (kind == tkInteger)
-                    value = Variant(store.ReadInteger(valueName));
-                else if (kind == tkFloat)
-                    value = Variant(store.ReadFloat(valueName));
-                else if (IsTextKind(kind) || kind == tkEnumeration || kind == tkClass ||
-                         kind == tkVariant)
-                    value = Variant(store.ReadString(valueName));
-                else
-                    return;
-                if (kind == tkClass && value.IsString() && value.StrView() == "[[Null]]")
-                    value = Variant::Null();
-
-                if (isVirtual) {
-                    if (SetValue) {
-                        if (value.IsString() && !value.StrView().empty())
-                            value = Variant(DecodeStoredText(value.StrView()));
-                        SetValue(*this, rp.Name, index, value);
-                    }
-                    return;
-                }
-                if (!prop->HasSetter() && kind != tkClass) return;
-                TPersistent& obj = *rp.Object;
-                switch (kind) {
-                case tkInteger:
-                    SetOrdProp(obj, *prop, value.ToInt64());
-                    break;
-                case tkFloat:
-                    SetFloatProp(obj, *prop, value.ToDouble());
-                    break;
-                case tkVariant:
-                    SetVariantProp(obj, *prop, value);
-                    break;
-                case tkChar:
-                case tkWChar: {
-                    std::string t = DecodeStoredText(value.StrView());
-                    SetOrdProp(obj, *prop, t.empty() ? 0 : static_cast<unsigned char>(t[0]));
-                    break;
-                }
-                case tkString:
-                case tkLString:
-                case tkWString:
-                case tkUString:
-                    SetStrProp(obj, *prop, DecodeStoredText(value.StrView()));
-                    break;
-                case tkEnumeration: {
-                    std::string_view name = value.StrView();
-                    if (name.empty()) break;
-                    int64_t e = prop->EnumType ? GetEnumValue(*prop->EnumType, name) : -1;
-                    if (e < 0)
-                        throw EPropertyError("Invalid property element: " + std::string(name));
-                    SetOrdProp(obj, *prop, e);
-                    break;
-                }
-                case tkClass: {
-                    TObject* current = GetObjectProp(obj, *prop);
-                    if (auto* list = dynamic_cast<TStrings*>(current)) {
-                        if (value.IsString()) list->SetText(DecodeStoredText(value.StrView()));
-                        break;
-                    }
-                    if (value.IsNull() || value.StrView().empty()) {
-                        if (rp.Name.find("Dock") == std::string::npos)
-                            SetObjectProp(obj, *prop, nullptr);
-                        break;
-                    }
-                    if (TComponent* c = FindComponentByName(value.StrView(), root))
-                        SetObjectProp(obj, *prop, c);
-                    break;
-                }
-                default:
-                    break;
-                }
-            } catch (...) {
-                if (store.IsRegistry()) store.Delete(valueName);
-            }
-            return;
-        }
-
-        // save
-        Variant value;
-        if (isVirtual) {
-            if (GetValue) {
-                GetValue(*this, rp.Name, index, value);
-                if (value.IsString() && !value.StrView().empty())
-                    value = Variant(EncodeStoredText(value.StrView()));
-                else if (value.Kind() == varOleStr && !value.WideView().empty())
-                    value = Variant(EncodeStoredText(value.ToStrLoose()));
-            }
-        } else {
-            const TPersistent& obj = *rp.Object;
-            switch (kind) {
-            case tkInteger:
-                value = Variant(GetOrdProp(obj, *prop));
-                break;
-            case tkFloat:
-                value = Variant(GetFloatProp(obj, *prop));
-                break;
-            case tkVariant:
-                value = GetVariantProp(obj, *prop);
-                break;
-            case tkChar:
-            case tkWChar: {
-                int64_t c = GetOrdProp(obj, *prop);
-                std::string t;
-                if (c < 0x80)
-                    t = std::string(1, static_cast<char>(c));
-                else
-                    t = Variant::Wide(std::u16string(1, static_cast<char16_t>(c))).ToStrLoose();
-                value = Variant(EncodeStoredText(t));
-                break;
-            }
-            case tkString:
-            case tkLString:
-            case tkWString:
-            case tkUString:
-                value = Variant(EncodeStoredText(GetStrProp(obj, *prop)));
-                break;
-            case tkEnumeration:
-                value =
-                    Variant(prop->EnumType ? GetEnumName(*prop->EnumType, GetOrdProp(obj, *prop))
-                                           : std::to_string(GetOrdProp(obj, *prop)));
-                break;
-            case tkClass: {
-                TObject* o = GetObjectProp(obj, *prop);
-                if (auto* list = dynamic_cast<TStrings*>(o))
-                    value = Variant(EncodeStoredText(list->Text()));
-                else if (auto* c = dynamic_cast<TComponent*>(o))
-                    value = Variant(QualifiedComponentName(c, Application));
-                else if (!o)
-                    value = Variant::Null();
-                break;
-            }
-            case tkSet:
-            case tkMethod:
-                value = Variant::Null();
-                break;
-            default:
-                return; // kinds the store does not handle
-            }
-        }
-        try {
-            if (Missing(value))
-                store.Delete(valueName);
-            else if (kind == tkInteger)
-                store.WriteInteger(valueName, value.ToInt());
-            else if (kind == tkFloat)
-                store.WriteFloat(valueName, value.ToDouble());
-            else
-                store.WriteString(valueName, value.ToStrLoose());
-        } catch (...) {
-            if (store.IsRegistry()) store.Delete(valueName);
-        }
+        if (!isVirtual && !rp.Prop) return; // the hook made an unresolved entry real
+        if (save)
+            SaveEntry(store, rp, kind, isVirtual, index, entry.valueName);
+        else
+            LoadEntry(store, rp, kind, isVirtual, index, entry.valueName, root);
     } catch (...) {
         // Any other failure ends this entry only.
+    }
+}
+
+// Entries whose last name is "*handler": the custom property handlers read or write the value.
+void TWreg::ProcessCustomEntry(Store& store, bool save, const TResolvedProperty& rp,
+                               const std::string& valueName) {
+    std::string handlerName = rp.Name.substr(1);
+    try {
+        if (!save) {
+            Variant v(store.Exists(valueName) ? store.ReadString(valueName) : "");
+            for (auto& h : CustomPropHandlers(handlerName))
+                if (h->WriteValue(*rp.Object, v)) break;
+        } else {
+            for (auto& h : CustomPropHandlers(handlerName)) {
+                Variant v;
+                if (!h->ReadValue(*rp.Object, v)) continue;
+                if (!Missing(v)) store.WriteString(valueName, v.ToStrLoose());
+                break;
+            }
+        }
+    } catch (...) {
+        if (store.IsRegistry()) store.Delete(valueName);
+    }
+}
+
+void TWreg::LoadEntry(Store& store, const TResolvedProperty& rp, TTypeKind kind, bool isVirtual,
+                      int index, const std::string& valueName, TPersistent* root) {
+    const TPropInfo* prop = isVirtual ? nullptr : rp.Prop;
+    if (!store.Exists(valueName)) return;
+    try {
+        Variant value;
+        if (kind == tkInteger)
+            value = Variant(store.ReadInteger(valueName));
+        else if (kind == tkFloat)
+            value = Variant(store.ReadFloat(valueName));
+        else if (IsTextKind(kind) || kind == tkEnumeration || kind == tkClass ||
+                 kind == tkVariant)
+            value = Variant(store.ReadString(valueName));
+        else
+            return;
+        if (kind == tkClass && value.IsString() && value.StrView() == "[[Null]]")
+            value = Variant::Null();
+
+        if (isVirtual) {
+            if (SetValue) {
+                if (value.IsString() && !value.StrView().empty())
+                    value = Variant(DecodeStoredText(value.StrView()));
+                SetValue(*this, rp.Name, index, value);
+            }
+            return;
+        }
+        if (!prop->HasSetter() && kind != tkClass) return;
+        TPersistent& obj = *rp.Object;
+        switch (kind) {
+        case tkInteger:
+            SetOrdProp(obj, *prop, value.ToInt64());
+            break;
+        case tkFloat:
+            SetFloatProp(obj, *prop, value.ToDouble());
+            break;
+        case tkVariant:
+            SetVariantProp(obj, *prop, value);
+            break;
+        case tkChar:
+        case tkWChar: {
+            std::string t = DecodeStoredText(value.StrView());
+            SetOrdProp(obj, *prop, t.empty() ? 0 : static_cast<unsigned char>(t[0]));
+            break;
+        }
+        case tkString:
+        case tkLString:
+        case tkWString:
+        case tkUString:
+            SetStrProp(obj, *prop, DecodeStoredText(value.StrView()));
+            break;
+        case tkEnumeration: {
+            std::string_view name = value.StrView();
+            if (name.empty()) break;
+            int64_t e = prop->EnumType ? GetEnumValue(*prop->EnumType, name) : -1;
+            if (e < 0)
+                throw EPropertyError("Invalid property element: " + std::string(name));
+            SetOrdProp(obj, *prop, e);
+            break;
+        }
+        case tkClass: {
+            TObject* current = GetObjectProp(obj, *prop);
+            if (auto* list = dynamic_cast<TStrings*>(current)) {
+                if (value.IsString()) list->SetText(DecodeStoredText(value.StrView()));
+                break;
+            }
+            if (value.IsNull() || value.StrView().empty()) {
+                if (rp.Name.find("Dock") == std::string::npos)
+                    SetObjectProp(obj, *prop, nullptr);
+                break;
+            }
+            if (TComponent* c = FindComponentByName(value.StrView(), root))
+                SetObjectProp(obj, *prop, c);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (...) {
+        if (store.IsRegistry()) store.Delete(valueName);
+    }
+}
+
+void TWreg::SaveEntry(Store& store, const TResolvedProperty& rp, TTypeKind kind, bool isVirtual,
+                      int index, const std::string& valueName) {
+    const TPropInfo* prop = isVirtual ? nullptr : rp.Prop;
+    Variant value;
+    if (isVirtual) {
+        if (GetValue) {
+            GetValue(*this, rp.Name, index, value);
+            if (value.IsString() && !value.StrView().empty())
+                value = Variant(EncodeStoredText(value.StrView()));
+            else if (value.Kind() == varOleStr && !value.WideView().empty())
+                value = Variant(EncodeStoredText(value.ToStrLoose()));
+        }
+    } else {
+        const TPersistent& obj = *rp.Object;
+        switch (kind) {
+        case tkInteger:
+            value = Variant(GetOrdProp(obj, *prop));
+            break;
+        case tkFloat:
+            value = Variant(GetFloatProp(obj, *prop));
+            break;
+        case tkVariant:
+            value = GetVariantProp(obj, *prop);
+            break;
+        case tkChar:
+        case tkWChar: {
+            int64_t c = GetOrdProp(obj, *prop);
+            std::string t;
+            if (c < 0x80)
+                t = std::string(1, static_cast<char>(c));
+            else
+                t = Variant::Wide(std::u16string(1, static_cast<char16_t>(c))).ToStrLoose();
+            value = Variant(EncodeStoredText(t));
+            break;
+        }
+        case tkString:
+        case tkLString:
+        case tkWString:
+        case tkUString:
+            value = Variant(EncodeStoredText(GetStrProp(obj, *prop)));
+            break;
+        case tkEnumeration:
+            value =
+                Variant(prop->EnumType ? GetEnumName(*prop->EnumType, GetOrdProp(obj, *prop))
+                                       : std::to_string(GetOrdProp(obj, *prop)));
+            break;
+        case tkClass: {
+            TObject* o = GetObjectProp(obj, *prop);
+            if (auto* list = dynamic_cast<TStrings*>(o))
+                value = Variant(EncodeStoredText(list->Text()));
+            else if (auto* c = dynamic_cast<TComponent*>(o))
+                value = Variant(QualifiedComponentName(c, Application));
+            else if (!o)
+                value = Variant::Null();
+            break;
+        }
+        case tkSet:
+        case tkMethod:
+            value = Variant::Null();
+            break;
+        default:
+            return; // kinds the store does not handle
+        }
+    }
+    try {
+        if (Missing(value))
+            store.Delete(valueName);
+        else if (kind == tkInteger)
+            store.WriteInteger(valueName, value.ToInt());
+        else if (kind == tkFloat)
+            store.WriteFloat(valueName, value.ToDouble());
+        else
+            store.WriteString(valueName, value.ToStrLoose());
+    } catch (...) {
+        if (store.IsRegistry()) store.Delete(valueName);
     }
 }
 

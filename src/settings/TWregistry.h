@@ -104,7 +104,16 @@ private:
     class IniStore;
     class RegStore;
     bool Run(bool save, TPersistent* root);
+    struct TEntry;
+    // One entry line: parsed, resolved, then loaded or saved by the kind of its property.
+    static bool ParseEntry(std::string_view line, TEntry& entry);
     void ProcessEntry(Store& store, bool save, TPersistent* root, int index, std::string_view line);
+    void ProcessCustomEntry(Store& store, bool save, const TResolvedProperty& rp,
+                            const std::string& valueName);
+    void LoadEntry(Store& store, const TResolvedProperty& rp, TTypeKind kind, bool isVirtual,
+                   int index, const std::string& valueName, TPersistent* root);
+    void SaveEntry(Store& store, const TResolvedProperty& rp, TTypeKind kind, bool isVirtual,
+                   int index, const std::string& valueName);
     TComponent* FindComponentByName(std::string_view name, TPersistent* root) const;
 
     TStringList components_;

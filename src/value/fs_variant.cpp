@@ -1,10 +1,14 @@
 #include "value/fs_variant.h"
+
+#include "value/Assert.h"
 #include "value/TextUtil.h"
 
 #include "value/FormatSettings.h"
 #include "value/fs_datetime.h"
 #include "value/fs_errors.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -14,11 +18,22 @@
 
 namespace pt {
 
+// A string or array a value refers to is alive: its count is positive (a string constant's is
+// -1). A count of 0 or below -1 is a value used after its last release.
+[[maybe_unused]] static bool RefCountLive(const PtValue& v) noexcept {
+    if (v.vt & varArray) return (v.vt & varByRef) || !v.u.arr || v.u.arr->refcount > 0;
+    if (!v.u.ptr) return true;
+    const int32_t rc = __atomic_load_n(pt_str_refp(v.u.ptr), __ATOMIC_RELAXED);
+    return rc > 0 || rc == -1;
+}
+
 void Variant::AddRefSlow(const PtValue& v) noexcept {
+    PT_ASSERT(RefCountLive(v), "a value is copied after its text or array was released");
     AddRef(v);
 }
 
 void Variant::ReleaseSlow(PtValue& v) noexcept {
+    PT_ASSERT(RefCountLive(v), "a value's text or array is released twice");
     pt_value_clear(&v);
 }
 
@@ -255,13 +270,36 @@ bool TryTextToInt64(std::string_view text, int64_t& value, bool trailingBlanks) 
 }
 
 
+namespace {
+std::atomic<size_t> g_stringLimit{PT_STR_MAX_BYTES};
+} // namespace
+
+size_t StringLimit() noexcept {
+    return g_stringLimit.load(std::memory_order_relaxed);
+}
+
+void SetStringLimit(size_t bytes) noexcept {
+    g_stringLimit.store(std::min<size_t>(bytes, PT_STR_MAX_BYTES), std::memory_order_relaxed);
+}
+
+size_t GrownStrBytes(size_t length, size_t added) {
+    const size_t limit = StringLimit();
+    if (length > limit || added > limit - length) throw ELengthLimit();
+    return length + added;
+}
+
+size_t GrownWideUnits(size_t length, size_t added) {
+    const size_t limit = std::min<size_t>(StringLimit() / 2, PT_WSTR_MAX_UNITS);
+    if (length > limit || added > limit - length) throw ELengthLimit();
+    return length + added;
+}
+
 // ---- construction ------------------------------------------------------------------------------
 
 Variant::Variant(std::string_view bytes) : v_{} {
     v_.vt = varString;
     if (!bytes.empty()) {
-        if (bytes.size() > 0x7FFFFFF0u) throw std::bad_alloc();
-        v_.u.str = pt_str_new(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        v_.u.str = pt_str_new(bytes.data(), static_cast<uint32_t>(GrownStrBytes(bytes.size())));
         if (!v_.u.str) throw std::bad_alloc();
     }
 }
@@ -276,9 +314,8 @@ Variant Variant::Wide(std::u16string_view units) {
     Variant v;
     v.v_.vt = varOleStr;
     if (!units.empty()) {
-        if (units.size() > 0x3FFFFFF0u) throw std::bad_alloc();
         v.v_.u.wstr = pt_wstr_new(reinterpret_cast<const uint16_t*>(units.data()),
-                                  static_cast<uint32_t>(units.size()));
+                                  static_cast<uint32_t>(GrownWideUnits(units.size())));
         if (!v.v_.u.wstr) throw std::bad_alloc();
     }
     return v;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -310,5 +311,21 @@ bool TryTextToFloat(std::string_view text, double& value, const TFormatSettings&
 bool TryTextToInt64(std::string_view text, int64_t& value, bool trailingBlanks = false);
 // Ties to even; false for NaN and values outside the int64 range.
 bool RoundToInt64(double x, int64_t& out) noexcept;
+
+// The length a string grows to, checked against the longest string a value holds before
+// anything is allocated: every path that grows a string (concatenation, +=, Insert, SetLength,
+// Format, text built for the host) goes through one of these. Past the limit they throw
+// ELengthLimit, reported as "Out of memory" and ending the packet like any run-time error.
+// It is a std::bad_alloc, so that every path treats it as the allocation failure it stands
+// for; an allocation that really fails throws a plain std::bad_alloc.
+struct ELengthLimit : std::bad_alloc {
+    const char* what() const noexcept override { return "Out of memory"; }
+};
+size_t GrownStrBytes(size_t length, size_t added = 0);
+size_t GrownWideUnits(size_t length, size_t added = 0);
+// The limit those apply: PT_STR_MAX_BYTES bytes (a wide string half as many units, at most
+// PT_WSTR_MAX_UNITS). Tests lower it, so that they reach it without gigabytes of text.
+size_t StringLimit() noexcept;
+void SetStringLimit(size_t bytes) noexcept;
 
 } // namespace pt

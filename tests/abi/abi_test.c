@@ -10,9 +10,6 @@
 
 static Module M;
 static uint32_t nextId = 1000;
-/* What a packet answers on a freshly loaded object: its configuration is the empty script,
- * which compiles (0) once the plug-in has its script runtime, and answers -4 before. */
-static int32_t packetOk = 0;
 static uint32_t fresh_id(void) {
     return ++nextId;
 }
@@ -219,7 +216,7 @@ static void test_lists_both_ways(void) {
     r.CallTypes = PT_MT_BIT(mttDataExport);
     r.DataKind = PT_DATAKIND_LIST;
     r.Buffer = rows;
-    CHECK_INT(M.ProcessData(&r), packetOk);
+    CHECK_INT(M.ProcessData(&r), 0);
     CHECK(r.Buffer == NULL);
     CHECK_INT(rows->Count, 4);
     CHECK(pt_item_is_new_row(rows->Items[3]));
@@ -228,7 +225,7 @@ static void test_lists_both_ways(void) {
     CHECK(rows->Capacity >= rows->Count);
     pt_list_add_int64(single, "a", 1);
     r.Buffer = single;
-    CHECK_INT(M.ProcessData(&r), packetOk);
+    CHECK_INT(M.ProcessData(&r), 0);
     CHECK_INT(single->Count, 1);
 
     /* A module-made list read by the host: the event list. */
@@ -335,18 +332,18 @@ static void test_packets(void) {
     CHECK_INT(M.ProcessData(&r), 0);
     CHECK(r.Buffer == NULL);
     CHECK_INT(r.ResultValue, 0);
-    /* The empty script keeps the row: it comes back closed by a marker. A packet that was
-     * not processed (-4) publishes no rows. */
+    /* A configuration never saved has the empty script, which does nothing: the row comes
+     * back unchanged, closed by a marker. */
     pt_list_add_int64(data, "x", 5);
     r.Buffer = data;
     r.CallTypes = PT_MT_BIT(mttFilter);
-    CHECK_INT(M.ProcessData(&r), packetOk);
-    if (packetOk == 0) {
+    CHECK_INT(M.ProcessData(&r), 0);
+    {
         const PtParamsList* out = (const PtParamsList*)r.ResultValue;
+        const PtValue* x = out ? pt_list_find_value(out, "x") : NULL;
         CHECK_INT(r.ResultKind, PT_RESULTKIND_LIST);
         CHECK(out && out->Count == 2 && pt_item_is_new_row(out->Items[1]));
-    } else {
-        CHECK_INT(r.ResultValue, 0);
+        CHECK(x && x->vt == PT_VAR_INT64 && x->u.i64 == 5);
     }
     /* GetData without a handler: 0, no data. */
     r = th_rec(id, p);
@@ -472,7 +469,70 @@ typedef struct {
     void (*run)(void);
 } Test;
 
+/* ---- calls out of order ---- */
+
+static void test_wrong_order(void) {
+    PtParamsList* p = pt_list_new(&pt_host_list_class);
+    PtParamsList* data = pt_list_new(&pt_host_rows_list_class);
+    uint32_t id = fresh_id();
+    TPluginCallRec r;
+    pt_list_add_int64(data, "x", 1);
+    pt_list_add_new_row(data);
+
+    /* Before "LOAD": a packet fails (-3) and publishes nothing; GetEvents has no list yet;
+     * "UNLOAD" changes nothing. */
+    r = th_rec(id, p);
+    r.CallTypes = PT_MT_BIT(mttFilter);
+    r.DataKind = PT_DATAKIND_LIST;
+    r.Buffer = data;
+    CHECK_INT(M.ProcessData(&r), -3);
+    CHECK_INT(r.ResultValue, 0);
+    r = th_rec(id, p);
+    r.ResultValue = 12345; /* a confirmation of a list that was never published */
+    CHECK_INT(M.GetEvents(&r), 0);
+    CHECK_INT(r.ResultKind, PT_RESULTKIND_LIST);
+    CHECK_INT(r.ResultValue, 0);
+    CHECK_INT(th_command(&M, id, "UNLOAD", NULL), 0);
+
+    /* Loaded: a "confirmation" with any other address publishes the list; the real one
+     * empties it. */
+    CHECK_INT(th_command(&M, id, "LOAD", NULL), 0);
+    r = th_rec(id, p);
+    r.ResultValue = 12345;
+    CHECK_INT(M.GetEvents(&r), 0);
+    CHECK(r.ResultValue != 0 && r.ResultValue != 12345);
+    CHECK_INT(M.GetEvents(&r), 0);
+    CHECK_INT(((const PtParamsList*)r.ResultValue)->Count, 0);
+
+    /* UNLOAD twice: both answer 0; then packets are refused until the next LOAD. */
+    CHECK_INT(th_command(&M, id, "UNLOAD", NULL), 0);
+    CHECK_INT(th_command(&M, id, "UNLOAD", NULL), 0);
+    r = th_rec(id, p);
+    r.CallTypes = PT_MT_BIT(mttFilter);
+    r.DataKind = PT_DATAKIND_LIST;
+    r.Buffer = data;
+    CHECK_INT(M.ProcessData(&r), -1);
+    r = th_rec(id, p);
+    CHECK_INT(M.GetEvents(&r), -1);
+    CHECK_INT(th_command(&M, id, "LOAD", NULL), 0);
+    r = th_rec(id, p);
+    r.CallTypes = PT_MT_BIT(mttFilter);
+    r.DataKind = PT_DATAKIND_LIST;
+    r.Buffer = data;
+    CHECK_INT(M.ProcessData(&r), 0);
+    CHECK(r.ResultValue != 0);
+
+    /* Released twice: -1 both times, and the second creates and destroys a fresh object. */
+    r = th_rec(id, NULL);
+    r.ReleaseFlag = PT_RELEASE_FLAG;
+    CHECK_INT(M.ExecutePluginCommand(&r), -1);
+    CHECK_INT(M.ExecutePluginCommand(&r), -1);
+    pt_list_free(data);
+    pt_list_free(p);
+}
+
 static const Test tests[] = {
+    {"wrong_order", test_wrong_order},
     {"identity", test_identity},
     {"record_check", test_record_check},
     {"bad_lists", test_bad_lists},
@@ -504,22 +564,6 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", dir, 1);
     }
     if (!th_load(&M, argv[1])) return 1;
-    {
-        PtParamsList* data = pt_list_new(&pt_host_list_class);
-        PtParamsList* p = pt_list_new(&pt_host_list_class);
-        uint32_t id = fresh_id();
-        TPluginCallRec r = th_rec(id, p);
-        CHECK_INT(th_command(&M, id, "LOAD", NULL), 0);
-        pt_list_add_int64(data, "x", 1);
-        r.CallTypes = PT_MT_BIT(mttFilter);
-        r.DataKind = PT_DATAKIND_LIST;
-        r.Buffer = data;
-        packetOk = M.ProcessData(&r);
-        CHECK(packetOk == 0 || packetOk == PT_RESULT_COMPILE_ERROR);
-        CHECK_INT(th_command(&M, id, "UNLOAD", NULL), 0);
-        pt_list_free(p);
-        pt_list_free(data);
-    }
     for (i = 0; i < sizeof tests / sizeof *tests; i++) {
         if (argc > 2 && strcmp(argv[2], tests[i].name) != 0) continue;
         int before = th_failures;

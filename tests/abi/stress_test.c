@@ -56,9 +56,9 @@ static void* worker(void* arg) {
             r.DataKind = PT_DATAKIND_LIST;
             r.Buffer = packet;
             res = M.ProcessData(&r);
-            /* -3: a packet on an object not loaded yet; -4: the configured (empty) script
-             * needs the script runtime to compile */
-            CHECK(res == 0 || res == -1 || res == -3 || res == PT_RESULT_COMPILE_ERROR);
+            /* 0: loaded (the configuration is the empty script, which does nothing); -1:
+             * unloaded; -3: an object created by another call and never loaded */
+            CHECK(res == 0 || res == -1 || res == -3);
             if (packet->Count > 200)
                 pt_list_free(packet), packet = pt_list_new(&pt_host_rows_list_class);
             break;

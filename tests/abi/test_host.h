@@ -7,7 +7,7 @@
 #ifndef PT_TEST_HOST_H
 #define PT_TEST_HOST_H
 
-#include <pipetask/pipetask.h>
+#include <pipetask/pt_helpers.h>
 
 #include <pthread.h>
 #include <stdio.h>

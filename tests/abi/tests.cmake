@@ -13,7 +13,7 @@ foreach(t pt_abi_tests pt_abi_stress)
 endforeach()
 
 foreach(name identity record_check bad_lists instances buffer_protocol lists_both_ways commands
-             packets log_delivery host_module)
+             packets log_delivery host_module wrong_order)
   add_test(NAME abi.${name} COMMAND pt_abi_tests $<TARGET_FILE:pipetask> ${name})
 endforeach()
 add_test(NAME abi.stress COMMAND pt_abi_stress $<TARGET_FILE:pipetask>)
@@ -34,3 +34,36 @@ if(PT_CLANG AND EXISTS ${PT_MULTIARCH_INCLUDE})
   add_test(NAME abi.layout_i386_cxx COMMAND ${PT_CLANG} ${PT_I386_FLAGS} -x c++ -std=c++20
            ${PT_ABI_DIR}/layout_check.c)
 endif()
+
+# The declarations header stands alone: it compiles as C99 on its own and brings in neither
+# <stdio.h> nor <sys/random.h> (the helpers header does).
+add_library(pt_header_check OBJECT ${PT_ABI_DIR}/header_check.c)
+target_include_directories(pt_header_check PRIVATE ${PROJECT_SOURCE_DIR}/include)
+set_target_properties(pt_header_check PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+target_compile_options(pt_header_check PRIVATE -Wall -Wextra -pedantic -Werror)
+
+# The host author's guide (docs/embedding.md) carries a complete host in its one ```c block:
+# it is extracted, compiled and run against the plug-in, and its output checked.
+set(PT_GUIDE ${PROJECT_SOURCE_DIR}/docs/embedding.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PT_GUIDE})
+file(READ ${PT_GUIDE} pt_guide_text)
+string(FIND "${pt_guide_text}" "```c\n" pt_guide_begin)
+if(pt_guide_begin LESS 0)
+  message(FATAL_ERROR "docs/embedding.md has no ```c block")
+endif()
+math(EXPR pt_guide_begin "${pt_guide_begin} + 5")
+string(SUBSTRING "${pt_guide_text}" ${pt_guide_begin} -1 pt_guide_code)
+string(FIND "${pt_guide_code}" "\n```" pt_guide_end)
+math(EXPR pt_guide_end "${pt_guide_end} + 1")
+string(SUBSTRING "${pt_guide_code}" 0 ${pt_guide_end} pt_guide_code)
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/embedding_guide/minimal_host.c
+     CONTENT "${pt_guide_code}")
+add_executable(pt_minimal_host ${CMAKE_CURRENT_BINARY_DIR}/embedding_guide/minimal_host.c)
+target_include_directories(pt_minimal_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(pt_minimal_host PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties(pt_minimal_host PROPERTIES C_STANDARD 99 ENABLE_EXPORTS ON)
+target_compile_options(pt_minimal_host PRIVATE -Wall -Wextra -Werror)
+add_dependencies(pt_minimal_host pipetask)
+add_test(NAME embedding_guide COMMAND pt_minimal_host $<TARGET_FILE:pipetask>)
+set_tests_properties(embedding_guide PROPERTIES PASS_REGULAR_EXPRESSION
+  "LOAD: 0\nlog: Pipetask\\. [^\n]+\nProcessData: 0\nrow: x=1 twice=2\nrow: x=3 twice=6\nevent: EVENT-TYPE=BIG x=3\npending log: 0 bytes\nUNLOAD: 0\n")

@@ -1,15 +1,14 @@
 // Standalone driver for a fuzz target, used where libFuzzer is not available (g++ builds)
 // and for the smoke runs in the test suite. It runs every file of the given corpus folders
 // (or single files, e.g. a crash reproducer), then a number of inputs made by mutating them
-// with a seeded generator, so a run is repeatable.
+// with a seeded generator, so a run is repeatable: the same inputs whatever the machine's load.
+// A path that does not exist, or corpus folders without a single input, fail the run.
 //
-//   fuzz_<target>_smoke [--runs N] [--seconds S] [--seed X] [--max-len L] [--dict FILE]
-//                       <dir|file>...
+//   fuzz_<target>_smoke [--runs N] [--seed X] [--max-len L] [--dict FILE] <dir|file>...
 //
 // --dict adds the tokens of a libFuzzer dictionary (one "quoted token" per line, with \\, \"
 // and \xNN escapes; other lines ignored) to the tokens the mutator inserts.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -183,7 +182,6 @@ private:
 int main(int argc, char** argv) {
     LLVMFuzzerInitialize(&argc, &argv);
     long runs = 10000;
-    double seconds = 1e9;
     uint64_t seed = 1;
     size_t maxLen = 4096;
     std::vector<std::filesystem::path> paths;
@@ -199,8 +197,6 @@ int main(int argc, char** argv) {
         };
         if (a == "--runs")
             runs = std::atol(next());
-        else if (a == "--seconds")
-            seconds = std::atof(next());
         else if (a == "--seed")
             seed = std::strtoull(next(), nullptr, 10);
         else if (a == "--max-len")
@@ -213,6 +209,10 @@ int main(int argc, char** argv) {
 
     std::vector<Bytes> pool;
     for (const auto& p : paths) {
+        if (!std::filesystem::exists(p)) {
+            std::fprintf(stderr, "fuzz driver: %s does not exist\n", p.c_str());
+            return 2;
+        }
         if (std::filesystem::is_directory(p)) {
             std::vector<std::filesystem::path> files;
             for (const auto& e : std::filesystem::directory_iterator(p))
@@ -223,20 +223,17 @@ int main(int argc, char** argv) {
             pool.push_back(ReadFile(p));
         }
     }
+    if (pool.empty()) {
+        std::fprintf(stderr, "fuzz driver: no inputs (give corpus folders or files)\n");
+        return 2;
+    }
     for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, OnCrash);
     for (const Bytes& b : pool) Run(b);
 
-    const auto start = std::chrono::steady_clock::now();
     Mutator m(seed, maxLen, std::move(dictionary));
     long done = 0;
-    Bytes empty;
     for (; done < runs; ++done) {
-        if ((done & 63) == 0 &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
-                seconds)
-            break;
-        const Bytes& base = pool.empty() ? empty : pool[done % pool.size()];
-        Bytes input = m.Mutate(base, pool);
+        Bytes input = m.Mutate(pool[static_cast<size_t>(done) % pool.size()], pool);
         Run(input);
     }
     std::printf("%zu corpus inputs, %ld mutated inputs: no failure\n", pool.size(), done);

@@ -3,12 +3,16 @@
 # tests/fuzz/<name>.dict.
 #
 # Always: fuzz_<name>_smoke, the target with the standalone driver (driver_main.cpp), and a
-# ctest entry that runs the seeds plus a few seconds of mutated inputs.
+# ctest entry that runs the seeds plus a fixed number of mutated inputs (the same inputs on
+# every machine, whatever its load).
 # With clang and PT_FUZZ=ON: fuzz_<name>, a libFuzzer binary over an instrumented copy of the
 # core (pipetask_core_fuzz), all built by the target `fuzzers` (see `make fuzz`).
 set(PT_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB PT_FUZZ_SOURCES CONFIGURE_DEPENDS ${PT_FUZZ_DIR}/fuzz_*.cpp)
-set(PT_FUZZ_SMOKE_SECONDS 3 CACHE STRING "Time budget of each fuzz smoke test")
+set(PT_FUZZ_SMOKE_RUNS 3000 CACHE STRING "Mutated inputs of each fuzz smoke test")
+# Targets whose every input costs file writes, or a whole compile, run fewer.
+set(PT_FUZZ_SMOKE_RUNS_registry_file 200)
+set(PT_FUZZ_SMOKE_RUNS_parser 300)
 
 foreach(src ${PT_FUZZ_SOURCES})
   get_filename_component(name ${src} NAME_WE)
@@ -16,14 +20,18 @@ foreach(src ${PT_FUZZ_SOURCES})
   add_executable(${name}_smoke ${src} ${PT_FUZZ_DIR}/driver_main.cpp)
   target_link_libraries(${name}_smoke PRIVATE pipetask_core)
   target_include_directories(${name}_smoke PRIVATE ${PT_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/src)
+  set(runs ${PT_FUZZ_SMOKE_RUNS})
+  if(DEFINED PT_FUZZ_SMOKE_RUNS_${target})
+    set(runs ${PT_FUZZ_SMOKE_RUNS_${target}})
+  endif()
   # A target's dictionary, when it has one: tests/fuzz/<name>.dict.
   set(dict_args)
   if(EXISTS ${PT_FUZZ_DIR}/${target}.dict)
     set(dict_args --dict ${PT_FUZZ_DIR}/${target}.dict)
   endif()
   add_test(NAME ${name}_smoke
-           COMMAND ${name}_smoke --runs 200000 --seconds ${PT_FUZZ_SMOKE_SECONDS} --seed 1
-                   ${dict_args} ${PT_FUZZ_DIR}/corpus/${target})
+           COMMAND ${name}_smoke --runs ${runs} --seed 1 ${dict_args}
+                   ${PT_FUZZ_DIR}/corpus/${target})
   set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 120)
 endforeach()
 

@@ -4,8 +4,8 @@
 Each case runs the built executable as a user would. Cases named echo_* load the stand-in
 plug-in (tests/host/echo_plugin.c), which speaks the module boundary without running scripts,
 so they test the host itself: formats, sources, events, log lines, send functions, exit codes.
-Cases named script_* load the real libpipetask.so and run the scripts of examples/; they skip
-themselves (exit code 77) while that plug-in cannot run scripts yet.
+Cases named script_* load the real libpipetask.so and run the scripts of examples/; when that
+plug-in cannot run a trivial script they fail at once with the reason.
 
     e2e.py --list
     e2e.py --pipetask build/pipetask --echo-plugin build/.../pt_echo_plugin.so \
@@ -38,7 +38,7 @@ def case(fn):
 
 
 class Skip(Exception):
-    pass
+    """A case whose optional dependency (a broker, a packaging tool) is not installed."""
 
 
 class Ctx:
@@ -981,8 +981,6 @@ def package_installs_into_a_temporary_root(c):
     rc, out_, err = c.run("run", "-s", os.path.join(ex, "threshold.pas"),
                           "-i", os.path.join(ex, "threshold.jsonl"), plugin=None,
                           exe=os.path.join(usr, "bin/pipetask"))
-    if "does not run scripts" in err:
-        raise Skip(err)
     eq(rc, 0, err)
     if not lines_of(out_):
         raise AssertionError("no rows from the installed pipetask:\n" + err)
@@ -1111,13 +1109,14 @@ def il_prints_the_intermediate_form(c):
 # ---- the real plug-in running the examples -----------------------------------------------
 
 def need_script_runtime(c):
+    """Fails the case at once, with the reason, when the plug-in cannot run a trivial script."""
     if not os.path.exists(c.real_plugin):
-        raise Skip(f"{c.real_plugin} is not built yet")
+        raise AssertionError(f"{c.real_plugin} is missing")
     probe = c.script("begin\n  SetVariable('probe', 1);\nend.\n", "probe.pas")
     rc, out, err = c.run("run", "--script", probe, input=b'{"a":0}\n', plugin=None)
     if rc != 0 or '"probe":1' not in out:
-        raise Skip("the plug-in does not run scripts yet (no script runtime): "
-                   f"exit {rc}, {out.strip()!r}, {err.strip()[:200]!r}")
+        raise AssertionError("the plug-in does not run a trivial script: "
+                             f"exit {rc}, {out.strip()!r}, {err.strip()[:200]!r}")
 
 
 def example(c, name):

@@ -15,7 +15,7 @@
  * A configured script (the INI file's Script value) containing COMPILE-ERROR does not compile:
  * the first packet logs "3:7: ';' expected" as an error and every packet answers -4.
  */
-#include <pipetask/pipetask.h>
+#include <pipetask/pt_helpers.h>
 
 #include <dlfcn.h>
 #include <pthread.h>

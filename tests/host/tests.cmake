@@ -10,9 +10,7 @@ add_library(pt_echo_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/echo_plugin.c)
 target_include_directories(pt_echo_plugin PRIVATE ${PROJECT_SOURCE_DIR}/include)
 target_link_libraries(pt_echo_plugin PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
 
-# End-to-end tests of the executable, one CTest test per case of the driver. Cases that need
-# the plug-in to run scripts report themselves skipped (exit code 77) with the reason while
-# it cannot.
+# End-to-end tests of the executable, one CTest test per case of the driver.
 # The system interpreter first: version-manager shims on PATH add seconds to every start.
 find_program(PT_HOST_PYTHON python3 PATHS /usr/bin /usr/local/bin NO_DEFAULT_PATH)
 if(NOT PT_HOST_PYTHON)
@@ -31,6 +29,7 @@ foreach(case ${PT_HOST_E2E_CASES})
                    --echo-plugin $<TARGET_FILE:pt_echo_plugin>
                    --source-dir ${PROJECT_SOURCE_DIR}
                    ${case})
+  # 77: an optional dependency of the case (a broker, a packaging tool) is not installed.
   set_tests_properties(host_e2e.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   if(case MATCHES "^package_")
     # Packs what is built: everything, and nothing else may pack at the same time.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <thread>
 
 using namespace pt;
@@ -363,28 +364,31 @@ TEST_F(PluginTest, ACommandFromInsideACommandIsRefused) {
 }
 
 TEST_F(PluginTest, CommandsOnTwoObjectsRunInParallel) {
+    // Each command waits inside until the other object's command has arrived too. A lock that
+    // serialised them would keep the second out until the first gave up: that command then
+    // reports that it never met the other. The wait's bound only keeps a broken build from
+    // hanging; meeting does not depend on it.
     std::mutex m;
     std::condition_variable cv;
-    int inside = 0;
-    bool bothInside = false;
+    int arrived = 0;
+    std::map<std::string, bool> met;
     g_setup = [&](TnoxPlugin& p) {
-        p.OnExecuteCustomCommand = [&](TnoxPlugin&, const std::string&, PPluginCallRec,
+        p.OnExecuteCustomCommand = [&](TnoxPlugin&, const std::string& command, PPluginCallRec,
                                        int32_t& r) {
             std::unique_lock<std::mutex> g(m);
-            ++inside;
+            ++arrived;
             cv.notify_all();
-            // Waits for the other object's command; a serialising lock would make this time out.
-            bothInside =
-                bothInside || cv.wait_for(g, std::chrono::seconds(20), [&] { return inside == 2; });
+            met[command] = cv.wait_for(g, std::chrono::seconds(60), [&] { return arrived == 2; });
             r = 0;
         };
     };
     uint32_t a = Loaded(), b = Loaded();
-    std::thread t1([&] { Command(a, "WAIT"); });
-    std::thread t2([&] { Command(b, "WAIT"); });
+    std::thread t1([&] { Command(a, "WAIT-A"); });
+    std::thread t2([&] { Command(b, "WAIT-B"); });
     t1.join();
     t2.join();
-    EXPECT_TRUE(bothInside);
+    EXPECT_TRUE(met["WAIT-A"]);
+    EXPECT_TRUE(met["WAIT-B"]);
 }
 
 TEST_F(PluginTest, CommandsOnOneObjectAreSerialised) {
@@ -601,6 +605,53 @@ TEST_F(PluginTest, PendingEventsAreCappedAt20000Items) {
     EXPECT_EQ(obj->PendingEventItems(), 20002);
     obj->PostEvent(false, "e", nullptr); // above it: the pending ones are dropped first
     EXPECT_EQ(obj->PendingEventItems(), 2);
+}
+
+TEST_F(PluginTest, PublishingAgainWithoutConfirmingKeepsTheEarlierBatchFirst) {
+    uint32_t id = Loaded();
+    auto obj = Obj(id);
+    obj->PostEvent(false, "first", nullptr);
+    ListPtr params = NewList();
+    TPluginCallRec r = Rec(id, params.get());
+    ASSERT_EQ(entry::GetEvents(&r), 0);
+    auto* events = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+    ASSERT_EQ(events, obj->Events());
+    obj->PostEvent(false, "second", nullptr);
+    // Not a confirmation: the same list again, the earlier batch still there, the new after it.
+    r.ResultValue = 0;
+    ASSERT_EQ(entry::GetEvents(&r), 0);
+    EXPECT_EQ(reinterpret_cast<TnoxParamsList*>(r.ResultValue), events);
+    ASSERT_EQ(events->GetCount(), 4);
+    EXPECT_EQ(BoundaryText(events->ItemAt(0)->Value().Raw()), "FIRST");
+    EXPECT_EQ(BoundaryText(events->ItemAt(2)->Value().Raw()), "SECOND");
+    EXPECT_EQ(obj->PendingEventItems(), 0);
+    // Publishing with nothing new pending changes nothing; confirming clears.
+    r.ResultValue = 0;
+    ASSERT_EQ(entry::GetEvents(&r), 0);
+    EXPECT_EQ(events->GetCount(), 4);
+    ASSERT_EQ(entry::GetEvents(&r), 0);
+    EXPECT_EQ(events->GetCount(), 0);
+}
+
+TEST_F(PluginTest, TheCapCountsTheUnconfirmedBatchAndThePendingEventsTogether) {
+    uint32_t id = Loaded();
+    auto obj = Obj(id);
+    for (int i = 0; i < 6000; ++i) obj->PostEvent(false, "a", nullptr); // 12000 items
+    ListPtr params = NewList();
+    TPluginCallRec r = Rec(id, params.get());
+    ASSERT_EQ(entry::GetEvents(&r), 0);
+    auto* events = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+    ASSERT_EQ(events->GetCount(), 12000);
+    for (int i = 0; i < 4000; ++i) obj->PostEvent(false, "b", nullptr); // 8000 more: 20000
+    r.ResultValue = 0;
+    ASSERT_EQ(entry::GetEvents(&r), 0);
+    EXPECT_EQ(events->GetCount(), 20000); // not above the limit: both batches kept
+    obj->PostEvent(false, "c", nullptr);
+    r.ResultValue = 0;
+    ASSERT_EQ(entry::GetEvents(&r), 0);
+    // Together above the limit: the unconfirmed batch is dropped, the new events stay.
+    ASSERT_EQ(events->GetCount(), 2);
+    EXPECT_EQ(BoundaryText(events->ItemAt(0)->Value().Raw()), "C");
 }
 
 TEST_F(PluginTest, GetDataPublishesWhatTheHandlerSupplies) {

@@ -7,6 +7,7 @@
 #include "plugin/noxPluginEntry.h"
 #include "plugin/noxPluginRegistry.h"
 #include "processing/PluginDM.h"
+#include "script/front/fs_iilparser.h"
 #include "settings/MsgArray.h"
 #include "support/AllocCounter.h"
 #include "support/ScriptTestClasses.h"
@@ -14,6 +15,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace pt;
@@ -73,7 +77,11 @@ protected:
     // Stores a configuration (script lines joined by CR LF, language index) in the INI file.
     void Store(const std::string& script, int language) {
         std::string encoded;
-        for (char c : script) encoded += c == '\n' ? std::string("%0d%0a") : std::string(1, c);
+        for (char c : script) // as the settings store writes them: a stored '+' reads as a blank
+            encoded += c == '\n' ? std::string("%0d%0a")
+                       : c == '+' ? std::string("%2b")
+                       : c == '%' ? std::string("%%")
+                                  : std::string(1, c);
         test::TempFolder::Write(ini, "[P.Common]\r\nScript=" + encoded +
                                          "\r\nLanguage=" + std::to_string(language) + "\r\n");
     }
@@ -166,14 +174,318 @@ TEST_F(TaPluginTest, ScriptThatDoesNotCompileLogsOnceAndAnswersMinusFourUntilRel
     EXPECT_EQ(PendingLog(id).size(), 1u); // compiled again
 }
 
-TEST_F(TaPluginTest, AStringPastTheSizeLimitIsReportedAsOutOfMemory) {
-    uint32_t id = Loaded("var s: String;\nbegin\n  SetLength(s, 2147483647);\nend.", 0);
+// Every path that grows a string checks the limit before it allocates: each script below
+// builds a string of half the limit and grows it past the limit one way. The limit is
+// lowered to 1 MiB for this (the real one is checked by the next test); the packet ends like
+// any run-time error, and the module runs the next packet.
+TEST_F(TaPluginTest, GrowingAStringPastTheLimitIsOutOfMemoryOnEveryPath) {
+    struct Limit {
+        Limit() { SetStringLimit(1 << 20); }
+        ~Limit() { SetStringLimit(PT_STR_MAX_BYTES); }
+    } limit;
+    const struct {
+        const char* what;
+        const char* grow;
+    } paths[] = {
+        {"doubling until past the limit", "s := 'x'; while True do s := s + s;"},
+        {"concatenation into another variable", "t := s + s + 'x';"},
+        {"concatenation of a string and a wide string", "v := GetVariable('w'); t := s + v + s;"},
+        {"concatenation of variants", "v := s + 'x'; v := v + v;"},
+        {"concatenation of wide strings", "v := GetVariable('w'); SetLength(v, 524288); v := v + v + v;"},
+        {"compound assignment in place", "s := s + s + 'x';"},
+        {"compound assignment from a variable", "t := s + 'x'; s := s + t;"},
+        {"Insert", "t := s + 'x'; Insert(t, s, 1);"},
+        {"SetLength one past the limit", "SetLength(s, 1048577);"},
+        {"SetLength of a wide string", "v := GetVariable('w'); SetLength(v, 524289);"},
+        {"Format", "t := Format('%s%s', [s, s + 'x']);"},
+        {"Format width", "t := Format('%s%1000s', [Copy(s + s, 1, 1048000), 'x']);"},
+        {"a host function's argument", "DbgLog(s + s + 'x');"},
+        {"SetLength of an array past 2^28 elements",
+         "v := VarArrayCreate([0, 1], 12); SetLength(v, 268435457);"},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.what);
+        uint32_t id = Loaded(std::string("var s, t: String; v: Variant;\nbegin\n"
+                                         "  if GetVariable('a') = 1 then begin\n"
+                                         "    SetLength(s, 524288);\n    ") +
+                                 path.grow + "\n  end;\n  SetVariable('b', 2);\nend.",
+                             0);
+        ListPtr data(TnoxParamsList::CreateRows());
+        data->Add("a", Variant(1));
+        data->Add("w", WideValue("w"));
+        data->AddNewRow();
+        data->Add("a", Variant(0));
+        TPluginCallRec r{};
+        EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+        std::vector<std::string> log = PendingLog(id);
+        ASSERT_EQ(log.size(), 2u) << (log.empty() ? "" : log[0]); // compiled, then the error
+        EXPECT_EQ(log[1], "\x01Pipetask. Unable to execute \"PascalScript\" script: Out of memory");
+        // The module stays usable: the next packet runs.
+        ListPtr next(TnoxParamsList::CreateRows());
+        next->Add("a", Variant(0));
+        EXPECT_EQ(Packet(id, *next, &r), PT_RESULT_OK);
+        auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->GetValue("b").ToInt(), 2);
+        Command(id, "UNLOAD");
+    }
+    // At the limit itself the strings are built.
+    uint32_t id = Loaded("var s: String;\nbegin\n  SetLength(s, 524288);\n  s := s + s;\n"
+                         "  SetVariable('n', Length(s));\n  SetLength(s, 1048576);\nend.",
+                         0);
+    ListPtr data(TnoxParamsList::CreateRows());
+    data->Add("a", Variant(1));
+    TPluginCallRec r{};
+    EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+    EXPECT_EQ(PendingLog(id).size(), 1u); // compiled, no error
+    auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetValue("n").ToInt(), 1048576);
+}
+
+// The real limit: a string doubled until its length would pass 2^31 - 16 bytes.
+TEST_F(TaPluginTest, DoublingAStringEndsAtTheRealLimit) {
+    uint32_t id = Loaded("var s: String;\nbegin\n  s := 'x';\n  while True do s := s + s;\nend.", 0);
     ListPtr data(TnoxParamsList::CreateRows());
     data->Add("a", Variant(1));
     EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
     std::vector<std::string> log = PendingLog(id);
-    ASSERT_EQ(log.size(), 2u); // compiled, then the run-time error
+    ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "\x01Pipetask. Unable to execute \"PascalScript\" script: Out of memory");
+}
+
+TEST_F(TaPluginTest, TheLengthLimitIsExact) {
+    EXPECT_EQ(GrownStrBytes(PT_STR_MAX_BYTES - 10, 10), PT_STR_MAX_BYTES);
+    EXPECT_THROW(GrownStrBytes(PT_STR_MAX_BYTES - 10, 11), ELengthLimit);
+    EXPECT_THROW(GrownStrBytes(SIZE_MAX, 1), ELengthLimit);
+    EXPECT_THROW(GrownStrBytes(1, SIZE_MAX), ELengthLimit);
+    EXPECT_EQ(GrownWideUnits(PT_WSTR_MAX_UNITS), PT_WSTR_MAX_UNITS);
+    EXPECT_THROW(GrownWideUnits(PT_WSTR_MAX_UNITS, 1), ELengthLimit);
+    EXPECT_EQ(pt_str_new(nullptr, PT_STR_MAX_BYTES + 1), nullptr);
+    EXPECT_EQ(pt_wstr_new(nullptr, PT_WSTR_MAX_UNITS + 1), nullptr);
+}
+
+TEST_F(TaPluginTest, AnEmptyOrBlankScriptPassesPacketsThroughInEveryLanguage) {
+    const std::vector<std::string> registered = LanguageNames();
+    ASSERT_NE(std::find(registered.begin(), registered.end(), "PascalScript"), registered.end());
+    for (int language = 0; language < 4; ++language) {
+        if (std::find(registered.begin(), registered.end(), LanguageOfIndex(language)) ==
+            registered.end())
+            continue; // its grammar is not built in yet
+        for (const char* text : {"", "  \n\t\n "}) {
+            SCOPED_TRACE(std::to_string(language) + " \"" + text + "\"");
+            uint32_t id = Loaded(text, language);
+            ListPtr data(TnoxParamsList::CreateRows());
+            data->Add("a", Variant(1));
+            data->Add("b", Variant("x"));
+            data->AddNewRow();
+            data->Add("a", Variant(2));
+            TPluginCallRec r{};
+            ASSERT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+            auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(out->GetCount(), 5);
+            EXPECT_EQ(out->ItemAt(0)->Name(), "a");
+            EXPECT_EQ(out->ItemAt(0)->Value().ToInt(), 1);
+            EXPECT_EQ(out->ItemAt(1)->Value().ToStr(), "x");
+            EXPECT_EQ(out->ItemAt(2)->Name(), PT_NEW_ROW);
+            EXPECT_EQ(out->ItemAt(3)->Value().ToInt(), 2);
+            EXPECT_EQ(out->ItemAt(4)->Name(), PT_NEW_ROW);
+            std::vector<std::string> log = PendingLog(id);
+            ASSERT_EQ(log.size(), 1u); // compiled
+            EXPECT_EQ(log[0].substr(0, 11), "\x03Pipetask. ");
+        }
+    }
+}
+
+TEST_F(TaPluginTest, ShowMessageIsAnInformationLineOfTheModuleLog) {
+    uint32_t id = Loaded("begin\n  ShowMessage('Level ' + IntToStr(GetVariable('a')));\nend.", 0);
+    ListPtr data(TnoxParamsList::CreateRows());
+    data->Add("a", Variant(7));
+    EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
+    std::vector<std::string> log = PendingLog(id);
+    ASSERT_EQ(log.size(), 2u) << (log.empty() ? "" : log[0]); // compiled, then the message
+    EXPECT_EQ(log[1], "\x03Pipetask. Level 7");
+}
+
+// A host window that handles the module's sends on the sending thread and calls back into
+// the module from there, as a host with a synchronous message loop does.
+struct CallingBackWindow {
+    NoxMessageWindow w{};
+    std::function<void(const std::string& line)> onLine;
+    CallingBackWindow() {
+        w.magic = NOX_MESSAGE_WINDOW_MAGIC;
+        w.userData = this;
+        w.post = [](NoxMessageWindow*, uint32_t, uintptr_t, intptr_t) -> int { return 1; };
+        w.send = [](NoxMessageWindow* self, uint32_t msg, uintptr_t, intptr_t lParam, uint32_t,
+                    intptr_t*) -> int {
+            auto* me = static_cast<CallingBackWindow*>(self->userData);
+            if (msg == PT_WM_COPYDATA && me->onLine) {
+                const auto* cd = reinterpret_cast<const NoxCopyData*>(lParam);
+                me->onLine(std::string(static_cast<const char*>(cd->data), cd->size));
+            }
+            return 1;
+        };
+    }
+};
+
+TEST_F(TaPluginTest, CallsFromTheWindowDuringAPacketAreServedOrRefusedWithoutWaiting) {
+    uint32_t id = Loaded("begin\n  DbgLog('probe');\nend.", 0);
+    uint32_t other = Loaded("begin\n  SetVariable('other', 1);\nend.", 0);
+    CallingBackWindow window;
+    {
+        ListPtr p = NewList();
+        p->Add("COMMAND", WideValue("EVENTS-SUPPORT"));
+        p->Add("MessagesProcessorHandle",
+               Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(&window.w))));
+        TPluginCallRec r = Rec(id, p.get());
+        ASSERT_EQ(entry::ExecutePluginCommand(&r), 0);
+    }
+    struct {
+        int32_t packet = 99, command = 99, otherPacket = 99, events = 99, log = -99;
+        intptr_t dialog = 99;
+        bool called = false;
+    } got;
+    window.onLine = [&](const std::string& line) {
+        if (line.find("probe") == std::string::npos || got.called) return;
+        got.called = true;
+        ListPtr params = NewList();
+        ListPtr rows(TnoxParamsList::CreateRows());
+        rows->Add("a", Variant(1));
+        TPluginCallRec r = Rec(id, params.get());
+        r.CallTypes = PT_MT_BIT(mttFilter);
+        r.DataKind = PT_DATAKIND_LIST;
+        r.Buffer = rows.get();
+        got.packet = entry::ProcessData(&r);
+        params->Add("COMMAND", WideValue("SET-STATE"));
+        r = Rec(id, params.get());
+        got.command = entry::ExecutePluginCommand(&r);
+        r = Rec(id, params.get());
+        got.events = entry::GetEvents(&r);
+        char buf[256];
+        r = Rec(id, nullptr);
+        r.Buffer = buf;
+        r.BufferSize = sizeof buf;
+        got.log = entry::GetLogEx(&r);
+        r = Rec(id, nullptr);
+        entry::ShowOptionsDialog(&r);
+        got.dialog = r.ResultValue;
+        got.otherPacket = Packet(other, *rows);
+    };
+    ListPtr data(TnoxParamsList::CreateRows());
+    data->Add("a", Variant(1));
+    EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
+    ASSERT_TRUE(got.called);
+    EXPECT_EQ(got.packet, PT_RESULT_REFUSED);
+    EXPECT_EQ(got.command, PT_RESULT_EXCEPTION);
+    EXPECT_EQ(got.events, PT_RESULT_OK);
+    EXPECT_GE(got.log, 0);
+    EXPECT_EQ(got.dialog, 0);
+    EXPECT_EQ(got.otherPacket, PT_RESULT_OK);
+    // Afterwards the object serves commands and packets as before.
+    EXPECT_EQ(Command(id, "EVENTS-SUPPORT"), PT_RESULT_OK);
+    EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
+}
+
+// Whether a published rows list is sound: alive, counts within capacity, items present, and
+// every row closed by a marker.
+::testing::AssertionResult SoundRows(const TnoxParamsList* l) {
+    if (!l) return ::testing::AssertionSuccess();
+    if (!l->IsAlive()) return ::testing::AssertionFailure() << "wrong magic";
+    if (l->Count < 0 || l->Count > l->Capacity) return ::testing::AssertionFailure() << "count";
+    for (int32_t i = 0; i < l->Count; ++i)
+        if (!l->Items[i]) return ::testing::AssertionFailure() << "no item at " << i;
+    if (l->Count && !l->Last()->IsNewRow()) return ::testing::AssertionFailure() << "open row";
+    return ::testing::AssertionSuccess();
+}
+
+// Out of memory at every allocation a small packet makes, one at a time: the packet answers
+// -3 and logs "Out of memory", or (when the allocation was one the module can do without: a
+// log line) 0 with the right rows; never a crash, a leak (the sanitizer build checks) or a
+// broken list; and the next packet runs normally.
+TEST_F(TaPluginTest, OutOfMemoryAtEveryAllocationOfAPacket) {
+#ifndef PT_ALLOC_FAILURE_WORKS
+    GTEST_SKIP() << "no allocation interposer under this sanitizer";
+#else
+    uint32_t id = Loaded("var s: String;\nbegin\n"
+                         "  s := 'v' + IntToStr(GetVariable('a'));\n"
+                         "  SetVariable('b', s + '!');\n"
+                         "  if GetVariable('a') = 2 then SendEvent('e', ['a', s]);\n"
+                         "  DbgLog(s);\nend.",
+                         0);
+    auto packet = [] {
+        ListPtr data(TnoxParamsList::CreateRows());
+        data->Add("a", Variant(1));
+        data->AddNewRow();
+        data->Add("a", Variant(2));
+        data->AddNewRow();
+        return data;
+    };
+    auto expectRight = [](const TPluginCallRec& r) {
+        auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->GetCount(), 6);
+        EXPECT_EQ(out->GetValue("b").ToStr(), "v1!");
+        EXPECT_EQ(out->GetValue("b", 3).ToStr(), "v2!");
+    };
+    // The first packet compiles; the second shows how many allocations a packet makes.
+    ListPtr warm = packet();
+    ASSERT_EQ(Packet(id, *warm), PT_RESULT_OK);
+    PendingLog(id);
+    // Only the export's own allocations count: the call record and lists are made before.
+    ListPtr params = NewList();
+    auto record = [&](TnoxParamsList& data) {
+        TPluginCallRec rec = Rec(id, params.get());
+        rec.CallTypes = PT_MT_BIT(mttFilter);
+        rec.DataKind = PT_DATAKIND_LIST;
+        rec.Buffer = &data;
+        return rec;
+    };
+    ListPtr counted = packet();
+    TPluginCallRec r = record(*counted);
+    int32_t first = -9;
+    const long points = test::AllocationsOf([&] { first = entry::ProcessData(&r); });
+    ASSERT_EQ(first, 0);
+    expectRight(r);
+    PendingLog(id);
+    ASSERT_GT(points, 10);
+    long failed = 0;
+    for (long n = 1; n <= points; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(points));
+        ListPtr data = packet();
+        r = record(*data);
+        const int32_t result = test::FailingAllocation(n, [&] { return entry::ProcessData(&r); });
+        const std::vector<std::string> log = PendingLog(id);
+        TaPlugin& obj = Obj(id);
+        EXPECT_TRUE(SoundRows(obj.OutputRows()));
+        EXPECT_TRUE(SoundRows(obj.Events()));
+        if (result == PT_RESULT_EXCEPTION) {
+            ++failed;
+            EXPECT_EQ(r.ResultValue, 0); // nothing published
+            const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& l) {
+                return l.find("Out of memory") != std::string::npos ||
+                       l.find("processed with errors") != std::string::npos;
+            });
+            EXPECT_TRUE(logged);
+        } else {
+            ASSERT_EQ(result, PT_RESULT_OK);
+            expectRight(r);
+        }
+        // The module stays usable.
+        ListPtr next = packet();
+        r = TPluginCallRec{};
+        ASSERT_EQ(Packet(id, *next, &r), PT_RESULT_OK);
+        expectRight(r);
+        PendingLog(id);
+        TPluginCallRec e = Rec(id, params.get());
+        entry::GetEvents(&e);
+        entry::GetEvents(&e);
+    }
+    EXPECT_GT(failed, points / 2);
+    std::printf("[ out of memory ] %ld allocation points of a packet, %ld answered -3\n", points,
+                failed);
+    RecordProperty("allocation_points", static_cast<int>(points));
+#endif
 }
 
 TEST_F(TaPluginTest, LanguageIndexChoosesTheLanguageAnyOtherIsPascalScript) {

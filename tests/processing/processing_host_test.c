@@ -3,7 +3,7 @@
  * with an INI configuration that holds the script, packets in, rows out, log lines through the
  * host window, events through GetEvents, and the send functions reaching this host's exports.
  * Usage: pt_processing_tests <path to libpipetask.so> <test name>
- * Exit code 77 (skipped) while the plug-in cannot run a trivial script.
+ * When the plug-in cannot run a trivial script every case fails at once with the reason.
  */
 #include "test_host.h"
 
@@ -553,8 +553,8 @@ int main(int argc, char** argv) {
     if (!th_load(&M, argv[1])) return 1;
     th_window_open(&W, WIN_ANSWER);
     if (!runs_scripts(why, sizeof why)) {
-        printf("SKIPPED: the plug-in does not run a trivial script yet: %s\n", why);
-        code = 77;
+        fprintf(stderr, "FAILED: the plug-in does not run a trivial script: %s\n", why);
+        code = 1;
     } else {
         for (i = 0; i < sizeof tests / sizeof *tests; i++) {
             int before = th_failures;

@@ -16,6 +16,7 @@
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "support/ScriptTestClasses.h"
+#include "value/FormatSettings.h"
 #include "value/fs_errors.h"
 
 #include <cstdlib>
@@ -147,6 +148,10 @@ int main(int argc, char** argv) {
     const Expectations expected = ReadExpectations(text);
     for (const auto& [name, value] : expected.env) setenv(name.c_str(), value.c_str(), 1);
     tzset();
+
+    // The expectations are written for the conventional English settings, whatever the
+    // locale of the machine that runs them.
+    pt::SetFormatSettings(pt::DefaultFormatSettings());
 
     std::vector<std::string> out;
     pt::TfsScript system;

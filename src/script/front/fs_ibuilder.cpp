@@ -4,6 +4,7 @@
 #include "script/front/fs_iparser.h"
 #include "script/front/fs_xml.h"
 #include "value/fs_errors.h"
+#include "value/TextUtil.h"
 #include "value/fs_objects.h"
 
 #include <algorithm>
@@ -1036,6 +1037,16 @@ void CompileScript(TfsScript& script) {
     TScriptOwner owner(script);
     TfsILParser parser(owner);
     parser.SelectLanguage(script.SyntaxType);
+    // An empty or blank text (a configuration that was never saved) is a program that does
+    // nothing, in every language, although no grammar accepts it.
+    const bool blank =
+        std::all_of(script.Lines.begin(), script.Lines.end(), [](const std::string& l) {
+            return std::all_of(l.begin(), l.end(), [](char c) { return IsBlank(c); });
+        });
+    if (blank) {
+        script.Statements->Clear();
+        return;
+    }
     if (parser.MakeIL(JoinLines(script.Lines))) BuildProgram(parser, script);
 }
 

@@ -373,10 +373,13 @@ TFormatArg Resolve(const TFormatArg& a) {
 }
 
 void Pad(std::string& out, const std::string& text, int width, bool left) {
-    int n = static_cast<int>(text.size());
-    if (width > n && !left) out.append(width - n, ' ');
+    // The one place a formatted argument grows the result: checked before it grows.
+    const size_t n = text.size();
+    const size_t w = width > 0 && static_cast<size_t>(width) > n ? static_cast<size_t>(width) : n;
+    out.reserve(GrownStrBytes(out.size(), w));
+    if (w > n && !left) out.append(w - n, ' ');
     out += text;
-    if (width > n && left) out.append(width - n, ' ');
+    if (w > n && left) out.append(w - n, ' ');
 }
 
 std::string Hex(uint64_t x, int minDigits) {

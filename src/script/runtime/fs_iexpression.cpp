@@ -163,7 +163,8 @@ Variant TPlusNode::ReadValue() {
             if (IsStrCat && l.Kind() == varString) {
                 if (r.Kind() == varString) {
                     const std::string_view a = l.StrView(), b = r.StrView();
-                    char* s = pt_str_new(nullptr, static_cast<uint32_t>(a.size() + b.size()));
+                    char* s = pt_str_new(nullptr,
+                                         static_cast<uint32_t>(GrownStrBytes(a.size(), b.size())));
                     if (!s) throw std::bad_alloc();
                     memcpy(s, a.data(), a.size());
                     memcpy(s + a.size(), b.data(), b.size());
@@ -172,8 +173,10 @@ Variant TPlusNode::ReadValue() {
                     raw.u.str = s;
                     return Variant::Adopt(raw);
                 }
-                std::string s(l.StrView());
-                s += r.ToStrLoose();
+                const std::string b = r.ToStrLoose();
+                std::string s;
+                s.reserve(GrownStrBytes(l.StrView().size(), b.size()));
+                s.append(l.StrView()).append(b);
                 return Variant(s);
             }
             // A left operand that is a temporary may be extended in place.

@@ -1,4 +1,6 @@
 #include "script/runtime/fs_iinterpreter.h"
+
+#include "value/Assert.h"
 #include "value/TextUtil.h"
 
 #include "script/runtime/fs_iclasses.h"
@@ -804,7 +806,11 @@ void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
         // Before every entry of an equal name: the newest entry is found first.
         auto at = std::lower_bound(items_.begin(), items_.end(), e.key,
                                    [](const Entry& x, std::string_view k) { return x.key < k; });
-        items_.insert(at, e);
+        at = items_.insert(at, e);
+        // Lookups search the entries by binary search: they stay sorted by key.
+        PT_ASSERT((at == items_.begin() || (at - 1)->key <= at->key) &&
+                      (at + 1 == items_.end() || at->key <= (at + 1)->key),
+                  "a scope's entries are sorted by their upper-case names");
     } catch (...) {
         if (e.ownsKey) delete[] e.key.data();
         if (owns) delete item;

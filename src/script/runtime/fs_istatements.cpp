@@ -196,25 +196,23 @@ void TfsCompoundAssignStmt::Perform() {
         }();
         if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
         Variant& slot = plainVar_->Value;
-        PtValue out{};
-        if (FastArith(op_, slot.Raw(), r.Raw(), out))
-            slot = Variant::Adopt(out);
-        else
-            VarBinaryOpInPlace(op_, slot, r);
         const TfsVarType t = plainVar_->TypeCode;
-        const uint16_t k = slot.Kind();
-        if ((t == fvtInt && k != varInteger) || (t == fvtFloat && k != varDouble && k != varDate) ||
-            (t == fvtBool && k != varBoolean) ||
-            ((t == fvtString || t == fvtChar) && k != varString)) {
-            Variant result = std::move(slot);
-            try {
-                slot = t == fvtString || t == fvtChar ? Variant(result.ToStr())
-                                                      : ConvertForStore(t, result);
-            } catch (...) {
-                slot = std::move(result);
-                throw;
-            }
+        const bool text = t == fvtString || t == fvtChar;
+        // Only a string appended in place stays a string without a conversion; every other
+        // result is computed aside and stored once converted, so that a failed conversion
+        // (an overflow) leaves the variable's old value.
+        if (slot.Kind() == varString && (text || t == fvtVariant) && op_ == opAdd) {
+            VarBinaryOpInPlace(op_, slot, r);
+            if (slot.Kind() == varString) return;
         }
+        PtValue out{};
+        Variant result = FastArith(op_, slot.Raw(), r.Raw(), out)
+                             ? Variant::Adopt(out)
+                             : VarBinaryOp(op_, static_cast<const Variant&>(slot), r);
+        if (text)
+            slot = result.Kind() == varString ? std::move(result) : Variant(result.ToStr());
+        else
+            slot = ConvertForStore(t, result);
         return;
     }
     Variant l = writeItem_->ReadValue();

@@ -252,18 +252,24 @@ Variant Concat(const Variant& a, const Variant& b) {
             if (x.empty()) return b;
             if (y.empty()) return a;
             Variant r(std::string_view{});
-            char* s = pt_str_new(nullptr, static_cast<uint32_t>(x.size() + y.size()));
+            char* s = pt_str_new(nullptr, static_cast<uint32_t>(GrownStrBytes(x.size(), y.size())));
             if (!s) throw std::bad_alloc();
             std::memcpy(s, x.data(), x.size());
             std::memcpy(s + x.size(), y.data(), y.size());
             r.Raw().u.str = s;
             return r;
         }
-        return Variant(a.ToStrLoose() + b.ToStrLoose());
+        std::string x = a.ToStrLoose();
+        const std::string y = b.ToStrLoose();
+        x.reserve(GrownStrBytes(x.size(), y.size()));
+        return Variant(x += y);
     }
     if (a.Kind() == varOleStr && b.Kind() == varOleStr && b.WideView().empty()) return a;
     if (a.Kind() != varOleStr && b.Kind() == varOleStr && a.IsEmpty()) return b;
-    return Variant::Wide(a.ToWideLoose() + b.ToWideLoose());
+    std::u16string x = a.ToWideLoose();
+    const std::u16string y = b.ToWideLoose();
+    x.reserve(GrownWideUnits(x.size(), y.size()));
+    return Variant::Wide(x += y);
 }
 
 Variant NullOp(TfsOperation op, const Variant& a, const Variant& b) {
@@ -410,8 +416,7 @@ bool TryAppendInPlace(Variant& left, const Variant& right) {
         else if (r.vt == varOleStr)
             add = conv = Utf16ToUtf8(right.WideView());
         const size_t old = pt_str_bytes(l.u.str);
-        if (add.size() > 0x7FFFFFF0u - old) throw std::bad_alloc();
-        char* s = static_cast<char*>(GrowString(l.u.str, old + add.size(), 1));
+        char* s = static_cast<char*>(GrowString(l.u.str, GrownStrBytes(old, add.size()), 1));
         std::memcpy(s + old, add.data(), add.size());
         s[old + add.size()] = 0;
         *reinterpret_cast<uint32_t*>(s - 4) = static_cast<uint32_t>(old + add.size());
@@ -426,8 +431,8 @@ bool TryAppendInPlace(Variant& left, const Variant& right) {
         else if (r.vt == varString)
             add = conv = Utf8ToUtf16(right.StrView());
         const size_t old = pt_wstr_units(l.u.wstr);
-        if (add.size() > 0x3FFFFFF0u - old) throw std::bad_alloc();
-        auto* s = static_cast<char16_t*>(GrowString(l.u.wstr, 2 * (old + add.size()), 2));
+        auto* s =
+            static_cast<char16_t*>(GrowString(l.u.wstr, 2 * GrownWideUnits(old, add.size()), 2));
         std::memcpy(s + old, add.data(), 2 * add.size());
         s[old + add.size()] = 0;
         *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(s) - 4) =

@@ -150,7 +150,9 @@ std::string SysDelete(std::string_view s, int32_t from, int32_t count) {
 }
 
 std::string SysInsert(std::string_view s, std::string_view s2, int32_t pos) {
-    std::string r(s2);
+    std::string r;
+    r.reserve(GrownStrBytes(s2.size(), s.size()));
+    r.assign(s2);
     size_t at = pos < 1 ? 0 : std::min(static_cast<size_t>(pos - 1), r.size());
     r.insert(at, s);
     return r;
@@ -284,8 +286,8 @@ std::mt19937_64& Generator() {
 
 } // namespace
 
-void SetShowMessageHandler(TShowMessageHandler handler) noexcept {
-    g_showMessage.store(handler);
+TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler) noexcept {
+    return g_showMessage.exchange(handler);
 }
 
 void SysShowMessage(const std::string& text) {
@@ -350,15 +352,13 @@ Variant SysSetLength(const Variant& s, int32_t length) {
     if (length < 0) RaiseError(kERangeError, "Range check error");
     // A length past what a string value holds fails before the text is grown to it.
     if (s.Kind() == varOleStr) {
-        if (length > 0x3FFFFFF0) throw std::bad_alloc();
         std::u16string w = s.ToWide();
-        w.resize(static_cast<size_t>(length), u' ');
+        w.resize(GrownWideUnits(static_cast<size_t>(length)), u' ');
         return Variant::Wide(w);
     }
     if (s.Kind() == varString) {
-        if (length > 0x7FFFFFF0) throw std::bad_alloc();
         std::string text = s.ToStr();
-        text.resize(static_cast<size_t>(length), ' ');
+        text.resize(GrownStrBytes(static_cast<size_t>(length)), ' ');
         return Variant(text);
     }
     if (!s.IsArray() || s.ArrayDims() != 1)
@@ -366,8 +366,9 @@ Variant SysSetLength(const Variant& s, int32_t length) {
     const int32_t low = s.ArrayLow(1);
     const int32_t oldHigh = s.ArrayHigh(1);
     const int64_t high = static_cast<int64_t>(length) - 1;
-    if (high < static_cast<int64_t>(low) - 1 || high - low + 1 > (int64_t{1} << 28))
-        RaiseError(kERangeError, "Range check error");
+    if (high < static_cast<int64_t>(low) - 1) RaiseError(kERangeError, "Range check error");
+    // Past the longest array (2^28 elements) growing fails before anything is allocated.
+    if (high - low + 1 > (int64_t{1} << 28)) throw ELengthLimit();
     Variant r = Variant::CreateArray(static_cast<uint16_t>(s.Kind() & varTypeMask),
                                      {{low, static_cast<int32_t>(high)}});
     const int32_t keep = static_cast<int32_t>(std::min<int64_t>(oldHigh, high));

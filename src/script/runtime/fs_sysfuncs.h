@@ -50,7 +50,8 @@ int32_t SysTrunc(double x); // toward zero, low 32 bits
 // Where ShowMessage text goes. The plug-in installs a handler that writes to the module log (or
 // shows a box when a user interface is up); without one the text goes to standard error.
 using TShowMessageHandler = void (*)(const std::string& text);
-void SetShowMessageHandler(TShowMessageHandler handler) noexcept;
+// Installs `handler` (null: standard error) and answers the one it replaces.
+TShowMessageHandler SetShowMessageHandler(TShowMessageHandler handler) noexcept;
 void SysShowMessage(const std::string& text);
 
 void SysRandomize(); // reseeds this thread's generator from the clock

@@ -325,9 +325,10 @@ TEST_F(SysFunctionsTest, Other) {
     std::string ole = ErrorOf("CreateOleObject", {Variant("Excel.Application")});
     EXPECT_EQ(ole.rfind("EOleError: ", 0), 0u) << ole;
     EXPECT_NE(ole.find("Excel.Application"), std::string::npos);
-    SetShowMessageHandler([](const std::string& text) { g_message = text; });
+    TShowMessageHandler previous =
+        SetShowMessageHandler([](const std::string& text) { g_message = text; });
     Call("ShowMessage", {I(42)});
-    SetShowMessageHandler(nullptr);
+    SetShowMessageHandler(previous);
     EXPECT_EQ(g_message, "42");
     Call("Randomize");
     double r = Call("Random").ToDouble();

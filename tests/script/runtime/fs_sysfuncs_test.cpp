@@ -164,10 +164,10 @@ void Capture(const std::string& text) {
 }
 
 TEST(SysFunctions, ShowMessageGoesToTheHandler) {
-    SetShowMessageHandler(&Capture);
+    TShowMessageHandler previous = SetShowMessageHandler(&Capture);
     SysShowMessage("hello");
     EXPECT_EQ(g_shown, "hello");
-    SetShowMessageHandler(nullptr);
+    SetShowMessageHandler(previous);
 }
 
 } // namespace
