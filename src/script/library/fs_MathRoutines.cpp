@@ -79,6 +79,14 @@ Ext TanhExt(Ext x) {
     return (ep - em) / (ep + em);
 }
 
+// ln(X + sqrt(X^2 + 1)), odd.
+Ext ArcSinhExt(Ext x) {
+    const Ext a = std::fabs(x);
+    if (std::isinf(a)) return x;
+    const Ext r = std::log1p(a + a * a / (1 + std::sqrt(a * a + 1)));
+    return x < 0 ? -r : r;
+}
+
 } // namespace
 
 int32_t ToInt32OrRaise(long double integral) {
@@ -194,39 +202,41 @@ double ArcCsc(double x) {
     return static_cast<double>(ArcSinExt(1 / static_cast<Ext>(x)));
 }
 
+// The inverse hyperbolic functions are the logarithms of their definitions, written as
+// ln(1 + y) with y computed directly: the plain forms lose every digit near their zero
+// (ArcSinh(1E-20) would be 0) and the odd ones cancel for negative arguments.
 double ArcCosh(double x) {
+    // ln(X + (X + 1) * sqrt((X - 1) / (X + 1))), NaN below 1
     const Ext e = x;
-    return static_cast<double>(std::log(e + (e + 1) * std::sqrt((e - 1) / (e + 1))));
+    return static_cast<double>(std::log1p((e - 1) + std::sqrt((e - 1) * (e + 1))));
 }
 double ArcSinh(double x) {
-    // Odd: for a negative argument X + sqrt(X^2 + 1) would cancel to 0 (-infinity for -1E20).
-    const Ext e = std::fabs(static_cast<Ext>(x));
-    const Ext r = std::log(e + std::sqrt(e * e + 1));
-    return static_cast<double>(x < 0 ? -r : r);
+    return static_cast<double>(ArcSinhExt(x));
 }
 double ArcTanh(double x) {
     if (SameValueExt(x, 1)) return std::numeric_limits<double>::infinity();
     if (SameValueExt(x, -1)) return -std::numeric_limits<double>::infinity();
+    // ln((1 + X) / (1 - X)) / 2
     const Ext e = x;
-    return static_cast<double>(std::log((1 + e) / (1 - e)) / 2);
+    return static_cast<double>(std::log1p(2 * e / (1 - e)) / 2);
 }
 double ArcCotH(double x) {
     if (SameValueExt(x, 1)) return std::numeric_limits<double>::infinity();
     if (SameValueExt(x, -1)) return -std::numeric_limits<double>::infinity();
+    // ln((X + 1) / (X - 1)) / 2
     const Ext e = x;
-    return static_cast<double>(std::log((e + 1) / (e - 1)) / 2);
+    return static_cast<double>(std::log1p(2 / (e - 1)) / 2);
 }
 double ArcSecH(double x) {
     if (IsZeroExt(x)) return std::numeric_limits<double>::infinity();
     if (SameValueExt(x, 1)) return 0;
+    // ln((sqrt(1 - X^2) + 1) / X)
     const Ext e = x;
-    return static_cast<double>(std::log((std::sqrt(1 - e * e) + 1) / e));
+    return static_cast<double>(std::log1p((std::sqrt((1 - e) * (1 + e)) + 1 - e) / e));
 }
 double ArcCscH(double x) {
-    // Odd, as ArcSinh: the direct form cancels to ln 0 for small negative arguments.
-    const Ext r = 1 / std::fabs(static_cast<Ext>(x));
-    const Ext v = std::log(std::sqrt(r * r + 1) + r);
-    return static_cast<double>(x < 0 ? -v : v);
+    // ln(sqrt(1/X^2 + 1) + 1/X) is ArcSinh(1/X)
+    return static_cast<double>(ArcSinhExt(1 / static_cast<Ext>(x)));
 }
 
 // ---- logarithms, powers, rounding
