@@ -15,6 +15,9 @@ using Ext = long double;
 
 constexpr const char* kFile = "fs_JclUnitConvRoutines.cpp";
 
+// The offsets between the scales are the doubles a script writes (273.15, 459.67, 491.67), so
+// that a scale's zero written in a script converts to exactly 0 K.
+//
 // Absolute zero of each scale. The check compares the argument with the double nearest to the
 // scale's zero, so the zero itself, written in a script, is accepted.
 constexpr double kZeroCelsius = -273.15;
@@ -44,12 +47,12 @@ double CelsiusToFahrenheit(double t) {
 }
 double CelsiusToKelvin(double t) {
     CheckAbsoluteZero(t, kZeroCelsius);
-    return static_cast<double>(t + 273.15L);
+    return static_cast<double>(t + 273.15);
 }
 double CelsiusToRankine(double t) {
     CheckAbsoluteZero(t, kZeroCelsius);
     if (t == kZeroCelsius) return 0;
-    return static_cast<double>((t * 1.8L + 32) + 459.67L);
+    return static_cast<double>((t * 1.8L + 32) + 459.67);
 }
 double CelsiusToReaumur(double t) {
     CheckAbsoluteZero(t, kZeroCelsius);
@@ -61,11 +64,11 @@ double FahrenheitToCelsius(double t) {
 }
 double FahrenheitToKelvin(double t) {
     CheckAbsoluteZero(t, kZeroFahrenheit);
-    return static_cast<double>((t - 32) * 5 / 9.0L + 273.15L);
+    return static_cast<double>((t - 32) * 5 / 9.0L + 273.15);
 }
 double FahrenheitToRankine(double t) {
     CheckAbsoluteZero(t, kZeroFahrenheit);
-    return static_cast<double>(t + 459.67L);
+    return static_cast<double>(t + 459.67);
 }
 double FahrenheitToReaumur(double t) {
     CheckAbsoluteZero(t, kZeroFahrenheit);
@@ -73,11 +76,11 @@ double FahrenheitToReaumur(double t) {
 }
 double KelvinToCelsius(double t) {
     CheckAbsoluteZero(t, kZeroKelvin);
-    return static_cast<double>(t - 273.15L);
+    return static_cast<double>(t - 273.15);
 }
 double KelvinToFahrenheit(double t) {
     CheckAbsoluteZero(t, kZeroKelvin);
-    return static_cast<double>((t - 273.15L) * 1.8L + 32);
+    return static_cast<double>((t - 273.15) * 1.8L + 32);
 }
 double KelvinToRankine(double t) {
     CheckAbsoluteZero(t, kZeroKelvin);
@@ -85,15 +88,15 @@ double KelvinToRankine(double t) {
 }
 double KelvinToReaumur(double t) {
     CheckAbsoluteZero(t, kZeroKelvin);
-    return static_cast<double>((t - 273.15L) * 0.8L);
+    return static_cast<double>((t - 273.15) * 0.8L);
 }
 double RankineToCelsius(double t) {
     CheckAbsoluteZero(t, kZeroRankine);
-    return static_cast<double>((t - 491.67L) / 1.8L);
+    return static_cast<double>((t - 491.67) / 1.8L);
 }
 double RankineToFahrenheit(double t) {
     CheckAbsoluteZero(t, kZeroRankine);
-    return static_cast<double>(t - 459.67L);
+    return static_cast<double>(t - 459.67);
 }
 double RankineToKelvin(double t) {
     CheckAbsoluteZero(t, kZeroRankine);
@@ -101,7 +104,7 @@ double RankineToKelvin(double t) {
 }
 double RankineToReaumur(double t) {
     CheckAbsoluteZero(t, kZeroRankine);
-    return static_cast<double>((t - 491.67L) / 2.25L);
+    return static_cast<double>((t - 491.67) / 2.25L);
 }
 double ReaumurToCelsius(double t) {
     CheckAbsoluteZero(t, kZeroReaumur);
@@ -113,11 +116,11 @@ double ReaumurToFahrenheit(double t) {
 }
 double ReaumurToKelvin(double t) {
     CheckAbsoluteZero(t, kZeroReaumur);
-    return static_cast<double>(t * 1.25L + 273.15L);
+    return static_cast<double>(t * 1.25L + 273.15);
 }
 double ReaumurToRankine(double t) {
     CheckAbsoluteZero(t, kZeroReaumur);
-    return static_cast<double>(t * 2.25L + 491.67L);
+    return static_cast<double>(t * 2.25L + 491.67);
 }
 
 // ---- degrees, minutes, seconds
