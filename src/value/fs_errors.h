@@ -30,7 +30,6 @@ inline constexpr const char* kEDivByZero = "EDivByZero";
 inline constexpr const char* kEZeroDivide = "EZeroDivide";
 inline constexpr const char* kEConvertError = "EConvertError";
 inline constexpr const char* kException = "Exception";
-inline constexpr const char* kEAssertionFailed = "EAssertionFailed";
 
 [[noreturn]] inline void RaiseError(const char* className, std::string message) {
     throw EScriptError(className, std::move(message));
@@ -38,13 +37,6 @@ inline constexpr const char* kEAssertionFailed = "EAssertionFailed";
 // A plain script-level error ("Exception").
 [[noreturn]] inline void RaiseError(std::string message) {
     throw EScriptError(kException, std::move(message));
-}
-
-// A failed consistency check of a library routine: "Assertion failure (<file>, line <n>)", naming
-// the source file and line of the check.
-[[noreturn]] inline void RaiseAssertionFailed(const char* file, int line) {
-    throw EScriptError(kEAssertionFailed, "Assertion failure (" + std::string(file) + ", line " +
-                                              std::to_string(line) + ")");
 }
 
 } // namespace pt

@@ -2,6 +2,7 @@
 
 #include "script/library/fs_MathRoutines.h"
 #include "script/runtime/fs_format.h"
+#include "script/library/fs_library.h"
 #include "value/fs_errors.h"
 
 #include <cmath>

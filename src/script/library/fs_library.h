@@ -85,6 +85,11 @@ template <class T> void RegisterLibraryModule(const TfsLibraryModuleInfo& info) 
     AddLibraryModuleInfo(&info);
 }
 
+// A failed consistency check of a library routine raises EAssertionFailed "Assertion failure
+// (<file>, line <n>)", naming the source file and line of the check.
+inline constexpr const char* kEAssertionFailed = "EAssertionFailed";
+[[noreturn]] void RaiseAssertionFailed(const char* file, int line);
+
 // ---- the compile-time prototype reader -------------------------------------------------------
 
 namespace lib {
