@@ -21,8 +21,7 @@ void RunLoop(benchmark::State& state, const std::string& assignment) {
     script.Lines = {"var i: Integer; x, r: Extended; n: Integer;", "begin", "  x := 0.5;",
                     "  for i := 1 to " + std::to_string(kCalls) + " do " + assignment + ";",
                     "end."};
-    if (!script.Compile())
-        throw std::runtime_error(script.ErrorLocation + ": " + script.ErrorText);
+    if (!script.Compile()) throw std::runtime_error(script.ErrorLocation + ": " + script.ErrorText);
     for (auto _ : state) script.Execute();
     state.SetItemsProcessed(state.iterations() * kCalls);
 }

@@ -5,8 +5,10 @@
 #include "script/front/fs_ibuilder.h"
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_ipascal.h"
+#include "script/library/fs_JclAnsiStrings.h"
 #include "script/library/fs_JclUnitConv.h"
 #include "script/library/fs_Math.h"
+#include "script/library/fs_StrUtils.h"
 #include "script/library/fs_SysUtils.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
@@ -34,8 +36,10 @@ void RegisterAll() {
     // The library modules (docs/library.md), in this order: fs_DateUtils, fs_ESBPCSDateTime,
     // fs_ESBPCSTimeZones, fs_JclAnsiStrings, fs_JclUnitConv, fs_Math, fs_StrUtils, fs_SysUtils,
     // FS_File.
+    RegisterLibraryModule<fs_JclAnsiStrings::TF>(fs_JclAnsiStrings::Info());
     RegisterLibraryModule<fs_JclUnitConv::TF>(fs_JclUnitConv::Info());
     RegisterLibraryModule<fs_Math::TF>(fs_Math::Info());
+    RegisterLibraryModule<fs_StrUtils::TF>(fs_StrUtils::Info());
     RegisterLibraryModule<fs_SysUtils::TF>(fs_SysUtils::Info());
     // Class modules follow here in their documented order.
 

@@ -74,7 +74,8 @@ TEST(LibraryMath, RoutinesAtTheEdges) {
     EXPECT_EQ(fs_Math::Floor(2147483647.5), 2147483647);
     EXPECT_THROW(fs_JclUnitConv::DmsToDeg(0, 0, nan), EScriptError);
     EXPECT_EQ(fs_JclUnitConv::DmsToDeg(-2147483647 - 1, 0, 0), -2147483648.0);
-    EXPECT_EQ(fs_JclUnitConv::DegToDmsStr(1.5, 4000000000u), "1\xC2\xB0 30' 0.000000000000000000\"");
+    EXPECT_EQ(fs_JclUnitConv::DegToDmsStr(1.5, 4000000000u),
+              "1\xC2\xB0 30' 0.000000000000000000\"");
     EXPECT_THROW(fs_JclUnitConv::DegToDmsStr(nan, 3), EScriptError);
     EXPECT_THROW(fs_JclUnitConv::CelsiusToKelvin(-inf), EScriptError);
     EXPECT_TRUE(std::isnan(fs_JclUnitConv::CelsiusToKelvin(nan))); // NaN is not below zero
