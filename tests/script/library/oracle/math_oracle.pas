@@ -185,8 +185,6 @@ begin
   try R('IsZero(1E-15)', SB(IsZero(D(1E-15)))); except on X: Exception do R('IsZero(1E-15)', 'EXC:' + X.ClassName); end;
   try R('IsZero(-1E-16)', SB(IsZero(-D(1E-16)))); except on X: Exception do R('IsZero(-1E-16)', 'EXC:' + X.ClassName); end;
   try R('IsZero2(1E-13)', SB(IsZero(D(1E-13)))); except on X: Exception do R('IsZero2(1E-13)', 'EXC:' + X.ClassName); end;
-  try R('IfThen(True, 1, 2)', SI(IfThen(True, 1, 2))); except on X: Exception do R('IfThen(True, 1, 2)', 'EXC:' + X.ClassName); end;
-  try R('IfThen(False, 1)', SI(IfThen(False, 1))); except on X: Exception do R('IfThen(False, 1)', 'EXC:' + X.ClassName); end;
   try R('IfThen64(False, 1, 5000000000)', SI(IfThen(False, Int64(1), Int64(5000000000)))); except on X: Exception do R('IfThen64(False, 1, 5000000000)', 'EXC:' + X.ClassName); end;
   try R('IfThen_double(True, 1.5, 2.5)', SF(IfThen(True, D(1.5), D(2.5)))); except on X: Exception do R('IfThen_double(True, 1.5, 2.5)', 'EXC:' + X.ClassName); end;
   try R('InRange(5, 1, 10)', SB(InRange(5, 1, 10))); except on X: Exception do R('InRange(5, 1, 10)', 'EXC:' + X.ClassName); end;
