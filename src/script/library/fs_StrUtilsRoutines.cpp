@@ -250,8 +250,11 @@ std::string DecodeSoundexInt(int32_t value) {
         digits.insert(digits.begin(), static_cast<char>('0' + v % 7));
         v /= 7;
     }
-    if (n > 2) digits.insert(digits.begin(), static_cast<char>('0' + v % 26));
-    return static_cast<char>('A' + v / 26) + digits;
+    if (n > 2) {
+        digits.insert(digits.begin(), static_cast<char>('0' + v % 26));
+        v /= 26;
+    }
+    return static_cast<char>('A' + v) + digits;
 }
 
 uint16_t SoundexWord(std::string_view text) {
