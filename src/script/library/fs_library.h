@@ -91,8 +91,9 @@ inline constexpr const char* kEAssertionFailed = "EAssertionFailed";
 [[noreturn]] void RaiseAssertionFailed(const char* file, int line);
 
 // A string parameter that also carries the reference count of the argument's storage during the
-// call (for StrRefCount): -1 for a string constant of the script text (never freed), 0 for the
-// empty string, 1 for an argument converted to a string for the call. A routine may take it in
+// call (for StrRefCount): the count of the shared string (every variable, literal and argument
+// slot holding it; -1 for a constant that is never freed), 0 for the empty string, 1 for an
+// argument converted to a string for the call. A routine may take it in
 // place of std::string_view for a parameter declared as a string.
 struct TStringRef {
     std::string_view Text;
