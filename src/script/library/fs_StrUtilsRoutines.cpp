@@ -164,8 +164,9 @@ std::string AnsiReplaceStr(std::string_view text, std::string_view fromText,
 
 std::string DupeString(std::string_view text, int32_t count) {
     if (count < 1 || text.empty()) return {};
-    // A script string holds less than 2 GiB; past that the request fails as out of memory.
-    if (text.size() * static_cast<size_t>(count) > 0x7FFFFFFFu) throw std::bad_alloc();
+    // A text longer than a string value holds fails before it is built, as SetLength does (the
+    // plug-in reports it as "Out of memory").
+    if (text.size() * static_cast<size_t>(count) > 0x7FFFFFF0u) throw std::bad_alloc();
     std::string out;
     out.reserve(text.size() * static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) out.append(text);
