@@ -1,8 +1,8 @@
 #include "script/library/fs_JclUnitConvRoutines.h"
 
 #include "script/library/fs_MathRoutines.h"
-#include "script/runtime/fs_format.h"
 #include "script/library/fs_library.h"
+#include "script/runtime/fs_format.h"
 #include "value/fs_errors.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "script/library/fs_MathRoutines.h"
 
-#include "script/runtime/fs_sysfuncs.h"
 #include "script/library/fs_library.h"
+#include "script/runtime/fs_sysfuncs.h"
 #include "value/fs_errors.h"
 
 #include <cmath>

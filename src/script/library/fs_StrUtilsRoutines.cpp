@@ -42,8 +42,14 @@ std::string ByteSlice(std::string_view s, int64_t from, int64_t count) {
 std::string LowerWithMap(std::string_view s, std::vector<size_t>* map) {
     std::string out;
     out.reserve(s.size());
+    if (map) map->reserve(s.size() + 1);
     char32_t cp;
     for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) { // ASCII: one byte each way
+            if (map) map->push_back(i);
+            out += LowerAscii(s[i++]);
+            continue;
+        }
         const size_t n = DecodeUtf8At(s, i, cp);
         const size_t at = out.size();
         if (cp == kInvalidCodePoint)
