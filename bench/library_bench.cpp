@@ -50,10 +50,9 @@ void BM_Library_IncMonthDefault_Handler(benchmark::State& state) {
 BENCHMARK(BM_Library_IncMonthDefault_Handler);
 
 void BM_Library_IncMonth_Direct(benchmark::State& state) {
-    double d = 45000.25;
-    benchmark::DoNotOptimize(d);
+    const Variant arg = Variant::Date(45000.25);
     for (auto _ : state) {
-        double r = fs_SysUtils::IncMonth(d, 1);
+        Variant r = Variant::Date(fs_SysUtils::IncMonth(arg.Raw().u.f64, 1));
         benchmark::DoNotOptimize(r);
     }
 }

@@ -4,6 +4,9 @@
 #include "processing/PluginDM.h"
 #include "script/front/fs_ibuilder.h"
 #include "script/front/fs_iilparser.h"
+#include "script/front/fs_ibasic.h"
+#include "script/front/fs_icpp.h"
+#include "script/front/fs_ijs.h"
 #include "script/front/fs_ipascal.h"
 #include "script/library/fs_JclAnsiStrings.h"
 #include "script/library/fs_JclUnitConv.h"
@@ -29,6 +32,9 @@ void RegisterAll() {
 
     // Languages, by the names configurations store.
     RegisterLanguage("PascalScript", grammar_pascal);
+    RegisterLanguage("C++Script", grammar_cpp);
+    RegisterLanguage("JScript", grammar_js);
+    RegisterLanguage("BasicScript", grammar_basic);
 
     // Registration modules in installation order. A name registered by several modules
     // resolves to the module installed last.

@@ -352,9 +352,13 @@ bool ValidElementKind(uint16_t k) {
 }
 
 PtArray* NewArray(uint16_t elemKind, uint16_t dims, const PtArrayBound* bounds) {
+    // Checked after every factor: each is at most 0x7FFFFFF, so no product wraps around (three
+    // dimensions of 2^24 elements would wrap to 0 and leave an empty array indexed as huge).
     uint64_t count = 1;
-    for (int d = 0; d < dims; ++d) count *= static_cast<uint64_t>(bounds[d].count);
-    if (count > 0x7FFFFFF) RaiseArrayCreate();
+    for (int d = 0; d < dims; ++d) {
+        count *= static_cast<uint64_t>(bounds[d].count);
+        if (count > 0x7FFFFFF) RaiseArrayCreate();
+    }
     PtArray* a = pt_array_new(elemKind, dims, bounds);
     if (!a) throw std::bad_alloc();
     return a;

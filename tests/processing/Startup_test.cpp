@@ -37,7 +37,8 @@ TEST(Startup, RunsOnceHoweverOftenCalled) {
 
 TEST(Startup, RegistersTheLanguages) {
     const auto names = LanguageNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), "PascalScript"), names.end());
+    for (const char* language : {"PascalScript", "C++Script", "JScript", "BasicScript"})
+        EXPECT_NE(std::find(names.begin(), names.end(), language), names.end()) << language;
 }
 
 } // namespace

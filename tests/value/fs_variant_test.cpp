@@ -613,6 +613,9 @@ TEST(VariantArrays, BoundsIndexesAndCopyOnWrite) {
     EXPECT_THROW(Variant::CreateArray(varInteger, {}), EScriptError);
     EXPECT_THROW(Variant::CreateArray(varInteger, {{0, 1}, {0, 1}, {0, 1}, {0, 1}}), EScriptError);
     EXPECT_THROW(Variant::CreateArray(varInteger, {{0, 1 << 30}}), EScriptError);
+    // The element count of all dimensions together is checked without wrapping around.
+    const std::pair<int32_t, int32_t> huge{0, (1 << 24) - 1};
+    EXPECT_THROW(Variant::CreateArray(varVariant, {huge, huge, huge}), EScriptError);
     EXPECT_EQ(Variant::CreateArray(varVariant, {{5, 4}}).ArrayCount(), 0);
 }
 

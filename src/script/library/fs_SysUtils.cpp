@@ -2,6 +2,8 @@
 
 #include "script/library/fs_SysUtilsRoutines.h"
 
+#include <iterator>
+
 namespace pt::fs_SysUtils {
 
 namespace {

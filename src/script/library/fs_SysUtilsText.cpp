@@ -92,6 +92,8 @@ bool TryBool(std::string_view s, bool& out) {
     return false;
 }
 
+constexpr int kMaxHexDigits = 255;
+
 std::string Hex(uint64_t v, int32_t digits) {
     static const char kDigits[] = "0123456789ABCDEF";
     char buf[16];
@@ -100,9 +102,8 @@ std::string Hex(uint64_t v, int32_t digits) {
         buf[15 - n++] = kDigits[v & 15];
         v >>= 4;
     } while (v != 0);
-    // Padding beyond 32 digits only repeats zeros; the cap keeps a huge Digits from
-    // allocating without bound.
-    const int pad = std::clamp(digits, 0, 32) - n;
+    // The cap keeps a huge Digits from allocating without bound.
+    const int pad = std::clamp(digits, 0, kMaxHexDigits) - n;
     std::string out(pad > 0 ? static_cast<size_t>(pad) : 0, '0');
     out.append(buf + 16 - n, static_cast<size_t>(n));
     return out;
@@ -228,15 +229,15 @@ int32_t AnsiPos(std::string_view substr, std::string_view s) {
 }
 
 std::string WrapText(std::string_view line, int32_t maxCol) {
-    // Break points are blanks, tabs and "-" outside quoted text; a line is cut after the last
-    // break point that keeps it within maxCol, and the blanks that follow the cut are dropped.
-    // Line breaks already in the text start a new line.
+    // Break points are blanks, tabs and "-"; a line is cut after the last break point that
+    // keeps it within maxCol, and the blanks that follow the cut are dropped. Line breaks
+    // already in the text start a new line. Quotes mean nothing here: an apostrophe in a
+    // sentence must not stop the wrapping of the rest of the line.
     auto isBreak = [](char c) { return c == ' ' || c == '\t' || c == '-'; };
     std::string out;
     out.reserve(line.size() + line.size() / 8);
     size_t lineStart = 0;                    // start of the current output line in `line`
     size_t breakAt = std::string_view::npos; // position after the last break point
-    char quote = 0;
     size_t i = 0;
     int64_t col = 0;
     while (i < line.size()) {
@@ -248,18 +249,12 @@ std::string WrapText(std::string_view line, int32_t maxCol) {
             lineStart = i;
             breakAt = std::string_view::npos;
             col = 0;
-            quote = 0;
             continue;
-        }
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
         }
         const size_t n = CharLen(line, i);
         i += n;
         ++col;
-        if (!quote && isBreak(c)) breakAt = i;
+        if (isBreak(c)) breakAt = i;
         if (col > maxCol && breakAt != std::string_view::npos && breakAt > lineStart &&
             breakAt < i) {
             size_t end = breakAt;

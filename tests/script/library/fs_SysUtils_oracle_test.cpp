@@ -52,7 +52,14 @@ const std::map<std::string, Difference> kDifferences = {
      {"one two-\r\nthree \r\nfour\t\r\nfive six", kLateBreaks}},
     {"WrapText('first line'#13#10'second line that is long', 12)",
      {"first line\r\nsecond line \r\nthat is long", kLateBreaks}},
-    {"WrapText('say ''a b c d e f'' end', 5)", {"say \r\n'a b c d e f' \r\nend", kLateBreaks}},
+    {"WrapText('say ''a b c d e f'' end', 5)",
+     {"say \r\n'a b \r\nc d e \r\nf' \r\nend", "quotes do not stop breaking; see below"}},
+    {"WrapText('it''s a long line of words that needs some wrapping here', 10)",
+     {"it's a \r\nlong line \r\nof words \r\nthat needs \r\nsome \r\nwrapping \r\nhere",
+      "fpc breaks nowhere after an unclosed quote, so one apostrophe leaves the rest of the "
+      "line unwrapped"}},
+    {"Length(IntToHex(-1, 300))",
+     {"255", "Digits is capped at 255, so that a huge Digits cannot exhaust memory"}},
     {"WrapText('a b c', 1)", {"a \r\nb \r\nc", kLateBreaks}},
     {"WrapText('The quick brown fox jumps over the lazy dog and keeps running far away from the "
      "hunter who follows', 45)",

@@ -7,7 +7,9 @@
 #include "support/AllocCounter.h"
 #include "value/fs_errors.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pt {
@@ -226,6 +228,35 @@ TEST_F(LibraryAdapter, NumericCallsDoNotAllocate) {
               0);
     EXPECT_EQ(r.ToDouble(), 3.0);
 #endif
+}
+
+// Handlers keep nothing between calls: two threads call the shared global unit's functions at
+// once and each sees only its own arguments.
+TEST(LibraryAdapterThreads, CallsOnTwoThreadsKeepTheirArguments) {
+    auto* upper = dynamic_cast<TfsMethodHelper*>(GlobalUnit()->LookupLocal("UpperCase"));
+    auto* inc = dynamic_cast<TfsMethodHelper*>(GlobalUnit()->LookupLocal("IncMonth"));
+    ASSERT_TRUE(upper && inc);
+    std::atomic<int> wrong{0};
+    auto work = [&](int id) {
+        const std::string text = "thread" + std::to_string(id);
+        const std::string expected = "THREAD" + std::to_string(id);
+        for (int i = 0; i < 20000; ++i) {
+            TfsArgSlots a(1);
+            a.Data()[0] = Variant(text);
+            TfsCallFrame fa(upper, a.Data(), 1);
+            if (upper->ReadCall(fa).ToStr() != expected) ++wrong;
+            TfsArgSlots b(2);
+            b.Data()[0] = Variant::Date(100.0 * id);
+            b.Data()[1] = Variant(id);
+            TfsCallFrame fb(inc, b.Data(), 2);
+            const double want = id == 1 ? 130.0 : 262.0; // 1900-04-09 + 1 month, 1900-07-18 + 2
+            if (inc->ReadCall(fb).ToDouble() != want) ++wrong;
+        }
+    };
+    std::thread t1(work, 1), t2(work, 2);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

@@ -3,7 +3,7 @@ begin
   Print(IntToHex(255, 4));                 // expect: 00FF
   Print(IntToHex(-1, 2));                  // expect: FFFFFFFF
   Print(IntToHex(1, -10));                 // expect: 1
-  Print(Length(IntToHex(1, 2147483647)));  // expect: 32
+  Print(Length(IntToHex(1, 2147483647)));  // expect: 255
   Print(IntToHex64(-1, 0));                // expect: FFFFFFFFFFFFFFFF
   Print(StrToInt('$1F'));                  // expect: 31
   Print(StrToInt('0x1F'));                 // expect: 31

@@ -187,4 +187,7 @@ begin
   try R('WrapText(''a b c'', 1)', SS(WrapText('a b c', 1))); except on E: Exception do R('WrapText(''a b c'', 1)', 'EXC:' + E.ClassName + ': ' + E.Message); end;
   try R('WrapText(''short'', 45)', SS(WrapText('short', 45))); except on E: Exception do R('WrapText(''short'', 45)', 'EXC:' + E.ClassName + ': ' + E.Message); end;
   try R('WrapText(''The quick brown fox jumps over the lazy dog and keeps running far away from the hunter who follows'', 45)', SS(WrapText('The quick brown fox jumps over the lazy dog and keeps running far away from the hunter who follows', 45))); except on E: Exception do R('WrapText(''The quick brown fox jumps over the lazy dog and keeps running far away from the hunter who follows'', 45)', 'EXC:' + E.ClassName + ': ' + E.Message); end;
+  try R('WrapText(''it''''s a long line of words that needs some wrapping here'', 10)', SS(WrapText('it''s a long line of words that needs some wrapping here', 10))); except on E: Exception do R('WrapText(''it''''s a long line of words that needs some wrapping here'', 10)', 'EXC:' + E.ClassName + ': ' + E.Message); end;
+  try R('Length(IntToHex(1, 40))', SI(Length(IntToHex(1, 40)))); except on E: Exception do R('Length(IntToHex(1, 40))', 'EXC:' + E.ClassName + ': ' + E.Message); end;
+  try R('Length(IntToHex(-1, 300))', SI(Length(IntToHex(-1, 300)))); except on E: Exception do R('Length(IntToHex(-1, 300))', 'EXC:' + E.ClassName + ': ' + E.Message); end;
 end.
