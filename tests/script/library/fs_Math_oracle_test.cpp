@@ -5,7 +5,7 @@
 // bit, unless the row is listed below with the reason.
 #include <gtest/gtest.h>
 
-#include "script/runtime/fs_iinterpreter.h"
+#include "script/library/OracleRun.h"
 
 #include <bit>
 #include <cinttypes>
@@ -13,19 +13,12 @@
 #include <cstdio>
 #include <limits>
 #include <map>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace pt {
 namespace {
 
-struct OracleCase {
-    const char* Expr;
-    const char* Expected;
-};
-
-const OracleCase kCases[] = {
+const test::OracleCase kCases[] = {
 #include "oracle/math_cases.inc"
 };
 
@@ -51,10 +44,6 @@ std::string Notation(const Variant& v) {
 }
 
 // Where this system deliberately gives another result, and why.
-struct Difference {
-    const char* Ours;
-    const char* Why;
-};
 const char* const kIntegerRange =
     "an integral result outside the 32-bit range or not finite raises EInvalidOp; fpc (traps "
     "masked) gives the x87 integer indefinite";
@@ -68,7 +57,7 @@ const char* const kSingleFactor =
     "the factor is the exact 400/360 or 0.9; fpc multiplies by a single-precision constant";
 const char* const kTolerance =
     "the default tolerance is 1E-16 (times the smaller magnitude); fpc's is wider";
-const std::map<std::string, Difference> kDifferences = {
+const std::map<std::string, test::OracleDifference> kDifferences = {
     {"Ceil(1E300)", {"EXC:EInvalidOp", kIntegerRange}},
     {"Ceil(NaN)", {"EXC:EInvalidOp", kIntegerRange}},
     {"Floor(-2147483648.5)", {"EXC:EInvalidOp", kIntegerRange}},
@@ -99,42 +88,15 @@ const std::map<std::string, Difference> kDifferences = {
 };
 
 TEST(MathOracle, AgreesWithThePascalMathUnit) {
-    std::vector<std::string> out;
-    TfsScript script;
-    script.Parent = GlobalUnit();
-    script.DeclareVariable("Inf", "Double", Variant(std::numeric_limits<double>::infinity()));
-    script.DeclareVariable("NegInf", "Double", Variant(-std::numeric_limits<double>::infinity()));
-    script.DeclareVariable("NaN", "Double", Variant(std::numeric_limits<double>::quiet_NaN()));
-    script.DeclareMethod(
-        "procedure Print(v: Variant)",
-        TfsHelperCallEvent([&out](TObject*, TfsClassRef, std::string_view, TfsCallFrame& f) {
-            out.push_back(Notation(f.Param(0)));
-            return Variant();
-        }));
-    script.Lines = {"begin"};
-    for (const OracleCase& c : kCases)
-        script.Lines.push_back(std::string("try Print(") + c.Expr +
-                               "); except Print('EXC:' + ExceptionClassName); end;");
-    script.Lines.push_back("end.");
-    ASSERT_TRUE(script.Compile()) << script.ErrorLocation << ": " << script.ErrorText;
-    script.Execute();
-    ASSERT_EQ(out.size(), std::size(kCases));
-    std::set<std::string> used;
-    int agree = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const OracleCase& c = kCases[i];
-        auto d = kDifferences.find(c.Expr);
-        if (d != kDifferences.end()) {
-            used.insert(c.Expr);
-            EXPECT_EQ(out[i], d->second.Ours)
-                << c.Expr << " (differs from fpc: " << d->second.Why << ")";
-            EXPECT_NE(out[i], c.Expected) << c.Expr << " no longer differs";
-        } else {
-            EXPECT_EQ(out[i], c.Expected) << c.Expr;
-            agree += out[i] == c.Expected;
-        }
-    }
-    EXPECT_EQ(used.size(), kDifferences.size());
+    test::OracleRun run;
+    run.Notation = Notation;
+    run.Declare = [](TfsScript& script) {
+        script.DeclareVariable("Inf", "Double", Variant(std::numeric_limits<double>::infinity()));
+        script.DeclareVariable("NegInf", "Double",
+                               Variant(-std::numeric_limits<double>::infinity()));
+        script.DeclareVariable("NaN", "Double", Variant(std::numeric_limits<double>::quiet_NaN()));
+    };
+    const int agree = test::CheckOracle(kCases, kDifferences, run);
     std::printf("Math oracle: %d of %zu rows agree bit for bit, %zu differ on purpose\n", agree,
                 std::size(kCases), kDifferences.size());
 }
