@@ -14,7 +14,7 @@
 namespace pt {
 namespace {
 
-TfsMethodHelper* Function(const char* name) {
+[[maybe_unused]] TfsMethodHelper* Function(const char* name) {
     return dynamic_cast<TfsMethodHelper*>(GlobalUnit()->LookupLocal(name));
 }
 
