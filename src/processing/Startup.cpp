@@ -8,6 +8,7 @@
 #include "script/front/fs_icpp.h"
 #include "script/front/fs_ijs.h"
 #include "script/front/fs_ipascal.h"
+#include "script/library/fs_DateUtils.h"
 #include "script/library/fs_JclAnsiStrings.h"
 #include "script/library/fs_JclUnitConv.h"
 #include "script/library/fs_Math.h"
@@ -42,6 +43,7 @@ void RegisterAll() {
     // The library modules (docs/library.md), in this order: fs_DateUtils, fs_ESBPCSDateTime,
     // fs_ESBPCSTimeZones, fs_JclAnsiStrings, fs_JclUnitConv, fs_Math, fs_StrUtils, fs_SysUtils,
     // FS_File.
+    RegisterLibraryModule<fs_DateUtils::TF>(fs_DateUtils::Info());
     RegisterLibraryModule<fs_JclAnsiStrings::TF>(fs_JclAnsiStrings::Info());
     RegisterLibraryModule<fs_JclUnitConv::TF>(fs_JclUnitConv::Info());
     RegisterLibraryModule<fs_Math::TF>(fs_Math::Info());
