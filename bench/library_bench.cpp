@@ -65,5 +65,31 @@ void BM_Library_EmptyArgument_Handler(benchmark::State& state) {
 }
 BENCHMARK(BM_Library_EmptyArgument_Handler);
 
+// Math and unit conversions through their handlers (library_math_bench.cpp calls them from a
+// script).
+void BM_LibraryMath_Power_Handler(benchmark::State& state) {
+    const Variant args[2] = {Variant(0.5), Variant(1.5)};
+    CallLoop(state, Function("Power"), args);
+}
+BENCHMARK(BM_LibraryMath_Power_Handler);
+
+void BM_LibraryMath_ArcTanh_Handler(benchmark::State& state) {
+    const Variant args[1] = {Variant(0.5)};
+    CallLoop(state, Function("ArcTanh"), args);
+}
+BENCHMARK(BM_LibraryMath_ArcTanh_Handler);
+
+void BM_LibraryMath_CelsiusToFahrenheit_Handler(benchmark::State& state) {
+    const Variant args[1] = {Variant(0.5)};
+    CallLoop(state, Function("CelsiusToFahrenheit"), args);
+}
+BENCHMARK(BM_LibraryMath_CelsiusToFahrenheit_Handler);
+
+void BM_LibraryMath_RandomRange_Handler(benchmark::State& state) {
+    const Variant args[2] = {Variant(1), Variant(100)};
+    CallLoop(state, Function("RandomRange"), args);
+}
+BENCHMARK(BM_LibraryMath_RandomRange_Handler);
+
 } // namespace
 } // namespace pt

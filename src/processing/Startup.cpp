@@ -11,6 +11,10 @@
 #include "script/library/FS_File.h"
 #include "script/library/fs_DateUtils.h"
 #include "script/library/fs_ESBPCSTimeZones.h"
+#include "script/library/fs_JclAnsiStrings.h"
+#include "script/library/fs_JclUnitConv.h"
+#include "script/library/fs_Math.h"
+#include "script/library/fs_StrUtils.h"
 #include "script/library/fs_SysUtils.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
@@ -46,6 +50,10 @@ void RegisterAll() {
     // FS_File.
     RegisterLibraryModule<fs_DateUtils::TF>(fs_DateUtils::Info());
     RegisterLibraryModule<fs_ESBPCSTimeZones::TF>(fs_ESBPCSTimeZones::Info());
+    RegisterLibraryModule<fs_JclAnsiStrings::TF>(fs_JclAnsiStrings::Info());
+    RegisterLibraryModule<fs_JclUnitConv::TF>(fs_JclUnitConv::Info());
+    RegisterLibraryModule<fs_Math::TF>(fs_Math::Info());
+    RegisterLibraryModule<fs_StrUtils::TF>(fs_StrUtils::Info());
     RegisterLibraryModule<fs_SysUtils::TF>(fs_SysUtils::Info());
     RegisterLibraryModule<FS_File::TF>(FS_File::Info());
     // Class modules follow here in their documented order.

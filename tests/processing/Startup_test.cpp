@@ -23,8 +23,10 @@ std::vector<std::string> ModuleNames() {
 
 // Scripts observe this order: a name registered by several modules resolves to the last.
 TEST(Startup, RegistersModulesInTheDocumentedOrder) {
-    const std::vector<std::string> expected = {"TfsSysFunctions", "fs_DateUtils",
-                                               "fs_ESBPCSTimeZones", "fs_SysUtils", "FS_File"};
+    const std::vector<std::string> expected = {
+        "TfsSysFunctions",   "fs_DateUtils",   "fs_ESBPCSTimeZones",
+        "fs_JclAnsiStrings", "fs_JclUnitConv", "fs_Math",
+        "fs_StrUtils",       "fs_SysUtils",    "FS_File"};
     EXPECT_EQ(ModuleNames(), expected);
 }
 

@@ -1,6 +1,9 @@
 #include "script/library/fs_library.h"
 
+#include "value/fs_errors.h"
+
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace pt {
@@ -20,6 +23,11 @@ TfsLibraryModule::TfsLibraryModule(TfsScript* script, std::string_view category,
     s.DeclareType("BOOL", fvtBool);
     for (const TfsLibraryFunction& f : table)
         s.DeclareMethod(f.Prototype, TfsHelperCallEvent(f.Handler), category);
+}
+
+void RaiseAssertionFailed(const char* file, int line) {
+    RaiseError(kEAssertionFailed,
+               "Assertion failure (" + std::string(file) + ", line " + std::to_string(line) + ")");
 }
 
 namespace {

@@ -86,6 +86,21 @@ template <class T> void RegisterLibraryModule(const TfsLibraryModuleInfo& info) 
     AddLibraryModuleInfo(&info);
 }
 
+// A failed consistency check of a library routine raises EAssertionFailed "Assertion failure
+// (<file>, line <n>)", naming the source file and line of the check.
+inline constexpr const char* kEAssertionFailed = "EAssertionFailed";
+[[noreturn]] void RaiseAssertionFailed(const char* file, int line);
+
+// A string parameter that also carries the reference count of the argument's storage during the
+// call (for StrRefCount): the count of the shared string (every variable, literal and argument
+// slot holding it; -1 for a constant that is never freed), 0 for the empty string, 1 for an
+// argument converted to a string for the call. A routine may take it in
+// place of std::string_view for a parameter declared as a string.
+struct TStringRef {
+    std::string_view Text;
+    int32_t RefCount = 0;
+};
+
 // ---- the compile-time prototype reader -------------------------------------------------------
 
 namespace lib {
@@ -337,10 +352,24 @@ template <> struct TArg<std::string_view> {
     std::string_view Value;
     std::string Own;
 };
+template <> struct TArg<TStringRef> {
+    TStringRef Value;
+    std::string Own;
+};
 
 // Converts v (not missing) into a.
 template <TArgType K, class T> inline bool Convert(const Variant& v, TArg<T>& a) {
-    if constexpr (K == TArgType::Str) {
+    if constexpr (std::is_same_v<T, TStringRef>) {
+        if (v.Kind() == varString) {
+            a.Value.Text = v.StrView();
+            const char* p = v.Raw().u.str;
+            a.Value.RefCount = p ? __atomic_load_n(pt_str_refp(p), __ATOMIC_RELAXED) : 0;
+        } else {
+            a.Own = v.ToStr();
+            a.Value.Text = a.Own;
+            a.Value.RefCount = a.Own.empty() ? 0 : 1;
+        }
+    } else if constexpr (K == TArgType::Str) {
         if (v.Kind() == varString) {
             a.Value = v.StrView();
         } else {
@@ -404,7 +433,8 @@ template <TProtoText P, auto Fn> struct TAdapter {
 
     template <size_t I> using ParamT = std::tuple_element_t<I, typename Routine::Params>;
     template <size_t I> static constexpr bool ParamMatches() {
-        return std::is_same_v<ParamT<I>, typename TArgTraits<kInfo.Types[I]>::Param>;
+        return std::is_same_v<ParamT<I>, typename TArgTraits<kInfo.Types[I]>::Param> ||
+               (kInfo.Types[I] == TArgType::Str && std::is_same_v<ParamT<I>, TStringRef>);
     }
     template <size_t... I> static constexpr bool AllMatch(std::index_sequence<I...>) {
         return (ParamMatches<I>() && ...);

@@ -4,37 +4,26 @@
 // under the conventional English format settings.
 #include <gtest/gtest.h>
 
-#include "script/runtime/fs_iinterpreter.h"
+#include "script/library/OracleRun.h"
 #include "value/FormatSettings.h"
 
 #include <map>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace pt {
 namespace {
 
-struct OracleCase {
-    const char* Expr;
-    const char* Expected;
-};
-
-const OracleCase kCases[] = {
+const test::OracleCase kCases[] = {
 #include "oracle/sysutils_cases.inc"
 };
 
 // Where this system deliberately gives another result, and why. (Error messages are not
 // compared: ours are the documented texts, "'%s' is not a valid integer value" and so on; the
 // error class must agree.)
-struct Difference {
-    const char* Ours;
-    const char* Why;
-};
 const char* const kLateBreaks =
     "lines break with CR LF; fpc breaks with LF and only at the break point after the column "
     "limit is passed, leaving lines longer than MaxCol";
-const std::map<std::string, Difference> kDifferences = {
+const std::map<std::string, test::OracleDifference> kDifferences = {
     {"CompareText('ab', 'abcd')", {"-2", "a prefix compares by the difference of the lengths"}},
     {"AnsiDequotedStr('\"\"', '\"')", {"\"\"", "an empty result gives S unchanged"}},
     {"AnsiDequotedStr('\"', '\"')", {"\"", "an empty result gives S unchanged"}},
@@ -77,39 +66,11 @@ std::string WithoutMessage(const std::string& r) {
 TEST(SysUtilsOracle, AgreesWithThePascalRunTimeLibrary) {
     const TFormatSettings saved = FormatSettings();
     SetFormatSettings(DefaultFormatSettings());
-    std::vector<std::string> out;
-    TfsScript script;
-    script.Parent = GlobalUnit();
-    script.DeclareMethod(
-        "procedure Print(v: Variant)",
-        TfsHelperCallEvent([&out](TObject*, TfsClassRef, std::string_view, TfsCallFrame& f) {
-            out.push_back(f.Param(0).ToStrLoose());
-            return Variant();
-        }));
-    script.Lines = {"begin"};
-    for (const OracleCase& c : kCases)
-        script.Lines.push_back(std::string("try Print(") + c.Expr +
-                               "); except Print('EXC:' + ExceptionClassName + ': ' + "
-                               "ExceptionMessage); end;");
-    script.Lines.push_back("end.");
-    ASSERT_TRUE(script.Compile()) << script.ErrorLocation << ": " << script.ErrorText;
-    script.Execute();
+    test::OracleRun run;
+    run.OnError = "Print('EXC:' + ExceptionClassName + ': ' + ExceptionMessage)";
+    run.Compared = WithoutMessage;
+    test::CheckOracle(kCases, kDifferences, run);
     SetFormatSettings(saved);
-    ASSERT_EQ(out.size(), std::size(kCases));
-    std::set<std::string> used;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const OracleCase& c = kCases[i];
-        auto d = kDifferences.find(c.Expr);
-        if (d != kDifferences.end()) {
-            used.insert(c.Expr);
-            EXPECT_EQ(out[i], d->second.Ours)
-                << c.Expr << " (differs from fpc: " << d->second.Why << ")";
-            EXPECT_NE(out[i], c.Expected) << c.Expr << " no longer differs";
-        } else {
-            EXPECT_EQ(WithoutMessage(out[i]), WithoutMessage(c.Expected)) << c.Expr;
-        }
-    }
-    EXPECT_EQ(used.size(), kDifferences.size());
 }
 
 } // namespace

@@ -59,13 +59,26 @@ protected:
     }
 };
 
+// A call reaches a hidden definition only through the definition that hides it (NameResolution
+// checks which one that is); the script calls the functions a call reaches.
+bool IsHidden(const TfsLibraryFunction& f, const std::string& name) {
+    auto* found = dynamic_cast<TfsMethodHelper*>(GlobalUnit()->LookupLocal(name));
+    return found && found->Prototype != f.Prototype;
+}
+
 TEST_F(LibraryCatalogue, AScriptCallsEveryFunctionOfEveryModule) {
     ASSERT_FALSE(LibraryModules().empty());
+    int hidden = 0;
     for (const TfsLibraryModuleInfo* module : LibraryModules()) {
         std::vector<std::string> lines = {"var v: Variant; n: Integer;", "begin", "  n := 0;"};
         std::vector<std::string> names;
+        int skipped = 0;
         for (const TfsLibraryFunction& f : module->Table) {
             TfsPrototype proto = ReadPrototype(f.Prototype, GlobalUnit());
+            if (IsHidden(f, proto.Name)) {
+                ++skipped;
+                continue;
+            }
             std::string call = proto.Name + "(";
             for (size_t i = 0; i < proto.Params.size(); ++i)
                 call += (i ? ", " : "") + ArgumentFor(proto.Params[i].TypeName);
@@ -96,10 +109,15 @@ TEST_F(LibraryCatalogue, AScriptCallsEveryFunctionOfEveryModule) {
         EXPECT_EQ(raised, expected == kRaiseOnOrdinaryArguments.end() ? std::set<std::string>{}
                                                                       : expected->second)
             << module->Name;
-        EXPECT_EQ(std::stoi(out_.back()) + static_cast<int>(raised.size()),
+        EXPECT_EQ(std::stoi(out_.back()) + static_cast<int>(raised.size()) + skipped,
                   static_cast<int>(module->Table.size()))
             << module->Name;
+        hidden += skipped;
     }
+    // At most the library's shared names (NameResolution lists them) are hidden: the twelve
+    // angle conversions of fs_JclUnitConv, fs_Math's IfThen, and the dates of fs_DateUtils and
+    // fs_ESBPCSDateTime hidden by later modules.
+    EXPECT_LE(hidden, 12 + 1 + 6 + 1);
 }
 
 // Functions per category; a category counts once all of its modules are registered.
