@@ -16,6 +16,10 @@ constexpr char UpperAscii(char c) noexcept {
 }
 std::string LowerCaseAscii(std::string_view s);
 std::string UpperCaseAscii(std::string_view s);
+// Lower case of UTF-8 text for the letters of Latin-1, Latin Extended-A, Greek and Cyrillic
+// (the scripts of the classic ANSI code pages); other characters and malformed bytes are
+// copied.
+std::string LowerCaseUtf8(std::string_view s);
 
 // Compares two texts without regard to ASCII letter case (<0, 0, >0; bytes unsigned).
 int CompareTextNoCase(std::string_view a, std::string_view b) noexcept;
