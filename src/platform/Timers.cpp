@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -21,7 +22,9 @@ struct TimerService {
     bool quit = false;
 
     static TimerService& Get() {
-        static TimerService* service = new TimerService;
+        // Static storage, never destroyed: no heap block outlives the process's last timer.
+        alignas(TimerService) static unsigned char storage[sizeof(TimerService)];
+        static TimerService* service = new (storage) TimerService;
         return *service;
     }
 

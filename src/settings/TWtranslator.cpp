@@ -32,8 +32,8 @@ struct CustomList {
 };
 
 CustomList& Customs() {
-    static CustomList* list = new CustomList; // lives to the end of the process
-    return *list;
+    static CustomList list;
+    return list;
 }
 
 // The first handler for `obj`: with an empty name for property values, with a name for whole
