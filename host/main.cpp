@@ -64,7 +64,7 @@ int languageFor(const std::string& path, const std::string& language) {
 struct RunArgs {
     std::string script, config, section, language;
     std::string input = "-", format = "jsonl", outputFormat, output = "-", events, reply;
-    std::string plugin;
+    std::string plugin, uiLanguage;
     size_t maxLine = 1 << 20;
     bool stats = false;
     bool quiet = false;
@@ -121,6 +121,7 @@ int runCommand(const RunArgs& a) {
     // user's own.
     std::unique_ptr<TempFile> ini;
     PluginSession::LoadOptions load;
+    load.uiLanguage = a.uiLanguage;
     if (!a.script.empty()) {
         int lang = languageFor(a.script, a.language);
         std::string text = readWholeFile(a.script);
@@ -274,6 +275,9 @@ int main(int argc, char** argv) {
     run->add_option("--plugin", ra.plugin,
                     "The plug-in library (default: libpipetask.so next to "
                     "this program)");
+    run->add_option("--ui-language", ra.uiLanguage,
+                    "Language of the plug-in's log messages, e.g. DE (from libpipetask.lng "
+                    "beside the plug-in; English when it has no such language)");
     run->add_flag("--stats", ra.stats,
                   "At the end, print packets, rows, errors, time and rows per second");
     run->add_flag("--quiet", ra.quiet, "Leave out the plug-in's information log lines");

@@ -461,6 +461,25 @@ def script_threshold_filter(c):
 
 
 @case
+def script_log_in_the_ui_language(c):
+    need_script_runtime(c)
+    script = c.script("begin\n  if GetVariable('a') > 1 then DiscardDataPacket;\nend.\n", "d.pas")
+    data = b'{"a":1}\n{"a":2}\n'
+    rc, out, err = c.run("run", "--script", script, "--ui-language", "DE", input=data, plugin=None)
+    eq(rc, 0, err)
+    eq(lines_of(out), ['{"a":1}'])
+    contains(err, 'Das Skript "PascalScript" wurde erfolgreich kompiliert')
+    contains(err, "Das Datenpaket wurde verworfen")
+    rc, out, err = c.run("run", "--script", script, input=data, plugin=None)
+    contains(err, '"PascalScript" script has been compiled successfully')
+    contains(err, "Data packet has been discarted")
+    # A language the file does not have: the English texts.
+    rc, out, err = c.run("run", "--script", script, "--ui-language", "XX", input=data, plugin=None)
+    eq(rc, 0, err)
+    contains(err, "Data packet has been discarted")
+
+
+@case
 def script_running_average(c):
     need_script_runtime(c)
     rc, out, err = c.run("run", "--script", example(c, "average.pas"),
