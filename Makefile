@@ -8,7 +8,9 @@ FUZZ_BUILD   ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
 
-.PHONY: setup configure build run test test-fast test-asan bench fuzz clean
+PREFIX     ?= /usr/local
+
+.PHONY: setup configure build run test test-fast test-asan bench fuzz clean install package
 
 setup:
 	@./scripts/setup
@@ -19,8 +21,18 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD)
 
-run: build
-	@./scripts/run-example
+# Only what the example needs: the host and the plug-in.
+run: configure
+	@cmake --build $(BUILD) --target pipetask_host pipetask
+	@BUILD=$(BUILD) ./scripts/run-example
+
+# Installs under PREFIX (default /usr/local); DESTDIR stages into another root.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD) (pipetask_VERSION_ARCH.deb).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 test: test-fast test-asan
 
