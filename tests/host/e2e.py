@@ -954,6 +954,9 @@ def package_installs_into_a_temporary_root(c):
     libs = [f for f in found if f.endswith("/libpipetask.so")]
     pcs = [f for f in found if f.endswith("pkgconfig/pipetask.pc")]
     eq((len(libs), len(pcs)), (1, 1), str(sorted(found)))
+    lng = libs[0][:-len(".so")] + ".lng"
+    if lng not in found:
+        raise AssertionError(f"{lng} is not beside the library: {sorted(found)}")
     pc = open(os.path.join(usr, pcs[0])).read()
     contains(pc, "prefix=/usr")
     if shutil.which("help2man"):
@@ -969,6 +972,12 @@ def package_installs_into_a_temporary_root(c):
     eq(rc, 0, err)
     if not lines_of(out_):
         raise AssertionError("no rows from the installed pipetask:\n" + err)
+    # The installed plug-in finds its language file.
+    rc, out_, err = c.run("run", "-s", os.path.join(ex, "threshold.pas"),
+                          "-i", os.path.join(ex, "threshold.jsonl"), "--ui-language", "DE",
+                          plugin=None, exe=os.path.join(usr, "bin/pipetask"))
+    eq(rc, 0, err)
+    contains(err, "Das Datenpaket wurde verworfen")
 
 # ---- usage and failures ------------------------------------------------------------------
 
