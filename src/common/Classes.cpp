@@ -319,8 +319,8 @@ void TStrings::Assign(const TPersistent& source) {
 // ---- TStringList ----------------------------------------------------------------------------
 
 constinit const TClassInfo TStringList::ClassInfo{"TStringList", &TStrings::ClassInfo, {}};
-constinit const TClassInfo TCollectionItem::ClassInfo{"TCollectionItem", &TPersistent::ClassInfo,
-                                                      {}};
+constinit const TClassInfo TCollectionItem::ClassInfo{
+    "TCollectionItem", &TPersistent::ClassInfo, {}};
 constinit const TClassInfo TCollection::ClassInfo{"TCollection", &TPersistent::ClassInfo, {}};
 
 TStringList::TStringList(std::initializer_list<std::string> lines) {
