@@ -58,13 +58,6 @@ bool StartsWith(std::string_view s, std::string_view p) {
     return s.substr(0, p.size()) == p;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Control characters as "%" and two upper-case hex digits.
 std::string EscapeControls(std::string_view s, bool& escaped) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -79,22 +72,6 @@ std::string EscapeControls(std::string_view s, bool& escaped) {
             escaped = true;
         } else {
             out += c;
-        }
-    }
-    return out;
-}
-
-std::string UnescapeControls(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        int hi, lo;
-        if (s[i] == '%' && i + 2 < s.size() && (hi = HexDigit(s[i + 1])) >= 0 &&
-            (lo = HexDigit(s[i + 2])) >= 0) {
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += s[i];
         }
     }
     return out;
@@ -379,7 +356,7 @@ std::string TWtransl::TranslateText(const std::string& text, TPersistent* comp,
         }
         if (tr) {
             found = true;
-            std::string t = escaped ? UnescapeControls(*tr) : *tr;
+            std::string t = escaped ? DecodePercentHex(*tr) : *tr;
             if (!hasAmp) t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
             result = std::move(t);
         }

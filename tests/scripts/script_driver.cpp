@@ -7,11 +7,11 @@
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
 // basic type names and the element helpers when the global unit does not have them yet.
+#include "processing/Startup.h"
 #include "script/front/fs_iilparser.h"
-#include "value/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
-#include "processing/Startup.h"
+#include "value/fs_errors.h"
 
 #include <fstream>
 #include <iostream>

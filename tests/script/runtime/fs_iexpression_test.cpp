@@ -292,11 +292,13 @@ namespace {
 // same value, and no answer where the general path raises.
 TEST(FastPathTest, NumericOperationsAgreeWithTheGeneralPath) {
     const std::vector<Variant> values = {
-        Variant(int32_t{0}),          Variant(int32_t{7}),          Variant(int32_t{-3}),
-        Variant(int32_t{-1}),         Variant(INT32_MAX),           Variant(INT32_MIN),
-        Variant(int64_t{0}),          Variant(int64_t{5000000000}), Variant(int64_t{-1}),
-        Variant(INT64_MAX),           Variant(INT64_MIN),           Variant(2.5),
-        Variant(-0.0),                Variant(1e300),
+        Variant(int32_t{0}),  Variant(int32_t{7}),
+        Variant(int32_t{-3}), Variant(int32_t{-1}),
+        Variant(INT32_MAX),   Variant(INT32_MIN),
+        Variant(int64_t{0}),  Variant(int64_t{5000000000}),
+        Variant(int64_t{-1}), Variant(INT64_MAX),
+        Variant(INT64_MIN),   Variant(2.5),
+        Variant(-0.0),        Variant(1e300),
     };
     const TfsOperation ops[] = {opAdd, opSub, opMul, opDiv, opIntDiv, opMod};
     int fast = 0;
@@ -327,9 +329,9 @@ TEST(FastPathTest, NumericOperationsAgreeWithTheGeneralPath) {
 
 TEST(FastPathTest, ComparisonsAgreeWithTheGeneralPath) {
     const std::vector<Variant> values = {
-        Variant(int32_t{0}),   Variant(int32_t{-5}),   Variant(INT32_MAX),
-        Variant(int64_t{0}),   Variant(int64_t{-5}),   Variant(int64_t{3000000000}),
-        Variant(INT64_MIN),    Variant(-5.0),          Variant(0.5),
+        Variant(int32_t{0}),   Variant(int32_t{-5}),  Variant(INT32_MAX),
+        Variant(int64_t{0}),   Variant(int64_t{-5}),  Variant(int64_t{3000000000}),
+        Variant(INT64_MIN),    Variant(-5.0),         Variant(0.5),
         Variant(std::nan("")), Variant(2147483647.0),
     };
     const TfsCompare cmps[] = {cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe};
