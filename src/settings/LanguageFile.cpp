@@ -125,7 +125,10 @@ TLanguageFileText ReadLanguageFileText(const std::string& path) {
             statOk && SameFileState(before, after) && got == static_cast<size_t>(before.st_size);
     }
     if (!stable) Fail(path, "changed while it was being read");
+    return LanguageFileTextFromBytes(std::move(bytes), path);
+}
 
+TLanguageFileText LanguageFileTextFromBytes(std::string bytes, const std::string& path) {
     TLanguageFileText out;
     bool bigEndian = false;
     if (LooksUtf16(bytes, bigEndian)) {

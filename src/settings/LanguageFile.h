@@ -70,6 +70,8 @@ struct TLanguageFileText {
 // not a regular file, is larger than kMaxLanguageFileSize, holds zero bytes outside UTF-16, or
 // changed while it was being read (checked three times).
 TLanguageFileText ReadLanguageFileText(const std::string& path);
+// The same for bytes already read (`path` names the file in the error's message).
+TLanguageFileText LanguageFileTextFromBytes(std::string bytes, const std::string& path);
 
 // Parses a file's text into `tables` (which it clears), with `d` reset as described above.
 // Pairs are (base text, target text) of blocks that hold both, non-empty. `sources` receives
