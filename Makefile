@@ -1,7 +1,9 @@
 # Thin wrapper over CMake. `make run` and `make test` install what they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build/asan
-CMAKE_ARGS ?=
+# Compiler cache when the machine has one (builds of several trees and CI reuse objects).
+CCACHE     := $(shell command -v ccache 2>/dev/null)
+CMAKE_ARGS ?= $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CTEST_ARGS ?= --output-on-failure -j2
 
 FUZZ_BUILD   ?= build/fuzz
@@ -54,8 +56,9 @@ fuzz: setup
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts/$$t && \
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS)s" && \
+	  dict= && { [ ! -f tests/fuzz/$$t.dict ] || dict=-dict=tests/fuzz/$$t.dict; } && \
 	  $(FUZZ_BUILD)/tests/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t/ \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t/ $$dict \
 	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
 	done
 

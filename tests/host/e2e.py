@@ -1054,9 +1054,40 @@ def check_reports_exact_positions(c):
 
 
 @case
+def check_reports_positions_in_every_language(c):
+    table = [
+        ("s.cpp", "int a, b;\n{\n  a = 1\n  b = 2;\n}\n", "s.cpp:4:3: ';' expected"),
+        ("s.cpp", "{\n  If (a) a = 1;\n}\n", "s.cpp:2:10: ';' expected"),
+        ("s.cpp", "{\n  y = 1;\n}\n", "s.cpp:2:4: Undeclared identifier: 'y'"),
+        ("s.js", "for (;;) x = 1;\n", "s.js:1:7: Expression expected"),
+        ("s.js", "try { x = 1; }\ncatch { }\n", "s.js:2:1: 'FINALLY' or 'EXCEPT' expected"),
+        ("s.pas", "#language JScript\nif x == 1 y = 2;\n", "s.pas:2:4: '(' expected"),
+        ("s.vb", "x = 1\nIf x Then\n  y = 2\nEnd\n", "s.vb:4:4: 'IF' expected"),
+        ("s.vb", "For i = 1 To 2\n  x = 1\n", "s.vb:3:1: 'NEXT' expected"),
+    ]
+    for name, text, expected in table:
+        s = c.script(text, name)
+        rc, out, err = c.run("check", s)
+        eq(rc, 1, err)
+        eq(lines_of(err), [os.path.join(c.tmp, expected)])
+    # Undeclared names are global variants in JScript and BasicScript; --language overrides the
+    # extension.
+    for name, text, args in [("ok.js", "x = 1; Print = x;\n", []), ("ok.vb", "x = 1 : y = x\n", []),
+                             ("ok.txt", "int x;\n{ x = 0x10; }\n", ["--language", "C++Script"])]:
+        rc, out, err = c.run("check", c.script(text, name), *args)
+        eq((rc, out), (0, "Compiled OK\n"), err)
+    rc, out, err = c.run("il", c.script("{ x++; }\n", "il.cpp"), plugin=None)
+    eq(rc, 0, err)
+    contains(out, '<modificator text="+"')
+    rc, out, err = c.run("il", c.script("For i = 1 To 2 Step 2\nNext\n", "il.vb"), plugin=None)
+    eq(rc, 0, err)
+    contains(out, '<vbforstmt')
+
+
+@case
 def examples_compile(c):
     for name in sorted(os.listdir(os.path.join(c.src, "examples"))):
-        if name.endswith(".pas"):
+        if name.endswith((".pas", ".cpp", ".js", ".vb")):
             rc, out, err = c.run("check", example(c, name), plugin=None)
             eq((rc, out), (0, "Compiled OK\n"), f"{name}: {err}")
 
@@ -1155,6 +1186,33 @@ def script_raw_key_value_parser(c):
     eq(rc, 0, err)
     first = json.loads(lines_of(out)[0])
     eq(first, {"station": "north", "temp": "21.5", "hum": "40"})
+
+
+@case
+def script_examples_give_the_same_output_in_every_language(c):
+    need_script_runtime(c)
+    runs = [("average", "average.jsonl", []), ("convert", "convert.jsonl", []),
+            ("threshold", "threshold.jsonl", ["--events", "EVENTS"]),
+            ("keyvalue", "keyvalue.txt", ["--format", "raw", "--output-format", "jsonl"])]
+    for name, data, args in runs:
+        results = {}
+        for ext, language in [("pas", "PascalScript"), ("cpp", "C++Script"), ("js", "JScript"),
+                              ("vb", "BasicScript")]:
+            # Events go to a file of their own: on a shared stream their place among the rows
+            # depends on when the host fetched them.
+            events = c.path(f"events.{ext}", "")
+            rc, out, err = c.run("run", "--script", example(c, f"{name}.{ext}"),
+                                 "--input", example(c, data),
+                                 *[events if a == "EVENTS" else a for a in args], plugin=None)
+            eq(rc, 0, err)
+            with open(events) as f:
+                event_lines = f.read()
+            # The log names the language once; everything else is the same.
+            results[ext] = (out, event_lines, err.replace(f'"{language}"', '"LANGUAGE"'))
+        if not results["pas"][0] or (name == "threshold" and "OVERHEAT" not in results["pas"][1]):
+            raise AssertionError(f"{name}: no output")
+        for ext in ("cpp", "js", "vb"):
+            eq(results[ext], results["pas"], f"{name}.{ext} against {name}.pas")
 
 
 @case
