@@ -7,6 +7,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 namespace pt {
 
 // One thread for all timers. The service object is never destroyed (timers owned by objects
@@ -19,6 +21,7 @@ struct TimerService {
     TTimer* firing = nullptr;
     std::thread thread;
     std::thread::id threadId;
+    pid_t threadPid = 0; // a child of fork() has the object but not the thread
     bool quit = false;
 
     static TimerService& Get() {
@@ -39,6 +42,7 @@ struct TimerService {
         if (thread.joinable() || quit) return;
         thread = std::thread([this] { Run(); });
         threadId = thread.get_id();
+        threadPid = getpid();
         // Joins the thread when the code that runs it is unloaded.
         static struct Joiner {
             ~Joiner() { Get().Shutdown(); }
@@ -51,7 +55,11 @@ struct TimerService {
             quit = true;
         }
         wake.notify_all();
-        if (thread.joinable()) thread.join();
+        if (!thread.joinable()) return;
+        if (threadPid == getpid())
+            thread.join();
+        else
+            thread.detach();
     }
 
     void Run() {
