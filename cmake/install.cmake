@@ -6,6 +6,9 @@ if(TARGET pipetask_host)
 endif()
 if(TARGET pipetask)
   install(TARGETS pipetask LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  # Beside the library: the module finds it as its own path with ".lng".
+  install(FILES ${PROJECT_SOURCE_DIR}/src/settings/lang/libpipetask.lng
+          DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 if(TARGET pipetask_ui)
   install(TARGETS pipetask_ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -123,6 +123,7 @@ public:
         std::string iniFile;
         std::string sectionPrefix;
         std::string registryPath = "\\Software\\Pipetask\\Host";
+        std::string uiLanguage; // "LANGUAGE" of the module's texts; empty: its default
     };
     // `logLine` receives every log line as "error: ...", "warning: ...", "info: ...", with
     // the input position (PacketProcessor::position) for errors and warnings written while a

@@ -160,6 +160,7 @@ int runCommand(const RunArgs& a) {
     // plug-in's lock file for it, and goes away with everything in it at exit.
     std::unique_ptr<PrivateDir> privateDir;
     PluginSession::LoadOptions load;
+    load.uiLanguage = a.uiLanguage;
     if (a.config.empty()) {
         // An inline script or one from standard input is PascalScript unless --language
         // says otherwise.

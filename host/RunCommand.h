@@ -26,6 +26,7 @@ struct RunArgs {
     std::vector<std::string> inputs;
     std::string format = "jsonl", outputFormat, output = "-", events, reply;
     std::string plugin;
+    std::string uiLanguage; // "LANGUAGE" on LOAD: the language of the plug-in's log messages
     std::string retry; // MQTT: seconds to keep trying an unreachable broker, or "forever"
     size_t maxLine = 1 << 20;
     std::string stats; // "", "text" or "json"

@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
     run->add_option("--plugin", ra.plugin,
                     "The plug-in library (default: libpipetask.so next to "
                     "this program, else the installed one)");
+    run->add_option("--ui-language", ra.uiLanguage,
+                    "Language of the plug-in's log messages, e.g. DE (from libpipetask.lng "
+                    "beside the plug-in; English when it has no such language)");
     run->add_flag("--stats{text}", ra.stats,
                   "At the end, print packets, rows, errors, time and rows per second; "
                   "--stats=json prints one JSON object")

@@ -326,6 +326,9 @@ void TStrings::Assign(const TPersistent& source) {
 // ---- TStringList ----------------------------------------------------------------------------
 
 constinit const TClassInfo TStringList::ClassInfo{"TStringList", &TStrings::ClassInfo, {}};
+constinit const TClassInfo TCollectionItem::ClassInfo{
+    "TCollectionItem", &TPersistent::ClassInfo, {}};
+constinit const TClassInfo TCollection::ClassInfo{"TCollection", &TPersistent::ClassInfo, {}};
 
 TStringList::TStringList(std::initializer_list<std::string> lines) {
     for (const auto& s : lines) items_.push_back({s, nullptr});

@@ -217,4 +217,31 @@ private:
 
 extern const TEnumType DuplicatesType; // dupIgnore, dupAccept, dupError
 
+// A collection: items that are not components, owned by the collection (a status bar's panels,
+// a list view's columns). A class derived from TCollectionItem is the item type; the translator
+// reaches item properties through it.
+class TCollectionItem : public TPersistent {
+    PT_PUBLISHED_CLASS;
+
+public:
+    TCollectionItem() = default;
+};
+
+class TCollection : public TPersistent {
+    PT_PUBLISHED_CLASS;
+
+public:
+    int Count() const noexcept { return static_cast<int>(items_.size()); }
+    TCollectionItem& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
+    // Takes the item over.
+    TCollectionItem& Add(std::unique_ptr<TCollectionItem> item) {
+        items_.push_back(std::move(item));
+        return *items_.back();
+    }
+    void Clear() noexcept { items_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TCollectionItem>> items_;
+};
+
 } // namespace pt

@@ -40,26 +40,8 @@ std::string EncodeKeyName(std::string_view name) {
     return out;
 }
 
-int HexDigit(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string DecodeKeyName(std::string_view name) {
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        int h, l;
-        if (name[i] == '%' && i + 2 < name.size() && (h = HexDigit(name[i + 1])) >= 0 &&
-            (l = HexDigit(name[i + 2])) >= 0) {
-            out += static_cast<char>(h * 16 + l);
-            i += 2;
-        } else {
-            out += name[i];
-        }
-    }
-    return out;
+    return DecodePercentHex(name);
 }
 
 std::vector<std::string> SplitKeyPath(std::string_view key) {

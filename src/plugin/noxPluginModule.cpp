@@ -15,7 +15,6 @@ namespace pt {
 
 namespace {
 
-std::atomic<TTranslatorFactory> g_translatorFactory{nullptr};
 // Loaded module objects that supplied a host module handle. The application icon that the
 // original takes from the first such host has no Linux counterpart; the count is kept so
 // that a platform with icons can hook in where it changes from and to zero.
@@ -126,10 +125,6 @@ private:
 
 } // namespace
 
-void SetTranslatorFactory(TTranslatorFactory factory) {
-    g_translatorFactory.store(factory);
-}
-
 constinit const TPropInfo TnoxPlugin::PublishedProps[] = {
     Published<tkString, &TnoxPlugin::MsgNoData>("MsgNoData"),
     Published<tkString, &TnoxPlugin::MsgWriteComplete>("MsgWriteComplete"),
@@ -149,23 +144,24 @@ constinit const TClassInfo TnoxPlugin::ClassInfo{"TnoxPlugin", &TComponent::Clas
 
 TnoxPlugin::TnoxPlugin() : TComponent(nullptr) {
     language_ = "EN";
-    if (TTranslatorFactory factory = g_translatorFactory.load()) {
-        translator_ = factory();
-        if (translator_) {
-            std::filesystem::path file = ModuleFilePath();
-            file.replace_extension(".lng");
-            std::error_code ec;
-            if (!file.empty() && std::filesystem::exists(file, ec)) {
-                translator_->LanguageFile = file.string();
-                std::string lang = translator_->ReadLanguages();
-                language_ = lang;
-            } else {
-                translator_->LanguageFile.clear();
-            }
-            translator_->ComponentProperties = {"MsgNoData", "MsgWriteComplete",
-                                                "MsgWriteCompleteError"};
+    translator_ = std::make_unique<TWtransl>();
+    translator_->SetCurrentLanguage("EN");
+    {
+        std::filesystem::path file = ModuleFilePath();
+        std::error_code ec;
+        if (!file.empty() && (file.replace_extension(".lng"), std::filesystem::exists(file, ec))) {
+            translator_->SetLanguageFile(file.string());
+            // A file that names no default language leaves the texts in the base language,
+            // ready to be switched.
+            std::string lang = translator_->ReadLanguages();
+            if (!lang.empty()) language_ = lang;
+            NoteLanguageProblem();
+        } else {
+            translator_->SetLanguageFile({});
         }
     }
+    for (const char* p : {"MsgNoData", "MsgWriteComplete", "MsgWriteCompleteError"})
+        translator_->ComponentProperties().Add(p);
     VersionText = ModuleVersionText();
     ModuleDir = ModuleDirectory();
     ModuleFileName = pt::ModuleFileName();
@@ -182,7 +178,10 @@ TnoxPlugin::TnoxPlugin() : TComponent(nullptr) {
     EventsSupported = "";
     IsMultiThreadSupported = true;
 
-    if (translator_ && !translator_->LanguageFile.empty()) TranslateModule();
+    baseMsgNoData_ = MsgNoData;
+    baseMsgWriteComplete_ = MsgWriteComplete;
+    baseMsgWriteCompleteError_ = MsgWriteCompleteError;
+    if (!translator_->LanguageFile().empty()) TranslateModule();
 }
 
 TnoxPlugin::~TnoxPlugin() {
@@ -194,13 +193,52 @@ TnoxPlugin::~TnoxPlugin() {
 void TnoxPlugin::TranslateModule() {
     std::string lang = Language();
     if (translated_ || lang.empty()) return;
-    if (translator_) {
+    {
         // The texts it changes are read by packets: they change only between packets.
         PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
-        IgnoringExceptions([&] { translator_->Translate(lang, *this, "EN"); });
+        IgnoringExceptions([&] {
+            RestoreBaseTexts();
+            translator_->Translate(lang, this, nullptr, "EN");
+        });
     }
     translated_ = true;
+    NoteLanguageProblem();
+}
+
+void TnoxPlugin::RestoreBaseTexts() {
+    MsgNoData = baseMsgNoData_;
+    MsgWriteComplete = baseMsgWriteComplete_;
+    MsgWriteCompleteError = baseMsgWriteCompleteError_;
+}
+
+void TnoxPlugin::TranslateDialog(TComponent& form) {
+    std::string lang;
+    {
+        std::lock_guard<std::mutex> g(fieldsLock_);
+        if (language_.empty()) language_ = "NONE";
+        lang = language_;
+    }
+    IgnoringExceptions([&] { translator_->Translate(lang, &form, nullptr, "EN"); });
+    NoteLanguageProblem();
+    ReportLanguageProblem();
+}
+
+void TnoxPlugin::NoteLanguageProblem() {
+    std::string problem = translator_->TakeLoadProblem();
+    if (problem.empty()) return;
+    std::lock_guard<std::mutex> g(fieldsLock_);
+    languageProblem_ = std::move(problem);
+}
+
+void TnoxPlugin::ReportLanguageProblem() {
+    if (!LogReachesHost()) return;
+    std::string problem;
+    {
+        std::lock_guard<std::mutex> g(fieldsLock_);
+        problem = std::exchange(languageProblem_, std::string());
+    }
+    if (!problem.empty()) WriteLog(PT_LOG_WARNING, problem);
 }
 
 // ---- texts ---------------------------------------------------------------------------------
@@ -250,6 +288,7 @@ int32_t TnoxPlugin::ExecuteCommand(const std::string& command, PPluginCallRec re
     TnoxParamsList* params = TnoxParamsList::Checked(rec->Params);
     ChangeLanguage(params);
     ReadWindowParams(params);
+    ReportLanguageProblem();
     return Dispatch(command, rec, params);
 }
 
@@ -481,6 +520,7 @@ void TnoxPlugin::ShowOptions(PPluginCallRec rec) {
         const TnoxParamsList* params = TnoxParamsList::Checked(rec->Params);
         ReadIniFileParam(params, true);
         ChangeLanguage(params);
+        ReportLanguageProblem();
         int64_t h = 0;
         if (params->FindItem("OWNERFORM"))
             OwnerWindow.store(ParamInt(params, "OWNERFORM", h) ? static_cast<intptr_t>(h) : 0);

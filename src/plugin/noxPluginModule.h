@@ -27,6 +27,7 @@
 #include "common/Thread_StringList.h"
 #include "common/noxParamLst.h"
 #include "settings/TWregistry.h"
+#include "settings/TWtranslator.h"
 
 #include <atomic>
 #include <cstdint>
@@ -84,23 +85,6 @@ public:
 private:
     std::vector<std::unique_ptr<TnoxPluginCustomCmd>> items_;
 };
-
-// The seam for the translator: the module object asks it for the language file's default
-// language and to translate the module into a language. Set a factory at start-up
-// (SetTranslatorFactory); without one the module has no translator and no language file.
-class TnoxModuleTranslator {
-public:
-    virtual ~TnoxModuleTranslator() = default;
-    // The language file's default language (empty when it names none).
-    virtual std::string ReadLanguages() = 0;
-    virtual void Translate(const std::string& language, TnoxPlugin& module,
-                           const std::string& baseLanguage) = 0;
-    // Names of properties of the module whose texts are translated.
-    std::vector<std::string> ComponentProperties;
-    std::string LanguageFile;
-};
-using TTranslatorFactory = std::unique_ptr<TnoxModuleTranslator> (*)();
-void SetTranslatorFactory(TTranslatorFactory factory);
 
 // ---- the module object ---------------------------------------------------------------------
 
@@ -235,7 +219,12 @@ public:
     TnoxParamsList* Events() const { return events_; }
     int32_t PendingEventItems() const;
 
-    TnoxModuleTranslator* Translator() const { return translator_.get(); }
+    // The module's translator: its language file is the module's own path with ".lng" (empty
+    // when there is none); it translates the module's texts into Language.
+    TWtransl* Translator() const { return translator_.get(); }
+    // Translates a dialog (a component tree) into the module's Language, from the base
+    // language "EN"; an empty Language becomes "NONE" first. Call it when the dialog opens.
+    void TranslateDialog(TComponent& form);
     std::string ModuleDir;
     std::string ModuleFileName;
     std::string VersionText;
@@ -243,8 +232,12 @@ public:
     std::shared_mutex ProcessingLock;
 
 protected:
-    // Hooks for descendants; the base does nothing.
-    virtual void TranslateModule();
+    // Translates the module's texts into Language (once per language), from its base texts.
+    void TranslateModule();
+    // Puts the module's translatable texts back to the base language, so that a switch from
+    // one language to another translates from the base texts (called under ProcessingLock,
+    // before every translation of the module). Descendants with texts of their own extend it.
+    virtual void RestoreBaseTexts();
 
 private:
     void ChangeLanguage(const PtParamsList* params);
@@ -300,7 +293,13 @@ private:
     TnoxParamsList* events_ = nullptr;        // handed over to the host
     TnoxParamsList* pendingEvents_ = nullptr; // new events, not yet handed over
 
-    std::unique_ptr<TnoxModuleTranslator> translator_;
+    std::unique_ptr<TWtransl> translator_;
+    // A refused language file, said once when a line can reach the host (guarded by
+    // fieldsLock_).
+    std::string languageProblem_;
+    std::string baseMsgNoData_, baseMsgWriteComplete_, baseMsgWriteCompleteError_;
+    void NoteLanguageProblem();
+    void ReportLanguageProblem();
 };
 
 // Parser items from the "SET-ITEMS" text, and back to the "ITEMS" text.

@@ -299,15 +299,12 @@ TaPlugin::TaPlugin() : fsScript1(std::make_unique<TfsScript>()) {
     FillSettingsEntryList(Properties);
     maData = new TMsgArray(this);
     maData->SetName("maData");
-    TStringList& records = maData->MessagesArray();
-    records.BeginUpdate();
-    for (std::string_view r : PluginMessageRecords) records.Add(std::string(r));
-    records.EndUpdate();
-    if (TnoxModuleTranslator* t = Translator()) {
-        t->ComponentProperties.push_back("MessagesText");
-        // The base translated before the message table existed.
-        if (!t->LanguageFile.empty())
-            IgnoringExceptions([&] { t->Translate(Language(), *this, "EN"); });
+    FillMessageTable();
+    if (TWtransl* t = Translator()) {
+        t->ComponentProperties().Add("MessagesText");
+        // The base translated before the message table existed (nothing else runs yet).
+        if (!t->LanguageFile().empty() && !Language().empty())
+            IgnoringExceptions([&] { t->Translate(Language(), this, nullptr, "EN"); });
     }
 
     OnLoad = [this](TnoxPlugin&, PPluginCallRec rec, int32_t& result) { DoLoad(rec, result); };
@@ -319,6 +316,19 @@ TaPlugin::TaPlugin() : fsScript1(std::make_unique<TfsScript>()) {
     OnProcessData = [this](TnoxPlugin&, PPluginCallRec rec, int32_t& result) {
         Process(rec, result);
     };
+}
+
+void TaPlugin::FillMessageTable() {
+    TStringList& records = maData->MessagesArray();
+    records.BeginUpdate();
+    records.Clear();
+    for (std::string_view r : PluginMessageRecords) records.Add(std::string(r));
+    records.EndUpdate();
+}
+
+void TaPlugin::RestoreBaseTexts() {
+    TnoxPlugin::RestoreBaseTexts();
+    if (maData) FillMessageTable();
 }
 
 TaPlugin::~TaPlugin() {

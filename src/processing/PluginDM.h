@@ -146,7 +146,11 @@ public:
     // A new configuration object bound to this module's settings (not loaded).
     TDataSourceCfg* NewConfiguration();
 
+protected:
+    void RestoreBaseTexts() override;
+
 private:
+    void FillMessageTable();
     void DoLoad(PPluginCallRec rec, int32_t& result);
     void DoUnload();
     void SaveSettings();

@@ -19,6 +19,7 @@
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
 #include "script/runtime/fs_sysfuncs.h"
+#include "settings/TWtranslator.h"
 #include "settings/WregComboBoxProp.h"
 
 #include <mutex>
@@ -60,6 +61,9 @@ void RegisterAll() {
 
     // Settings-store handlers of properties that a component does not publish.
     RegisterCustomProp<TWregComboBoxProp>("ItemIndex");
+
+    // The translator's handler of string-list property values (every line as a text).
+    RegisterCustomTranslator<TWtranslatorCustomTntStrings>(&TStrings::ClassInfo, "");
 }
 
 } // namespace

@@ -17,13 +17,6 @@ namespace pt {
 
 namespace {
 
-int HexDigit(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // ---- values moving through an entry -------------------------------------------------------
 // Values are Variants: integers, floats and texts as read from the store, Null for "[[Null]]",
 // Empty for "no value".

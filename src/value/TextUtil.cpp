@@ -151,4 +151,69 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+int HexDigit(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string DecodePercentHex(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        int h, l;
+        if (s[i] == '%' && i + 2 < s.size() && (h = HexDigit(s[i + 1])) >= 0 &&
+            (l = HexDigit(s[i + 2])) >= 0) {
+            out += static_cast<char>(h * 16 + l);
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+namespace {
+char32_t LowerCodePoint(char32_t c) noexcept {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 0x25;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 0x3F;
+    if (c == 0x178) return 0xFF;
+    if (c == 0x130) return 'i';
+    // Latin Extended-A: pairs upper/lower, even/odd, with the run 0x139-0x148 and
+    // 0x179-0x17E odd/even.
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c % 2 == 0) ? c + 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
+    return c;
+}
+} // namespace
+
+std::string LowerCaseUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += LowerAscii(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const size_t n = DecodeUtf8At(s, i, cp);
+        if (cp == kInvalidCodePoint)
+            out.append(s.substr(i, n));
+        else
+            AppendUtf8(out, LowerCodePoint(cp));
+        i += n;
+    }
+    return out;
+}
+
 } // namespace pt

@@ -16,6 +16,16 @@ constexpr char UpperAscii(char c) noexcept {
 }
 std::string LowerCaseAscii(std::string_view s);
 std::string UpperCaseAscii(std::string_view s);
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int HexDigit(char c) noexcept;
+// "%" and two hexadecimal digits (either case) become that byte; every other character,
+// also a "%" not followed by two digits, is copied.
+std::string DecodePercentHex(std::string_view s);
+
+// Lower case of UTF-8 text for the letters of Latin-1, Latin Extended-A, Greek and Cyrillic
+// (the scripts of the classic ANSI code pages); other characters and malformed bytes are
+// copied.
+std::string LowerCaseUtf8(std::string_view s);
 
 // Compares two texts without regard to ASCII letter case (<0, 0, >0; bytes unsigned).
 int CompareTextNoCase(std::string_view a, std::string_view b) noexcept;

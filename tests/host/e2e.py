@@ -971,6 +971,9 @@ def package_installs_into_a_temporary_root(c):
     libs = [f for f in found if f.endswith("/libpipetask.so")]
     pcs = [f for f in found if f.endswith("pkgconfig/pipetask.pc")]
     eq((len(libs), len(pcs)), (1, 1), str(sorted(found)))
+    lng = libs[0][:-len(".so")] + ".lng"
+    if lng not in found:
+        raise AssertionError(f"{lng} is not beside the library: {sorted(found)}")
     pc = open(os.path.join(usr, pcs[0])).read()
     contains(pc, "prefix=/usr")
     if shutil.which("help2man"):
@@ -984,6 +987,12 @@ def package_installs_into_a_temporary_root(c):
     eq(rc, 0, err)
     if not lines_of(out_):
         raise AssertionError("no rows from the installed pipetask:\n" + err)
+    # The installed plug-in finds its language file.
+    rc, out_, err = c.run("run", "-s", os.path.join(ex, "threshold.pas"),
+                          "-i", os.path.join(ex, "threshold.jsonl"), "--ui-language", "DE",
+                          plugin=None, exe=os.path.join(usr, "bin/pipetask"))
+    eq(rc, 0, err)
+    contains(err, "Das Datenpaket wurde verworfen")
 
 # ---- usage and failures ------------------------------------------------------------------
 
@@ -1152,6 +1161,25 @@ def script_threshold_filter(c):
     if any(r["temp"] > 80 for r in rows):
         raise AssertionError("rows above the threshold were kept:\n" + out)
     contains(err, '"event":"OVERHEAT"')
+    contains(err, "Data packet has been discarted")
+
+
+@case
+def script_log_in_the_ui_language(c):
+    need_script_runtime(c)
+    script = c.script("begin\n  if GetVariable('a') > 1 then DiscardDataPacket;\nend.\n", "d.pas")
+    data = b'{"a":1}\n{"a":2}\n'
+    rc, out, err = c.run("run", "--script", script, "--ui-language", "DE", input=data, plugin=None)
+    eq(rc, 0, err)
+    eq(lines_of(out), ['{"a":1}'])
+    contains(err, 'Das Skript "PascalScript" wurde erfolgreich kompiliert')
+    contains(err, "Das Datenpaket wurde verworfen")
+    rc, out, err = c.run("run", "--script", script, input=data, plugin=None)
+    contains(err, '"PascalScript" script has been compiled successfully')
+    contains(err, "Data packet has been discarted")
+    # A language the file does not have: the English texts.
+    rc, out, err = c.run("run", "--script", script, "--ui-language", "XX", input=data, plugin=None)
+    eq(rc, 0, err)
     contains(err, "Data packet has been discarted")
 
 

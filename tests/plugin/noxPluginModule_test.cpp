@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include "platform/CrashReporter.h"
 #include "platform/ModuleInfo.h"
 #include "plugin/noxPluginEntry.h"
@@ -451,36 +453,56 @@ TEST_F(PluginTest, AcceptedDialogReloadsObjectsWithTheSameRegistryPath) {
 
 // ---- language switch -----------------------------------------------------------------------
 
-namespace {
-std::vector<std::string> g_translations;
-struct RecordingTranslator : TnoxModuleTranslator {
-    std::string ReadLanguages() override { return "EN"; }
-    void Translate(const std::string& language, TnoxPlugin&, const std::string& base) override {
-        g_translations.push_back(language + "<-" + base);
-    }
-};
-} // namespace
-
+// The module's own language file is the test program's path with ".lng", which does not
+// exist: these tests point the translator at a file of their own.
 TEST_F(PluginTest, LanguageSwitchTranslatesAndNotifies) {
-    g_translations.clear();
-    SetTranslatorFactory([]() -> std::unique_ptr<TnoxModuleTranslator> {
-        return std::make_unique<RecordingTranslator>();
-    });
+    test::TempFolder tmp;
+    const std::string lng = tmp.File("m.lng");
+    test::TempFolder::Write(lng, "[Languages]\n$EN = English\n$DE = Deutsch\nDefault = EN\n\n"
+                                 "EN:>No data for processing\nDE:>Keine Daten zu verarbeiten\n\n");
     int changes = 0;
-    g_setup = [&](TnoxPlugin& p) { p.OnChangeLanguage = [&](TnoxPlugin&) { ++changes; }; };
+    g_setup = [&](TnoxPlugin& p) {
+        p.Translator()->SetLanguageFile(lng);
+        p.OnChangeLanguage = [&](TnoxPlugin&) { ++changes; };
+    };
     uint32_t id = Loaded();
     auto obj = Obj(id);
     EXPECT_EQ(obj->Language(), "EN"); // no language file next to the module
-    EXPECT_TRUE(obj->Translator()->LanguageFile.empty());
     ListPtr p = NewList();
     p->Add("LANGUAGE", WideValue("DE"));
     Command(id, "NOOP", p.get());
-    Command(id, "NOOP", p.get()); // the same language again: nothing
-    SetTranslatorFactory(nullptr);
     EXPECT_EQ(obj->Language(), "DE");
     EXPECT_TRUE(obj->Translated());
-    EXPECT_EQ(g_translations, (std::vector<std::string>{"DE<-EN"}));
+    EXPECT_EQ(obj->MsgNoData, "Keine Daten zu verarbeiten");
+    EXPECT_EQ(obj->MsgWriteComplete, "Data have been processed successfully"); // no block
     EXPECT_EQ(changes, 1);
+    Command(id, "NOOP", p.get()); // the same language again: nothing
+    EXPECT_EQ(changes, 1);
+    p->SetValue("LANGUAGE", WideValue("EN"), false);
+    Command(id, "NOOP", p.get());
+    EXPECT_EQ(obj->MsgNoData, "No data for processing");
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(PluginTest, RefusedLanguageFileIsSaidOnceWhenTheLogReachesTheHost) {
+    test::TempFolder tmp;
+    const std::string lng = tmp.File("m.lng");
+    test::TempFolder::Write(lng, std::string("EN:>a") + '\0' + "binary");
+    g_setup = [&](TnoxPlugin& p) { p.Translator()->SetLanguageFile(lng); };
+    RecordingWindow window;
+    uint32_t id = NewId();
+    ListPtr p = NewList();
+    p->Add("LANGUAGE", WideValue("DE"));
+    p->Add("MessagesProcessorHandle", Variant(window.Handle()));
+    EXPECT_EQ(Command(id, "LOAD", p.get()), 0); // switched before the window was known
+    Command(id, "NOOP", p.get());
+    p->SetValue("LANGUAGE", WideValue("FR"), false);
+    Command(id, "NOOP", p.get()); // the same file again: said again, once
+    auto lines = window.LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "\x02Pipetask. Language file \"" + lng +
+                            "\" is not a text file; texts stay in the base language");
+    EXPECT_EQ(Obj(id)->MsgNoData, "No data for processing");
 }
 
 // ---- data exchange -------------------------------------------------------------------------

@@ -489,6 +489,98 @@ static void test_two_threads(void) {
     release(w[1].id);
 }
 
+/* ---- the module's language (libpipetask.lng beside the library) ---- */
+
+static void switch_language(uint32_t id, const char* code) {
+    PtParamsList* p = pt_list_new(&pt_host_list_class);
+    pt_list_add_text(p, "LANGUAGE", code);
+    CHECK_INT(th_command(&M, id, "NOOP", p), -2);
+    pt_list_free(p);
+}
+
+/* "LANGUAGE" on LOAD puts the module's log messages into that language; another module
+ * object keeps English; switching back gives the English texts again. */
+static void test_ui_language(void) {
+    const char* script = "begin\n  if GetVariable('a') = 3 then DiscardDataPacket;\n"
+                         "  SetVariable('r', 10 div (GetVariable('a') - 2));\nend.\n";
+    PtParamsList* p = load_params(write_ini(script, 0));
+    uint32_t de = ++g_nextId, en;
+    pt_list_add_text(p, "LANGUAGE", "DE");
+    CHECK_INT(th_command(&M, de, "LOAD", p), 0);
+    pt_list_free(p);
+    en = load(script, 0, NULL, 0);
+    th_window_reset(&W);
+    CHECK_STR(process(de, "a=1|a=3|a=2|"), "a=1,r=-10|");
+    CHECK_INT(log_count(3, "Das Skript \"PascalScript\" wurde erfolgreich kompiliert"), 1);
+    CHECK_INT(log_count(3, "Das Datenpaket wurde verworfen"), 1);
+    CHECK_INT(log_count(1, "Das Skript \"PascalScript\" kann nicht ausgef\xC3\xBChrt werden: "), 1);
+    CHECK_STR(process(en, "a=3|"), "");
+    CHECK_INT(log_count(3, "\"PascalScript\" script has been compiled successfully"), 1);
+    CHECK_INT(log_count(3, "Data packet has been discarted"), 1);
+    switch_language(de, "EN");
+    CHECK_STR(process(de, "a=3|"), "");
+    CHECK_INT(log_count(3, "Data packet has been discarted"), 2);
+    switch_language(de, "DE");
+    CHECK_STR(process(de, "a=3|"), "");
+    CHECK_INT(log_count(3, "Das Datenpaket wurde verworfen"), 2);
+    release(de);
+    release(en);
+}
+
+typedef struct {
+    uint32_t id;
+    int switcher;
+    int failures;
+} LangWorker;
+
+/* One thread switches the module's language back and forth while the other sends packets
+ * whose rows are discarded (each logs the message in the language of the moment). */
+static void* lang_work(void* arg) {
+    LangWorker* w = (LangWorker*)arg;
+    PtParamsList* p = pt_list_new(&pt_host_list_class);
+    int k;
+    for (k = 0; k < 200; k++) {
+        if (w->switcher) {
+            PtParamsList* c = pt_list_new(&pt_host_list_class);
+            pt_list_add_text(c, "LANGUAGE", k % 2 ? "EN" : "DE");
+            if (th_command(&M, w->id, "NOOP", c) != -2) w->failures++;
+            pt_list_free(c);
+        } else {
+            PtParamsList* data = pt_list_new(&pt_host_rows_list_class);
+            TPluginCallRec r = th_rec(w->id, p);
+            pt_list_add_int64(data, "a", 3);
+            pt_list_add_new_row(data);
+            r.CallTypes = PT_MT_BIT(mttFilter);
+            r.DataKind = PT_DATAKIND_LIST;
+            r.Buffer = data;
+            if (M.ProcessData(&r) != 0) w->failures++;
+            pt_list_free(data);
+        }
+    }
+    pt_list_free(p);
+    return NULL;
+}
+
+static void test_ui_language_threads(void) {
+    LangWorker w[2];
+    pthread_t t[2];
+    int i, english, german;
+    uint32_t id = load("begin\n  DiscardDataPacket;\nend.\n", 0, NULL, 0);
+    th_window_reset(&W);
+    for (i = 0; i < 2; i++) {
+        w[i].id = id;
+        w[i].switcher = i;
+        w[i].failures = 0;
+        pthread_create(&t[i], NULL, lang_work, &w[i]);
+    }
+    for (i = 0; i < 2; i++) pthread_join(t[i], NULL);
+    CHECK_INT(w[0].failures + w[1].failures, 0);
+    english = log_count(3, "Data packet has been discarted");
+    german = log_count(3, "Das Datenpaket wurde verworfen");
+    CHECK_INT(english + german, 200); /* every line is one whole text or the other */
+    release(id);
+}
+
 typedef struct {
     const char* name;
     void (*run)(void);
@@ -508,6 +600,8 @@ static const Test tests[] = {
     {"bad_scripts", test_bad_scripts},
     {"two_threads", test_two_threads},
     {"marker_from_script", test_marker_from_script},
+    {"ui_language", test_ui_language},
+    {"ui_language_threads", test_ui_language_threads},
 };
 
 /* Whether the plug-in runs a trivial script (the script runtime is part of the build). */

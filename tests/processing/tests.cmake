@@ -13,8 +13,9 @@ set_target_properties(pt_processing_tests PROPERTIES ENABLE_EXPORTS ON C_VISIBIL
 add_dependencies(pt_processing_tests pipetask)
 
 foreach(name rows empty_rows discard compile_error runtime_error language_index stored_values
-             row_functions events_and_log sends bad_scripts two_threads marker_from_script)
+             row_functions events_and_log sends bad_scripts two_threads marker_from_script
+             ui_language ui_language_threads)
   add_test(NAME processing.${name} COMMAND pt_processing_tests $<TARGET_FILE:pipetask> ${name})
   set_tests_properties(processing.${name} PROPERTIES TIMEOUT 120)
 endforeach()
-set_tests_properties(processing.two_threads PROPERTIES LABELS concurrency)
+set_tests_properties(processing.two_threads processing.ui_language_threads PROPERTIES LABELS concurrency)
