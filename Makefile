@@ -8,7 +8,7 @@ FUZZ_BUILD   ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
 
-.PHONY: setup configure build run test test-fast test-asan bench fuzz clean
+.PHONY: setup configure build run test test-fast test-asan bench fuzz fuzz-configure clean
 
 setup:
 	@./scripts/setup
@@ -22,7 +22,7 @@ build: configure
 run: build
 	@./scripts/run-example
 
-test: test-fast test-asan
+test: fuzz-configure test-fast test-asan
 
 test-fast: build
 	cd $(BUILD) && ctest $(CTEST_ARGS)
@@ -35,9 +35,16 @@ test-asan: setup
 bench: build
 	@./scripts/run-bench $(BUILD)
 
+# The libFuzzer build is configured by `make test` too (not built or run), so that a change
+# which breaks its configuration shows at once; without clang there is nothing to check.
+fuzz-configure: setup
+	@mkdir -p $(dir $(FUZZ_BUILD)); if command -v clang++ >/dev/null; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DPT_FUZZ=ON -DPT_BENCH=OFF $(CMAKE_ARGS) >$(FUZZ_BUILD).log 2>&1 \
+	    || { cat $(FUZZ_BUILD).log; exit 1; }; \
+	else echo "fuzz-configure: no clang++, fuzz build not checked"; fi
+
 # libFuzzer runs (clang): each target for FUZZ_SECONDS, new inputs kept in $(FUZZ_BUILD)/corpus.
-fuzz: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DPT_FUZZ=ON -DPT_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+fuzz: fuzz-configure
 	@cmake --build $(FUZZ_BUILD) --target fuzzers
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts/$$t && \
