@@ -1,4 +1,6 @@
 #include "value/fs_variant.h"
+
+#include "value/fs_memory.h"
 #include "value/TextUtil.h"
 
 #include "value/FormatSettings.h"
@@ -261,6 +263,7 @@ Variant::Variant(std::string_view bytes) : v_{} {
     v_.vt = varString;
     if (!bytes.empty()) {
         if (bytes.size() > 0x7FFFFFF0u) throw std::bad_alloc();
+        ChargeScriptMemory(bytes.size() + 9);
         v_.u.str = pt_str_new(bytes.data(), static_cast<uint32_t>(bytes.size()));
         if (!v_.u.str) throw std::bad_alloc();
     }
@@ -277,6 +280,7 @@ Variant Variant::Wide(std::u16string_view units) {
     v.v_.vt = varOleStr;
     if (!units.empty()) {
         if (units.size() > 0x3FFFFFF0u) throw std::bad_alloc();
+        ChargeScriptMemory(units.size() * 2 + 10);
         v.v_.u.wstr = pt_wstr_new(reinterpret_cast<const uint16_t*>(units.data()),
                                   static_cast<uint32_t>(units.size()));
         if (!v.v_.u.wstr) throw std::bad_alloc();
@@ -355,6 +359,7 @@ PtArray* NewArray(uint16_t elemKind, uint16_t dims, const PtArrayBound* bounds) 
     uint64_t count = 1;
     for (int d = 0; d < dims; ++d) count *= static_cast<uint64_t>(bounds[d].count);
     if (count > 0x7FFFFFF) RaiseArrayCreate();
+    ChargeScriptMemory(sizeof(PtArray) + count * sizeof(PtValue));
     PtArray* a = pt_array_new(elemKind, dims, bounds);
     if (!a) throw std::bad_alloc();
     return a;
@@ -442,6 +447,7 @@ Variant& Variant::ArrayAtMut(const int32_t* index, int nIndex) {
     const uint32_t offset = ElementOffset(v_.u.arr, index, nIndex);
     PtArray* a = v_.u.arr;
     if (__atomic_load_n(&a->refcount, __ATOMIC_ACQUIRE) > 1) {
+        ChargeScriptMemory(sizeof(PtArray) + size_t(a->count) * sizeof(PtValue));
         PtArray* copy = pt_array_new(a->elemType, a->dims, a->bounds);
         if (!copy) throw std::bad_alloc();
         for (uint32_t i = 0; i < a->count; ++i) {
