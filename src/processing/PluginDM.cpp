@@ -1,5 +1,7 @@
 #include "processing/PluginDM.h"
 
+#include "processing/ScriptLimits.h"
+
 #include "plugin/noxPluginRegistry.h"
 #include "script/runtime/fs_format.h"
 #include "settings/MsgArray.h"
@@ -345,6 +347,12 @@ void TaPlugin::Reload(TDataSourceCfg* c, bool replace) {
         SyncSettings();
         c->Load();
     }
+    const TScriptLimits limits =
+        ResolveLimits(c->StoredTimeLimit, c->StoredMemoryLimit, hostTimeLimit_, hostMemoryLimit_);
+    timeLimitMs_ = limits.TimeLimitMs;
+    memory_.Limit = int64_t{limits.MemoryLimitMiB} << 20;
+    for (const std::string& warning : limits.Warnings)
+        if (!warning.empty()) WriteLog(PT_LOG_WARNING, warning);
     if (replace && c != Config) {
         delete Config;
         Config = c;
@@ -375,10 +383,39 @@ void TaPlugin::SaveSettings() {
     Config->Save();
 }
 
-void TaPlugin::DoLoad(PPluginCallRec, int32_t&) {
+namespace {
+
+// A parameter of the call as text; nullopt when the call has no such parameter.
+std::optional<std::string> CallParamText(PPluginCallRec rec, std::string_view name) {
+    if (!rec || !rec->Params) return std::nullopt;
+    const TnoxParamsList* params = TnoxParamsList::Checked(static_cast<PtParamsList*>(rec->Params));
+    const TnoxParamsListItem* item = params->FindItem(name);
+    if (!item) return std::nullopt;
+    return item->Value().ToStrLoose();
+}
+
+// The bytes of strings and arrays in a list's values.
+int64_t ListHeldBytes(const TnoxParamsList* list) noexcept {
+    int64_t total = 0;
+    if (list)
+        for (int32_t i = 0; i < list->GetCount(); ++i) total += HeldBytes(list->ItemAt(i)->Value().Raw());
+    return total;
+}
+
+} // namespace
+
+int64_t TaPlugin::MeasureHeld(void* self) {
+    auto* plugin = static_cast<TaPlugin*>(self);
+    return plugin->fsScript1->HeldBytes() + ListHeldBytes(plugin->StoredValues) +
+           ListHeldBytes(plugin->CurrentRow);
+}
+
+void TaPlugin::DoLoad(PPluginCallRec rec, int32_t&) {
     std::unique_ptr<TDataSourceCfg> c(NewConfiguration());
     {
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
+        hostTimeLimit_ = CallParamText(rec, kTimeLimitName);
+        hostMemoryLimit_ = CallParamText(rec, kMemoryLimitName);
         if (!CurrentRow) CurrentRow = TnoxParamsList::Create();
         if (!StoredValues) StoredValues = TnoxParamsList::Create();
         delete Config;
@@ -437,6 +474,9 @@ void TaPlugin::Prepare() {
         script.SyntaxType = LanguageOfIndex(Config->comboType_ItemIndex);
         script.Parent = GlobalUnit();
         if (!script.Parent) throw std::runtime_error("The script engine is shutting down");
+        memory_.Measure = &TaPlugin::MeasureHeld;
+        memory_.MeasureContext = this;
+        script.MemoryAccount = &memory_;
         RegisterHostFunctions(script);
         Prepared = true;
         TScriptRunningScope running;
@@ -483,6 +523,11 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     discardTextReady_ = false;
     TScriptRunningScope running;
     CurrentRec = rec;
+    struct TimeLimit {
+        TfsScript& script;
+        ~TimeLimit() { script.StopTimeLimit(); }
+    } timeLimit{*fsScript1};
+    fsScript1->StartTimeLimit(timeLimitMs_);
     try {
         RunRows(*input, output);
     } catch (const std::bad_alloc&) {
