@@ -292,6 +292,8 @@ int PluginSession::load(const LoadOptions& o) {
         pt_list_add_text(p, "INI-FILE", o.iniFile.c_str());
         pt_list_add_int64(p, "HANDLE", reinterpret_cast<intptr_t>(selfHandle_));
         pt_list_add_int64(p, "MessagesProcessorHandle", window_->handle());
+        pt_list_add_int64(p, "TimeLimit", o.timeLimitMs);
+        pt_list_add_int64(p, "MemoryLimit", o.memoryLimitMiB);
     });
     loaded_ = r == PT_RESULT_OK;
     return r;

@@ -123,6 +123,9 @@ public:
         std::string iniFile;
         std::string sectionPrefix;
         std::string registryPath = "\\Software\\Pipetask\\Host";
+        // The script's limits for configurations that set none (0: none).
+        uint32_t timeLimitMs = 0;
+        uint32_t memoryLimitMiB = 0;
     };
     // `logLine` receives every log line as "error: ...", "warning: ...", "info: ...";
     // `eventLine` every event as a JSON object line. Both may be called from the window's

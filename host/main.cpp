@@ -66,6 +66,8 @@ struct RunArgs {
     std::string input = "-", format = "jsonl", outputFormat, output = "-", events, reply;
     std::string plugin;
     size_t maxLine = 1 << 20;
+    uint32_t timeLimit = 10000; // ms per packet; 0: none
+    uint32_t memoryLimit = 256; // MiB of strings and arrays; 0: none
     bool stats = false;
     bool quiet = false;
 };
@@ -132,6 +134,8 @@ int runCommand(const RunArgs& a) {
         load.iniFile = a.config;
         load.sectionPrefix = a.section;
     }
+    load.timeLimitMs = a.timeLimit;
+    load.memoryLimitMiB = a.memoryLimit;
 
     // Everything that can fail for a plain reason (a missing file, a refused connection, a
     // taken port) fails before the plug-in is loaded, with one line.
@@ -274,6 +278,12 @@ int main(int argc, char** argv) {
     run->add_option("--plugin", ra.plugin,
                     "The plug-in library (default: libpipetask.so next to "
                     "this program)");
+    run->add_option("--time-limit", ra.timeLimit,
+                    "Time a packet's script may run, in ms; 0 for none (default: 10000; a "
+                    "TimeLimit in the configuration wins)");
+    run->add_option("--memory-limit", ra.memoryLimit,
+                    "Strings and arrays a script may hold, in MiB; 0 for none (default: 256; a "
+                    "MemoryLimit in the configuration wins)");
     run->add_flag("--stats", ra.stats,
                   "At the end, print packets, rows, errors, time and rows per second");
     run->add_flag("--quiet", ra.quiet, "Leave out the plug-in's information log lines");

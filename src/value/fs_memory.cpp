@@ -9,7 +9,7 @@
 namespace pt {
 
 namespace detail {
-thread_local TMemoryAccount* t_memoryAccount __attribute__((tls_model("initial-exec"))) = nullptr;
+constinit thread_local TMemoryAccount* t_memoryAccount = nullptr;
 } // namespace detail
 
 TMemoryAccount* CurrentMemoryAccount() noexcept {

@@ -59,9 +59,9 @@ private:
 };
 
 namespace detail {
-// initial-exec: a thread-local access of a loaded library without a __tls_get_addr call (it
-// is on every allocation of a string); the few bytes come from glibc's static TLS reserve.
-extern thread_local TMemoryAccount* t_memoryAccount __attribute__((tls_model("initial-exec")));
+// The general TLS model: a loaded library's static TLS reserve is too small to count on (the
+// host may have taken it); the access costs a __tls_get_addr call next to a malloc.
+extern constinit thread_local TMemoryAccount* t_memoryAccount;
 } // namespace detail
 
 // Charges the current account, if any, for a string or array body of `bytes`; raises
