@@ -351,6 +351,7 @@ void TaPlugin::Reload(TDataSourceCfg* c, bool replace) {
         ResolveLimits(c->StoredTimeLimit, c->StoredMemoryLimit, hostTimeLimit_, hostMemoryLimit_);
     timeLimitMs_ = limits.TimeLimitMs;
     memory_.Limit = int64_t{limits.MemoryLimitMiB} << 20;
+    memory_.Restart();
     for (const std::string& warning : limits.Warnings)
         if (!warning.empty()) WriteLog(PT_LOG_WARNING, warning);
     if (replace && c != Config) {

@@ -10,6 +10,7 @@ namespace pt {
 
 namespace detail {
 constinit thread_local TMemoryAccount* t_memoryAccount = nullptr;
+std::atomic<int> g_boundScripts{0};
 } // namespace detail
 
 TMemoryAccount* CurrentMemoryAccount() noexcept {
@@ -19,12 +20,14 @@ TMemoryAccount* CurrentMemoryAccount() noexcept {
 TMemoryAccountScope::TMemoryAccountScope(TMemoryAccount* account) noexcept
     : previous_(detail::t_memoryAccount) {
     if (account && account->Limit <= 0) account = nullptr;
-    if (account) account->Restart();
     detail::t_memoryAccount = account;
+    counted_ = account != nullptr;
+    if (counted_) detail::g_boundScripts.fetch_add(1, std::memory_order_relaxed);
 }
 
 TMemoryAccountScope::~TMemoryAccountScope() {
     detail::t_memoryAccount = previous_;
+    if (counted_) detail::g_boundScripts.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void TMemoryAccount::Recount(size_t bytes) {

@@ -13,6 +13,7 @@
 
 #include <pipetask/pt_value.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,7 +35,7 @@ public:
         }
         Recount(bytes);
     }
-    // Forgets what was charged; the next charge measures first.
+    // Forgets what was charged; the next charge measures first (after the limit changed).
     void Restart() noexcept { allowance_ = 0; }
 
 private:
@@ -56,19 +57,22 @@ public:
 
 private:
     TMemoryAccount* previous_;
+    bool counted_;
 };
 
 namespace detail {
 // The general TLS model: a loaded library's static TLS reserve is too small to count on (the
-// host may have taken it); the access costs a __tls_get_addr call next to a malloc.
+// host may have taken it), so the account is read through __tls_get_addr, and only while some
+// thread runs a script under a bound: `g_boundScripts` counts them (a plain load when none).
 extern constinit thread_local TMemoryAccount* t_memoryAccount;
+extern std::atomic<int> g_boundScripts;
 } // namespace detail
 
 // Charges the current account, if any, for a string or array body of `bytes`; raises
 // "Out of memory" (EOutOfMemory) when the script would hold more than its limit.
 [[gnu::always_inline]] inline void ChargeScriptMemory(size_t bytes) {
-    if (TMemoryAccount* a = detail::t_memoryAccount) [[unlikely]]
-        a->Charge(bytes);
+    if (detail::g_boundScripts.load(std::memory_order_relaxed) == 0) return;
+    if (TMemoryAccount* a = detail::t_memoryAccount) a->Charge(bytes);
 }
 
 // The bytes of string and array bodies a value holds (array elements included), as the
