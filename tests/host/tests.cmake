@@ -32,6 +32,14 @@ foreach(case ${PT_HOST_E2E_CASES})
                    --source-dir ${PROJECT_SOURCE_DIR}
                    ${case})
   set_tests_properties(host_e2e.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  if(case MATCHES "^package_")
+    # Packs what is built: everything, and nothing else may pack at the same time.
+    set_tests_properties(host_e2e.${case} PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  endif()
+  if(case MATCHES "^mqtt_")
+    # A broker restart and ten thousand messages on a loaded machine.
+    set_tests_properties(host_e2e.${case} PROPERTIES TIMEOUT 240)
+  endif()
 endforeach()
 
 # The fuzz target over the host's input formats lives with the others in tests/fuzz/ (which
@@ -46,6 +54,7 @@ if(TARGET fuzz_host_formats)
   find_package(simdjson REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
+  pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
   get_target_property(pt_host_fuzz_sources pipetask_host_io SOURCES)
   add_library(pipetask_host_io_fuzz STATIC ${pt_host_fuzz_sources})
   target_include_directories(pipetask_host_io_fuzz PUBLIC ${PROJECT_SOURCE_DIR}/include
@@ -54,7 +63,8 @@ if(TARGET fuzz_host_formats)
     PT_VERSION_TEXT="${PROJECT_VERSION}.${PT_BUILD_NUMBER}")
   target_compile_options(pipetask_host_io_fuzz PRIVATE -fsanitize=fuzzer-no-link
                          -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_libraries(pipetask_host_io_fuzz PUBLIC pipetask_core_fuzz simdjson::simdjson PkgConfig::SERIALPORT
+  target_link_libraries(pipetask_host_io_fuzz PUBLIC pipetask_core_fuzz simdjson::simdjson
+                        PkgConfig::SERIALPORT PkgConfig::MOSQUITTO
                         Threads::Threads ${CMAKE_DL_LIBS})
   target_link_libraries(fuzz_host_formats PRIVATE pipetask_host_io_fuzz)
 endif()
