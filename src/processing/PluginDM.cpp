@@ -399,7 +399,8 @@ std::optional<std::string> CallParamText(PPluginCallRec rec, std::string_view na
 int64_t ListHeldBytes(const TnoxParamsList* list) noexcept {
     int64_t total = 0;
     if (list)
-        for (int32_t i = 0; i < list->GetCount(); ++i) total += HeldBytes(list->ItemAt(i)->Value().Raw());
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            total += HeldBytes(list->ItemAt(i)->Value().Raw());
     return total;
 }
 

@@ -1,6 +1,7 @@
 // Fuzz target for the XML reader and writer. Any input either fails with "Invalid file
 // format" or loads; a loaded tree written out (with and without indentation) reads back to
-// exactly the same tree (names and attribute texts, blanks included). Attributes set on the loaded elements read back unchanged.
+// exactly the same tree (names and attribute texts, blanks included). Attributes set on the
+// loaded elements read back unchanged.
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,8 @@ std::string Shape(const pt::TfsXMLItem* root) {
     std::vector<std::pair<const pt::TfsXMLItem*, int>> stack{{root, 0}};
     while (!stack.empty()) {
         auto& [item, next] = stack.back();
-        if (next == 0) out.append("<").append(item->Name).append("|").append(item->Text).append(">");
+        if (next == 0)
+            out.append("<").append(item->Name).append("|").append(item->Text).append(">");
         if (next < item->Count()) {
             const pt::TfsXMLItem* child = item->Items(next++);
             stack.emplace_back(child, 0);

@@ -71,7 +71,7 @@ protected:
     void Store(const std::string& script, int language, const std::string& more = "") {
         std::string encoded;
         for (char c : script)
-            encoded += c == '\n' ? std::string("%0d%0a")
+            encoded += c == '\n'  ? std::string("%0d%0a")
                        : c == '+' ? std::string("%2b")
                                   : std::string(1, c);
         test::TempFolder::Write(ini, "[P.Common]\r\nScript=" + encoded + "\r\nLanguage=" +
@@ -297,9 +297,10 @@ TEST_F(TaPluginTest, LimitsComeFromTheConfigurationElseFromTheHost) {
 
 // Bad values are none: a script with no limit and a finite loop runs to its end.
 TEST_F(TaPluginTest, WithoutALimitLongLoopsRunToTheirEnd) {
-    uint32_t id = Loaded("var i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 300000 do n := n + 1;\n"
-                         "  SetVariable('n', n);\nend.",
-                         0, "TimeLimit=abc\r\n");
+    uint32_t id =
+        Loaded("var i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 300000 do n := n + 1;\n"
+               "  SetVariable('n', n);\nend.",
+               0, "TimeLimit=abc\r\n");
     ListPtr data = LoopRows({0});
     TPluginCallRec r{};
     EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK);

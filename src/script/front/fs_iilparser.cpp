@@ -354,7 +354,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
         while (e > b && static_cast<unsigned char>(src[e - 1]) <= 32) --e;
         SelectLanguage(src.substr(b, e - b));
         // The program starts after the directive's line end (CR LF, or a lone CR).
-        const size_t after = cr == std::string_view::npos ? src.size()
+        const size_t after = cr == std::string_view::npos                 ? src.size()
                              : cr + 1 < src.size() && src[cr + 1] == '\n' ? cr + 2
                                                                           : cr + 1;
         start = static_cast<int>(after) + 1;
