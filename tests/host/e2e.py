@@ -1191,7 +1191,8 @@ def script_runaway_scripts_end_their_packet(c):
     eq([json.loads(l) for l in lines_of(out)], [{"kind": 0, "done": 1}] * 4, err)
     for text in ("Script time limit exceeded", "Stack overflow", "Out of memory"):
         contains(err, text)
-    eq(err.count("Script time limit exceeded"), 2, err)
+    # Two packets ran out of time (the host collapses the repeated error line).
+    contains(err, "Script time limit exceeded\n<stdin>:3: ... repeated 1 times")
     peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
     if peak_mib > 512:
         raise AssertionError(f"the host grew to {peak_mib:.0f} MiB")
