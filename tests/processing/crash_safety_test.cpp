@@ -79,10 +79,10 @@ void KillDuringSaves(TModuleSettings& settings, int rounds) {
         FillGeneration(probe, 1);
         ASSERT_TRUE(probe.Save());
     }
-    const auto saveMicros = std::max<int64_t>(
-        1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                 started)
-               .count());
+    const auto saveMicros =
+        std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count());
     std::mt19937 random(12345);
     int last = 1;
     for (int round = 0; round < rounds; ++round) {
