@@ -12,7 +12,7 @@ FUZZ_TARGETS ?= $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.
 
 PREFIX     ?= /usr/local
 
-.PHONY: setup configure build run test test-fast test-asan bench fuzz fuzz-configure clean install package
+.PHONY: setup configure build run test test-fast test-asan bench fuzz fuzz-configure clean install package catalogue-page
 
 setup:
 	@./scripts/setup
@@ -45,6 +45,11 @@ test-asan: setup
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPT_SANITIZE=address,undefined $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_ARGS)
+
+# docs/catalogue.md from `pipetask catalogue` (the test catalogue_page_current checks it).
+catalogue-page: configure
+	@cmake --build $(BUILD) --target pipetask_host
+	@./scripts/catalogue-page $(BUILD)/pipetask > docs/catalogue.md.new && mv docs/catalogue.md.new docs/catalogue.md
 
 bench: build
 	@./scripts/run-bench $(BUILD)

@@ -2,7 +2,9 @@
 //   pipetask run    runs a script over a stream of packets through libpipetask.so
 //   pipetask check  compiles a script and reports the first error with its position
 //   pipetask il     prints a script's intermediate form
+//   pipetask catalogue  prints everything a script can call
 // Exit codes: see kExitCodes.
+#include "Catalogue.h"
 #include "CompileTools.h"
 #include "Console.h"
 #include "PluginHost.h"
@@ -140,10 +142,18 @@ int main(int argc, char** argv) {
     il->add_option("-l,--language", ilLanguage,
                    "Script language when the extension does not tell it");
 
+    bool catalogueJson = false, catalogueFunctionsOnly = false;
+    CLI::App* catalogue = app.add_subcommand(
+        "catalogue", "Print what scripts can call: functions by category, classes with their "
+                     "members, types, variables and constants (the same for every language)");
+    catalogue->add_flag("--json", catalogueJson, "Write JSON instead of an indented tree");
+    catalogue->add_flag("--functions-only", catalogueFunctionsOnly, "Only the functions");
+
     std::string first = argc > 1 ? argv[1] : "";
-    if (!first.empty() && first[0] != '-' && first != "run" && first != "check" && first != "il") {
+    if (!first.empty() && first[0] != '-' && first != "run" && first != "check" && first != "il" &&
+        first != "catalogue") {
         fail("unknown command '" + first +
-             "'; the commands are run, check and il. Run 'pipetask --help' for usage.");
+             "'; the commands are run, check, il and catalogue. Run 'pipetask --help' for usage.");
         return kUsage;
     }
     try {
@@ -167,6 +177,7 @@ int main(int argc, char** argv) {
             int lang = languageFor(checkFile, checkLanguage);
             return checkScript(checkFile, readWholeFile(checkFile), lang);
         }
+        if (catalogue->parsed()) return printCatalogue(catalogueJson, catalogueFunctionsOnly);
         if (il->parsed()) {
             int lang = languageFor(ilFile, ilLanguage);
             return printIntermediate(ilFile, readWholeFile(ilFile), lang);

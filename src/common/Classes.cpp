@@ -16,7 +16,6 @@ constexpr std::string_view kDuplicatesNames[] = {"dupIgnore", "dupAccept", "dupE
 
 constinit const TEnumType DuplicatesType{"TDuplicates", kDuplicatesNames};
 
-
 // ---- TObject, TPersistent -------------------------------------------------------------------
 
 constinit const TClassInfo TObject::ClassInfo{"TObject", nullptr, {}};
@@ -39,9 +38,16 @@ bool InheritsFrom(TfsClassRef cls, TfsClassRef ancestor) noexcept {
 }
 
 TObject* ResolveObject(uint32_t handle, TfsClassRef expected) {
-    TObject* object = TfsObjectTable::Instance().Resolve(handle);
-    if (object && !InheritsFrom(&object->ClassType(), expected))
-        RaiseError("EInvalidCast", "Invalid class typecast");
+    if (handle == 0) return nullptr;
+    TObject* object = TfsObjectTable::Instance().Find(handle);
+    if (!object) {
+        std::string msg = "Invalid object reference (handle " + std::to_string(handle) + ")";
+        if (expected) msg += ": no live " + std::string(expected->Name);
+        RaiseError("EAccessViolation", msg);
+    }
+    if (!InheritsFrom(&object->ClassType(), expected))
+        RaiseError("EInvalidCast", "Invalid class typecast: a " + std::string(object->ClassName()) +
+                                       " is not a " + std::string(expected->Name));
     return object;
 }
 
@@ -172,7 +178,8 @@ int TStrings::IndexOfName(std::string_view name) const {
     for (int i = 0, n = Count(); i < n; ++i) {
         const std::string& s = Get(i);
         size_t eq = s.find('=');
-        if (eq != std::string::npos && IsSameText(std::string_view(s).substr(0, eq), name)) return i;
+        if (eq != std::string::npos && IsSameText(std::string_view(s).substr(0, eq), name))
+            return i;
     }
     return -1;
 }

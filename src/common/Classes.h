@@ -49,15 +49,19 @@ private:
 
 using TfsClassRef = const TClassInfo*;
 
+// The native event of one argument, the sender (an event property of that type is published
+// with Published<tkMethod, ...>).
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
 uint32_t RegisterObject(TObject* object);
 
 // True when cls is ancestor or descends from it. A null ancestor accepts every class.
 bool InheritsFrom(TfsClassRef cls, TfsClassRef ancestor) noexcept;
 
 // The live object of a handle (0 gives null), which must be of class expected or of a class
-// derived from it: EAccessViolation "Invalid object reference (handle N)" for a stale or
-// malformed handle, EInvalidCast "Invalid class typecast" for another class. A null expected
-// class accepts any.
+// derived from it: EAccessViolation "Invalid object reference (handle N): no live TFoo" for a
+// stale or malformed handle, EInvalidCast "Invalid class typecast: a TBar is not a TFoo" for
+// another class; both name the expected class. A null expected class accepts any.
 TObject* ResolveObject(uint32_t handle, TfsClassRef expected);
 // An object reference as a script value (varInteger handle; nil gives 0).
 Variant ObjectToVariant(TObject* object);

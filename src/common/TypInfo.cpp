@@ -128,4 +128,15 @@ void SetVariantProp(TPersistent& obj, const TPropInfo& prop, const Variant& valu
     prop.SetVar(obj, value);
 }
 
+std::any GetMethodProp(const TPersistent& obj, const TPropInfo& prop) {
+    if (prop.Kind != tkMethod) WrongKind(prop);
+    return prop.GetMethod ? prop.GetMethod(obj) : std::any();
+}
+
+void SetMethodProp(TPersistent& obj, const TPropInfo& prop, const std::any& handler) {
+    if (prop.Kind != tkMethod) WrongKind(prop);
+    if (!prop.SetMethod) ReadOnly(prop);
+    prop.SetMethod(obj, handler);
+}
+
 } // namespace pt

@@ -8,6 +8,7 @@
 // they are usable from any thread and during static initialisation.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -74,7 +75,10 @@ struct TClassInfo;
 //   strings (tkString, tkLString, tkWString, tkUString): GetStr / SetStr (UTF-8)
 //   tkClass: GetObj / SetObj (SetObj null for a read-only reference to an owned object)
 //   tkVariant: GetVar / SetVar
-//   tkMethod: no accessors (listed only)
+//   tkMethod: GetMethod / SetMethod (a native event handler: a std::function of the event's
+//             type held in a std::any; an empty std::any clears the event). Tables written
+//             out by hand may list an event without accessors. HasSetter does not count
+//             SetMethod: events are not stored values.
 struct TPropInfo {
     std::string_view Name;
     TTypeKind Kind = tkUnknown;
@@ -90,6 +94,8 @@ struct TPropInfo {
     void (*SetObj)(TPersistent&, TObject*) = nullptr;
     Variant (*GetVar)(const TPersistent&) = nullptr;
     void (*SetVar)(TPersistent&, const Variant&) = nullptr;
+    std::any (*GetMethod)(const TPersistent&) = nullptr;
+    void (*SetMethod)(TPersistent&, const std::any&) = nullptr;
 
     bool HasSetter() const noexcept { return SetOrd || SetFloat || SetStr || SetObj || SetVar; }
 };
@@ -122,6 +128,11 @@ TObject* GetObjectProp(const TPersistent& obj, const TPropInfo& prop);
 void SetObjectProp(TPersistent& obj, const TPropInfo& prop, TObject* value);
 Variant GetVariantProp(const TPersistent& obj, const TPropInfo& prop);
 void SetVariantProp(TPersistent& obj, const TPropInfo& prop, const Variant& value);
+// The handler of an event property (an empty std::any when none is set).
+std::any GetMethodProp(const TPersistent& obj, const TPropInfo& prop);
+// Sets or (with an empty std::any) clears an event; a handler of another type than the
+// event's raises EPropertyError "Incompatible event handler".
+void SetMethodProp(TPersistent& obj, const TPropInfo& prop, const std::any& handler);
 
 // ---- declaring tables -----------------------------------------------------------------------
 //
@@ -129,6 +140,7 @@ void SetVariantProp(TPersistent& obj, const TPropInfo& prop, const Variant& valu
 //   Published<tkInteger, &T::FTop>("Top")                 read/write field
 //   Published<tkInteger, &T::GetTop, &T::SetTop>("Top")   getter and setter
 //   Published<tkClass, &T::GetLines>("Lines")             read-only (getter, no setter)
+//   Published<tkMethod, &T::OnChange>("OnChange")        event (a std::function field)
 //   PublishedEnum<&T::FState>("State", StateType)
 // A getter is a const member function without parameters; a setter takes one parameter.
 // Ordinal values may be any integral or enumeration type; tkClass values pointers to a
@@ -213,6 +225,21 @@ constexpr TPropInfo Published(std::string_view name, const TClassInfo* propClass
         p.GetVar = [](const TPersistent& o) -> Variant { return Variant(d::Read<Get>(o)); };
         if constexpr (w)
             p.SetVar = [](TPersistent& o, const Variant& v) { d::Write<Get, Set>(o, v); };
+    } else if constexpr (Kind == tkMethod) {
+        p.GetMethod = [](const TPersistent& o) -> std::any {
+            const V& f = d::Read<Get>(o);
+            return f ? std::any(f) : std::any();
+        };
+        if constexpr (w)
+            p.SetMethod = [](TPersistent& o, const std::any& a) {
+                if (!a.has_value()) {
+                    d::Write<Get, Set>(o, V{});
+                    return;
+                }
+                const V* f = std::any_cast<V>(&a);
+                if (!f) throw EPropertyError("Incompatible event handler");
+                d::Write<Get, Set>(o, *f);
+            };
     }
     return p;
 }

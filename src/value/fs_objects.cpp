@@ -100,15 +100,22 @@ void TfsObjectTable::Unregister(uint32_t& handleField) noexcept {
     impl_->live.fetch_sub(1, std::memory_order_relaxed);
 }
 
-TObject* TfsObjectTable::Resolve(uint32_t handle) const {
+TObject* TfsObjectTable::Find(uint32_t handle) const noexcept {
     if (handle == 0) return nullptr;
     const uint32_t index = handle & kIndexMask;
     Slot* s = (handle >> 31) == 0 && index != 0 ? impl_->SlotAt(index) : nullptr;
-    if (!s || s->tag.load(std::memory_order_acquire) != handle) RaiseStale(handle);
+    if (!s || s->tag.load(std::memory_order_acquire) != handle) return nullptr;
     // An acquire load: a pointer stored by a later registration of this slot carries the
     // preceding unregistration with it, so the second tag check sees the change.
     TObject* object = s->object.load(std::memory_order_acquire);
-    if (s->tag.load(std::memory_order_acquire) != handle || !object) RaiseStale(handle);
+    if (s->tag.load(std::memory_order_acquire) != handle) return nullptr;
+    return object;
+}
+
+TObject* TfsObjectTable::Resolve(uint32_t handle) const {
+    if (handle == 0) return nullptr;
+    TObject* object = Find(handle);
+    if (!object) RaiseStale(handle);
     return object;
 }
 

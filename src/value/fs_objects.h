@@ -44,6 +44,8 @@ public:
     // Handle 0 gives null. A stale or malformed handle raises EAccessViolation
     // "Invalid object reference (handle N)".
     TObject* Resolve(uint32_t handle) const;
+    // The same without raising: null for 0 and for a stale or malformed handle.
+    TObject* Find(uint32_t handle) const noexcept;
 
     size_t LiveCount() const noexcept;
 

@@ -42,6 +42,10 @@ foreach(case ${PT_HOST_E2E_CASES})
   endif()
 endforeach()
 
+# The script author's reference page must match what `pipetask catalogue` prints.
+add_test(NAME catalogue_page_current
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/catalogue-page $<TARGET_FILE:pipetask_host> --check)
+
 # The fuzz target over the host's input formats lives with the others in tests/fuzz/ (which
 # builds its standalone smoke driver); it needs the host's library on top of the core.
 if(TARGET fuzz_host_formats_smoke)

@@ -8,7 +8,11 @@
 #include "plugin/noxPluginRegistry.h"
 #include "processing/PluginDM.h"
 #include "settings/MsgArray.h"
+#include "support/AllocCounter.h"
+#include "support/ScriptTestClasses.h"
 #include "support/TempFolder.h"
+
+#include <malloc.h>
 
 #include <thread>
 
@@ -366,6 +370,49 @@ TEST_F(TaPluginTest, ReloadEmptiesStoredValuesAndUnloadFreesTheConfiguration) {
     // The host functions of a script left over from before do nothing now.
     Variant none;
     EXPECT_TRUE(a.CallHostFunction("GETVARIABLECOUNT", none).IsEmpty());
+}
+
+// A script that leaks an object on every row stops at the per-script limit with a logged error
+// naming the class and the count; memory stays flat however many rows follow, and the objects
+// go when the script is reset and when the module unloads.
+TEST_F(TaPluginTest, ObjectsLeakedPerRowHitTheLimitAndMemoryStaysFlat) {
+    using test::TTestThing;
+    const int before = TTestThing::Live.load();
+    uint32_t id = Loaded("var t: TTestThing;\nbegin\n  t := TTestThing.Create;\nend.", 0);
+    ListPtr data(TnoxParamsList::CreateRows());
+    for (int r = 0; r < 1000; ++r) {
+        if (r) data->AddNewRow();
+        data->Add("a", Variant(r));
+    }
+    std::vector<std::string> errors;
+    size_t heapAt20 = 0;
+    for (int packet = 0; packet < 100; ++packet) { // 100,000 rows
+        Packet(id, *data);
+        for (const std::string& line : PendingLog(id))
+            if (line.find("Too many objects") != std::string::npos) errors.push_back(line);
+        EXPECT_LE(TTestThing::Live.load() - before, 10000);
+        if (packet == 20) heapAt20 = mallinfo2().uordblks;
+    }
+    EXPECT_EQ(TTestThing::Live.load() - before, 10000);
+#ifndef PT_UNDER_SANITIZER
+    // After the limit, a packet allocates only what it frees again.
+    EXPECT_LT(mallinfo2().uordblks, heapAt20 + 256 * 1024);
+#else
+    (void)heapAt20;
+#endif
+    // Every packet from the eleventh on stops at its first row with one logged error.
+    ASSERT_EQ(errors.size(), 90u);
+    EXPECT_EQ(errors[0].substr(0, 11), "\x01Pipetask. ");
+    EXPECT_NE(errors[0].find("10000 of class TTestThing"), std::string::npos) << errors[0];
+
+    // A reload resets the script before its next packet: the objects go, the script runs again.
+    EXPECT_EQ(Command(id, "LOAD-SETTINGS-NOW"), PT_RESULT_NOT_HANDLED);
+    ListPtr one(TnoxParamsList::CreateRows());
+    one->Add("a", Variant(1));
+    EXPECT_EQ(Packet(id, *one), 0);
+    EXPECT_EQ(TTestThing::Live.load() - before, 1);
+    EXPECT_EQ(Command(id, "UNLOAD"), 0);
+    EXPECT_EQ(TTestThing::Live.load(), before);
 }
 
 TEST_F(TaPluginTest, SaveSettingsNowWritesTheConfiguration) {

@@ -13,14 +13,18 @@ namespace {
 
 std::vector<std::string> ModuleNames() {
     std::vector<std::string> names;
-    for (const TfsModuleClass* cls : RegisteredModules())
-        if (std::string(cls->Name) != "ModelTestModule") names.emplace_back(cls->Name); // tests'
+    for (const TfsModuleClass* cls : RegisteredModules()) {
+        const std::string name = cls->Name;
+        if (name != "ModelTestModule" && name != "TestClassesModule") // the test program's own
+            names.push_back(name);
+    }
     return names;
 }
 
 // Scripts observe this order: a name registered by several modules resolves to the last.
 TEST(Startup, RegistersModulesInTheDocumentedOrder) {
-    const std::vector<std::string> expected = {"TfsSysFunctions", "fs_SysUtils"};
+    const std::vector<std::string> expected = {"TfsSysFunctions", "fs_DateUtils",
+                                               "fs_ESBPCSTimeZones", "fs_SysUtils", "FS_File"};
     EXPECT_EQ(ModuleNames(), expected);
 }
 

@@ -6,15 +6,20 @@
 //   // expect runtime error: text    executing ends with this uncaught error message
 //   // expect exception: text        compiling ends with an exception whose message holds text
 //   // runs: N                       the compiled script is executed N times
+//   // env: NAME=value               the variable is set before the script compiles (TZ=...)
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
-// basic type names and the element helpers when the global unit does not have them yet.
+// basic type names and the element helpers when the global unit does not have them yet, and
+// the test classes of tests/support/ScriptTestClasses.h.
 #include "processing/Startup.h"
 #include "script/front/fs_iilparser.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
+#include "support/ScriptTestClasses.h"
 #include "value/fs_errors.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -36,6 +41,7 @@ struct Expectations {
     std::string runtimeError;
     std::string exception;
     int runs = 1;
+    std::vector<std::pair<std::string, std::string>> env;
 };
 
 Expectations ReadExpectations(const std::string& text) {
@@ -70,6 +76,8 @@ Expectations ReadExpectations(const std::string& text) {
             e.output.push_back("");
         else if (after("// runs: ", v))
             e.runs = std::stoi(v);
+        else if (after("// env: ", v) && v.find('=') != std::string::npos)
+            e.env.emplace_back(Trim(v.substr(0, v.find('='))), Trim(v.substr(v.find('=') + 1)));
     }
     return e;
 }
@@ -112,6 +120,7 @@ void DeclareSystem(pt::TfsScript& s, std::vector<std::string>& out) {
             out.push_back(f.Param(0).ToStrLoose());
             return Variant::Null();
         }));
+    pt::test::DeclareTestClasses(s);
     if (!s.Lookup("RaiseException"))
         s.DeclareMethod(
             "procedure RaiseException(msg: String)",
@@ -136,6 +145,8 @@ int main(int argc, char** argv) {
     buf << in.rdbuf();
     const std::string text = buf.str();
     const Expectations expected = ReadExpectations(text);
+    for (const auto& [name, value] : expected.env) setenv(name.c_str(), value.c_str(), 1);
+    tzset();
 
     std::vector<std::string> out;
     pt::TfsScript system;

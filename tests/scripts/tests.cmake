@@ -1,9 +1,10 @@
 # Script tests: every file under tests/scripts/<language>/ is a program carrying its
 # expectations in comments; one CTest case per file, all run by one driver. Files starting
 # with "unit_" are units that other tests include, not tests of their own.
-add_executable(pt_script_test ${CMAKE_CURRENT_LIST_DIR}/script_driver.cpp)
+add_executable(pt_script_test ${CMAKE_CURRENT_LIST_DIR}/script_driver.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptTestClasses.cpp)
 target_link_libraries(pt_script_test PRIVATE pipetask_core)
-target_include_directories(pt_script_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(pt_script_test PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 foreach(lang_ext pascal:pas cpp:cpp js:js basic:vb)
   string(REPLACE ":" ";" pair ${lang_ext})
   list(GET pair 0 lang)

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 namespace pt::test {
-void RegisterModelTestModule(); // script/runtime/fs_iinterpreter_test.cpp
+void RegisterModelTestModule();   // script/runtime/fs_iinterpreter_test.cpp
+void RegisterTestClassesModule(); // support/ScriptTestClasses.cpp
 }
 
 int main(int argc, char** argv) {
     pt::Startup();
     pt::test::RegisterModelTestModule();
+    pt::test::RegisterTestClassesModule();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "script/runtime/fs_iinterpreter.h"
 #include "value/TextUtil.h"
 
+#include "script/runtime/fs_iclasses.h"
 #include "script/runtime/fs_iexpression.h"
 
 #include "value/fs_errors.h"
@@ -630,7 +631,13 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
 Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {
     TObject* instance = InstanceOf(frame);
     const std::string_view name = isIndexProperty_ ? std::string_view(getName_) : UpperName();
-    if (OnHelperCall) return OnHelperCall(instance, ClassRef, name, frame);
+    if (OnHelperCall) {
+        if (TypeCode != fvtConstructor || instance) [[likely]]
+            return OnHelperCall(instance, ClassRef, name, frame);
+        Variant created = OnHelperCall(instance, ClassRef, name, frame);
+        TrackCreatedObject(frame.Program, created);
+        return created;
+    }
     if (!OnParamsCall) return Variant::Byte(0);
 
     const int n = std::min(ParamCount(), frame.ParamCount());
@@ -655,6 +662,7 @@ Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {
             if (Param(i)->ByReference) frame.Slot(i) = Variant::FromRaw(b->items[i]);
     }
     GiveBackParamValues(params);
+    if (TypeCode == fvtConstructor && !instance) TrackCreatedObject(frame.Program, result);
     return result;
 }
 
@@ -703,107 +711,6 @@ void TfsMethodHelper::WriteValue(const Variant& value) {
     for (int i = 0; i < n; ++i) slots.Data()[i] = Param(i)->Value;
     TfsCallFrame frame(this, slots.Data(), n);
     WriteCall(frame, value);
-}
-
-// ---- classes ---------------------------------------------------------------------------------
-
-TfsClassVariable::TfsClassVariable(TfsClassRef cls, std::string_view ancestorName,
-                                   TfsScript* program)
-    : TfsCustomVariable(cls->Name, fvtClass, cls->Name), AncestorName(ancestorName), ClassRef(cls),
-      Program(program) {
-    AddParam(new TfsParamItem("", fvtVariant, "Variant", true, false));
-}
-
-TfsCustomVariable* TfsClassVariable::FindMember(std::string_view name) const {
-    const TfsClassVariable* cls = this;
-    for (int depth = 0; cls && depth < 64; ++depth) {
-        for (int i = 0; i < cls->Members.Count(); ++i) {
-            auto* m = static_cast<TfsCustomVariable*>(cls->Members.At(i));
-            if (IsSameText(m->Name(), name)) return m;
-        }
-        const TfsClassVariable* next =
-            cls->Program ? cls->Program->LookupClass(cls->AncestorName) : nullptr;
-        cls = next == cls ? nullptr : next;
-    }
-    return nullptr;
-}
-
-void TfsClassVariable::AddMember(TfsCustomVariable* member) {
-    member->Shared = Shared;
-    Members.Add(member);
-}
-
-TfsMethodHelper* TfsClassVariable::DeclareMethod(std::string_view prototype,
-                                                 TfsHelperCallEvent handler) {
-    auto h = std::make_unique<TfsMethodHelper>(prototype, Program);
-    h->ClassRef = ClassRef;
-    h->OnHelperCall = std::move(handler);
-    h->Description = h->Name();
-    TfsMethodHelper* raw = h.get();
-    AddMember(h.release());
-    return raw;
-}
-
-TfsMethodHelper* TfsClassVariable::DeclareConstructor(std::string_view prototype,
-                                                      TfsHelperCallEvent handler) {
-    size_t blank = prototype.find(' ');
-    std::string text = "function";
-    if (blank != std::string_view::npos) text += prototype.substr(blank);
-    text += ": Constructor";
-    TfsMethodHelper* h = DeclareMethod(text, std::move(handler));
-    h->TypeCode = fvtConstructor;
-    return h;
-}
-
-TfsMethodHelper* TfsClassVariable::DeclareIndexProperty(std::string_view name,
-                                                        std::string_view paramTypes,
-                                                        std::string_view typeName,
-                                                        TfsHelperCallEvent handler, bool readOnly) {
-    std::string text = "function " + std::string(name) + "(";
-    int index = 0;
-    size_t start = 0;
-    while (start <= paramTypes.size()) {
-        size_t comma = paramTypes.find(',', start);
-        std::string_view t = paramTypes.substr(
-            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-        if (!t.empty()) {
-            if (index > 0) text += "; ";
-            text += "p" + std::to_string(index++) + ": " + std::string(t);
-        }
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
-    text += "): " + std::string(typeName);
-    TfsMethodHelper* h = DeclareMethod(text, std::move(handler));
-    h->ReadOnly = readOnly;
-    h->SetIndexProperty(true);
-    return h;
-}
-
-TfsMethodHelper* TfsClassVariable::DeclareDefaultProperty(std::string_view name,
-                                                          std::string_view paramTypes,
-                                                          std::string_view typeName,
-                                                          TfsHelperCallEvent handler,
-                                                          bool readOnly) {
-    DefaultProperty =
-        DeclareIndexProperty(name, paramTypes, typeName, std::move(handler), readOnly);
-    return DefaultProperty;
-}
-
-Variant TfsClassVariable::ReadCall(TfsCallFrame& frame) {
-    // A bare class name gives Null: the constructor member that follows creates the object
-    // (its instance is none), so nothing is allocated when no constructor follows.
-    if (frame.ParamCount() > 0 && !frame.Slot(0).IsNull() && !frame.Slot(0).IsEmpty())
-        return frame.Slot(0);
-    return Variant::Null();
-}
-
-Variant TfsClassVariable::ReadValue() {
-    Variant arg = std::move(Param(0)->Value);
-    Param(0)->Value = Variant::Null();
-    return arg.IsNull() || arg.IsEmpty() ? Variant::Null() : arg;
 }
 
 // ---- statements ------------------------------------------------------------------------------
@@ -1022,12 +929,19 @@ void TfsScript::Execute() {
 }
 
 void TfsScript::Reset() {
+    // Objects first: their destructors may still fire events into this script's procedures.
+    if (objects_) objects_->Clear();
     RemoveWhere([](const Entry& e) { return !IsModuleEntry(e.item, e.var); });
     Statements->Clear();
     unitLines_.clear();
     ErrorLocation.clear();
     ErrorText.clear();
     ErrorUnitName.clear();
+}
+
+TfsScriptObjects& TfsScript::Objects() {
+    if (!objects_) objects_ = std::make_unique<TfsScriptObjects>();
+    return *objects_;
 }
 
 void TfsScript::InstallModules() {
@@ -1087,15 +1001,6 @@ TfsVarType TypeCodeOf(std::string_view typeName, const TfsScript* script) {
     if (typeName.empty() || !script) return fvtClass;
     const TfsCustomVariable* item = script->Lookup(typeName);
     return item ? item->TypeCode : fvtClass;
-}
-
-TfsClassVariable* TfsScript::DeclareClass(TfsClassRef cls, std::string_view ancestorName) {
-    if (!cls || Lookup(cls->Name)) return nullptr;
-    auto* c = new TfsClassVariable(cls, ancestorName, this);
-    AddItem(c->Name(), c);
-    if (TfsClassVariable* ancestor = LookupClass(ancestorName); ancestor && ancestor != c)
-        c->DefaultProperty = ancestor->DefaultProperty;
-    return c;
 }
 
 TfsCustomVariable* TfsScript::NewVariable(std::string_view name, std::string_view typeName,

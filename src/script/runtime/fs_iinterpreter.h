@@ -39,6 +39,11 @@ class TfsParamItem;
 class TfsMethodHelper;
 class TfsClassVariable;
 class TfsCallFrame;
+class TfsPropertyHelper;
+class TfsEventHelper;
+class TfsComponentHelper;
+struct TfsEventClass;
+class TfsScriptObjects;
 
 // ---- handler types ---------------------------------------------------------------------------
 
@@ -383,8 +388,15 @@ private:
     std::atomic<PtArray*> paramValues_{nullptr}; // cached argument array (ParamValues)
 };
 
-// A registered class. Members are helpers owned by the class item. Published properties and
-// the member kinds beyond methods come with the class catalogue.
+// Handlers of properties declared with DeclareProperty; the property name handed over is the
+// member's UpperName.
+using TfsGetPropEvent =
+    std::function<Variant(TObject* instance, TfsClassRef classRef, std::string_view propName)>;
+using TfsSetPropEvent = std::function<void(TObject* instance, TfsClassRef classRef,
+                                           std::string_view propName, const Variant& value)>;
+
+// A registered class. Members are helpers owned by the class item; the class's published
+// properties become members when the item is made. Members and helpers: fs_iclasses.h.
 class TfsClassVariable : public TfsCustomVariable {
 public:
     TfsClassVariable(TfsClassRef cls, std::string_view ancestorName, TfsScript* program);
@@ -402,17 +414,27 @@ public:
     TfsMethodHelper* DeclareMethod(std::string_view prototype, TfsHelperCallEvent handler);
     // "constructor Create(...)" becomes "function Create(...): Constructor".
     TfsMethodHelper* DeclareConstructor(std::string_view prototype, TfsHelperCallEvent handler);
+    // Read-only without a set handler.
+    TfsPropertyHelper* DeclareProperty(std::string_view name, std::string_view typeName,
+                                       TfsGetPropEvent getter, TfsSetPropEvent setter = {});
     TfsMethodHelper* DeclareIndexProperty(std::string_view name, std::string_view paramTypes,
                                           std::string_view typeName, TfsHelperCallEvent handler,
                                           bool readOnly = false);
     TfsMethodHelper* DeclareDefaultProperty(std::string_view name, std::string_view paramTypes,
                                             std::string_view typeName, TfsHelperCallEvent handler,
                                             bool readOnly = false);
+    // An event property of the class's published properties, bound to script procedures
+    // through adapters of eventClass.
+    TfsEventHelper* DeclareEvent(std::string_view name, const TfsEventClass* eventClass);
+    TfsComponentHelper* DeclareComponent(TComponent* component);
 
     // A cast with one argument gives the argument unchanged; without one the value is Null.
     Variant ReadCall(TfsCallFrame& frame) override;
     // The same with the parameter's own value, which is reset to Null (one thread only).
     Variant ReadValue() override;
+
+private:
+    void AddPublishedProperties();
 };
 
 // ---- statements ------------------------------------------------------------------------------
@@ -509,6 +531,11 @@ public:
 
     bool ModulesInstalled() const noexcept { return modulesInstalled_; }
 
+    // Objects this script created with constructors and event adapters it bound, freed by
+    // Reset and by destruction (fs_iclasses.h). Made on first use.
+    TfsScriptObjects& Objects();
+    TfsScriptObjects* ObjectsIfAny() const noexcept { return objects_.get(); }
+
     // Unit name -> line numbers (as text, in ascending numeric order) holding statements.
     struct TUnitLines {
         std::string UnitName;
@@ -566,6 +593,11 @@ public:
                               const Variant& value);
     virtual void DeclareEnum(std::string_view typeName, std::string_view names);
     virtual void DeclareEnumSet(std::string_view typeName, std::string_view names);
+    // Makes the component's class known (ancestor "TForm", "TDataModule" or "TFrame", the one
+    // its class descends from; nothing at all when none), adds a member for every component
+    // it owns, and declares the component as an object under its name.
+    virtual void DeclareForm(TComponent* component);
+    virtual void DeclareComponent(TComponent* component);
     virtual TfsMethodHelper* DeclareMethod(std::string_view prototype, TfsHelperCallEvent handler,
                                            std::string_view category = {},
                                            std::string_view description = {});
@@ -611,6 +643,7 @@ private:
 
     std::vector<Entry> items_;
     std::vector<TUnitLines> unitLines_;
+    std::unique_ptr<TfsScriptObjects> objects_;
     // The scope whose OnRunLine ReportLine calls, as found when the hooks were last assigned
     // and Parent was lineHookParent_ (the parents of parents are fixed once a scope runs).
     TfsScript* lineHook_ = nullptr;
