@@ -13,7 +13,7 @@ FUZZ_TARGETS ?= $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.
 
 PREFIX     ?= /usr/local
 
-.PHONY: setup configure build run test test-fast test-asan test-tsan bench fuzz clean install package catalogue-page
+.PHONY: setup configure build run test test-fast test-asan test-tsan bench fuzz fuzz-configure clean install package catalogue-page
 
 setup:
 	@./scripts/setup
@@ -37,7 +37,7 @@ install: build
 package: build
 	@cd $(BUILD) && cpack -G DEB
 
-test: test-fast test-asan test-tsan
+test: fuzz-configure test-fast test-asan test-tsan
 
 test-fast: build
 	cd $(BUILD) && ctest $(CTEST_ARGS)
@@ -64,9 +64,16 @@ test-tsan: setup
 bench: build
 	@./scripts/run-bench $(BUILD)
 
+# The libFuzzer build is configured by `make test` too (not built or run), so that a change
+# which breaks its configuration shows at once; without clang there is nothing to check.
+fuzz-configure: setup
+	@mkdir -p $(dir $(FUZZ_BUILD)); if command -v clang++ >/dev/null; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DPT_FUZZ=ON -DPT_BENCH=OFF $(CMAKE_ARGS) >$(FUZZ_BUILD).log 2>&1 \
+	    || { cat $(FUZZ_BUILD).log; exit 1; }; \
+	else echo "fuzz-configure: no clang++, fuzz build not checked"; fi
+
 # libFuzzer runs (clang): each target for FUZZ_SECONDS, new inputs kept in $(FUZZ_BUILD)/corpus.
-fuzz: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DPT_FUZZ=ON -DPT_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+fuzz: fuzz-configure
 	@cmake --build $(FUZZ_BUILD) --target fuzzers
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts/$$t && \

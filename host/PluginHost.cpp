@@ -305,6 +305,8 @@ int PluginSession::load(const LoadOptions& o) {
         pt_list_add_int64(p, "HANDLE", reinterpret_cast<intptr_t>(selfHandle_));
         pt_list_add_int64(p, "MessagesProcessorHandle", window_->handle());
         if (!o.uiLanguage.empty()) pt_list_add_text(p, "LANGUAGE", o.uiLanguage.c_str());
+        pt_list_add_int64(p, "TimeLimit", o.timeLimitMs);
+        pt_list_add_int64(p, "MemoryLimit", o.memoryLimitMiB);
     });
     loaded_ = r == PT_RESULT_OK;
     return r;

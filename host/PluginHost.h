@@ -124,6 +124,9 @@ public:
         std::string sectionPrefix;
         std::string registryPath = "\\Software\\Pipetask\\Host";
         std::string uiLanguage; // "LANGUAGE" of the module's texts; empty: its default
+        // The script's limits for configurations that set none (0: none).
+        uint32_t timeLimitMs = 0;
+        uint32_t memoryLimitMiB = 0;
     };
     // `logLine` receives every log line as "error: ...", "warning: ...", "info: ...", with
     // the input position (PacketProcessor::position) for errors and warnings written while a

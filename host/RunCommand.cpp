@@ -185,6 +185,8 @@ int runCommand(const RunArgs& a) {
         load.iniFile = a.config;
         load.sectionPrefix = a.section;
     }
+    load.timeLimitMs = a.timeLimit;
+    load.memoryLimitMiB = a.memoryLimit;
 
     // Everything that can fail for a plain reason (a missing file, a refused connection, a
     // taken port, a broker that is away) fails before the plug-in is loaded, with one line.

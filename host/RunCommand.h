@@ -1,6 +1,7 @@
 // `pipetask run`: the options, the exit codes and the run itself.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct RunArgs {
     std::string uiLanguage; // "LANGUAGE" on LOAD: the language of the plug-in's log messages
     std::string retry; // MQTT: seconds to keep trying an unreachable broker, or "forever"
     size_t maxLine = 1 << 20;
+    uint32_t timeLimit = 10000; // ms per packet; 0: none
+    uint32_t memoryLimit = 256; // MiB of strings and arrays; 0: none
     std::string stats; // "", "text" or "json"
     bool quiet = false;
 };

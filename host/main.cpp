@@ -113,6 +113,12 @@ int main(int argc, char** argv) {
     run->add_option("--retry", ra.retry,
                     "MQTT: seconds to keep trying a broker that cannot be reached at start "
                     "(default 30), or forever");
+    run->add_option("--time-limit", ra.timeLimit,
+                    "Time a packet's script may run, in ms; 0 for none (default: 10000; a "
+                    "TimeLimit in the configuration wins)");
+    run->add_option("--memory-limit", ra.memoryLimit,
+                    "Strings and arrays a script may hold, in MiB; 0 for none (default: 256; a "
+                    "MemoryLimit in the configuration wins)");
     run->add_option("--plugin", ra.plugin,
                     "The plug-in library (default: libpipetask.so next to "
                     "this program, else the installed one)");

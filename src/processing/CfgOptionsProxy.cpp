@@ -1,5 +1,7 @@
 #include "processing/CfgOptionsProxy.h"
 
+#include "processing/ScriptLimits.h"
+
 namespace pt {
 
 constinit const std::array<std::string_view, 8> SettingsEntryList = {
@@ -50,6 +52,17 @@ bool TModuleSettings::SettingsOperation(TSettingsKind kind, const TStrings& entr
     return kind == TSettingsKind::skLoad ? store.LoadProperties(root) : store.SaveProperties(root);
 }
 
+std::optional<std::string> TModuleSettings::ReadValueText(std::string_view valueName) {
+    BusyScope busy(busy_);
+    TWreg store;
+    store.RegistryRoot = RegistryRoot;
+    store.SecondRegistryRoot = SecondRegistryRoot;
+    store.RegistryPath = RegistryPath;
+    store.INIFileSectionPrefix = INISectionPrefix;
+    store.INIFile = INIFile;
+    return store.ReadValueText(valueName);
+}
+
 bool TModuleSettings::SaveShort(const TStrings& entries, TPersistent* root,
                                 std::string_view iniFile) {
     TStringList shortList;
@@ -89,6 +102,14 @@ bool TDataSourceCfg::Load() {
     TStringList entries;
     FillSettingsEntryList(entries);
     bool ok = settings_.SettingsOperation(TSettingsKind::skLoad, entries, this);
+    try {
+        StoredTimeLimit = settings_.ReadValueText(kTimeLimitName);
+        StoredMemoryLimit = settings_.ReadValueText(kMemoryLimitName);
+    } catch (const std::exception&) {
+        // The entries were read; an optional value that cannot be read counts as not stored.
+        StoredTimeLimit.reset();
+        StoredMemoryLimit.reset();
+    }
     if (comboType_ItemIndex < 0) {
         comboType_ItemIndex = 0;
         return false;

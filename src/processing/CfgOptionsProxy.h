@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,8 @@ public:
     // Saves the lines up to and including the first ";---short---" (all of them when there is
     // no such line).
     bool SaveShort(const TStrings& entries, TPersistent* root, std::string_view iniFile = {});
+    // A value outside the entry list as text, from where a load reads (TWreg::ReadValueText).
+    std::optional<std::string> ReadValueText(std::string_view valueName);
 
 private:
     std::atomic<int> busy_{0};
@@ -83,6 +86,11 @@ public:
     bool Load();
     bool Save();
     bool SaveShort();
+
+    // Our optional values beyond the entry list (ScriptLimits.h), as stored texts; read by Load
+    // and never written (nullopt: not stored, also when reading them failed).
+    std::optional<std::string> StoredTimeLimit;
+    std::optional<std::string> StoredMemoryLimit;
 
 private:
     TModuleSettings& settings_;

@@ -1,5 +1,7 @@
 #include "processing/PluginDM.h"
 
+#include "processing/ScriptLimits.h"
+
 #include "plugin/noxPluginRegistry.h"
 #include "script/runtime/fs_format.h"
 #include "script/runtime/fs_sysfuncs.h"
@@ -384,6 +386,13 @@ void TaPlugin::Reload(TDataSourceCfg* c, bool replace) {
         SyncSettings();
         c->Load();
     }
+    const TScriptLimits limits =
+        ResolveLimits(c->StoredTimeLimit, c->StoredMemoryLimit, hostTimeLimit_, hostMemoryLimit_);
+    timeLimitMs_ = limits.TimeLimitMs;
+    memory_.Limit = int64_t{limits.MemoryLimitMiB} << 20;
+    memory_.Restart();
+    for (const std::string& warning : limits.Warnings)
+        if (!warning.empty()) WriteLog(PT_LOG_WARNING, warning);
     if (replace && c != Config) {
         delete Config;
         Config = c;
@@ -416,11 +425,41 @@ void TaPlugin::SaveSettings() {
     Config->Save();
 }
 
-void TaPlugin::DoLoad(PPluginCallRec, int32_t&) {
+namespace {
+
+// A parameter of the call as text; nullopt when the call has no such parameter.
+std::optional<std::string> CallParamText(PPluginCallRec rec, std::string_view name) {
+    if (!rec || !rec->Params) return std::nullopt;
+    const TnoxParamsList* params = TnoxParamsList::Checked(static_cast<PtParamsList*>(rec->Params));
+    const TnoxParamsListItem* item = params->FindItem(name);
+    if (!item) return std::nullopt;
+    return item->Value().ToStrLoose();
+}
+
+// The bytes of strings and arrays in a list's values.
+int64_t ListHeldBytes(const TnoxParamsList* list) noexcept {
+    int64_t total = 0;
+    if (list)
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            total += HeldBytes(list->ItemAt(i)->Value().Raw());
+    return total;
+}
+
+} // namespace
+
+int64_t TaPlugin::MeasureHeld(void* self) {
+    auto* plugin = static_cast<TaPlugin*>(self);
+    return plugin->fsScript1->HeldBytes() + ListHeldBytes(plugin->StoredValues) +
+           ListHeldBytes(plugin->CurrentRow);
+}
+
+void TaPlugin::DoLoad(PPluginCallRec rec, int32_t&) {
     std::unique_ptr<TDataSourceCfg> c(NewConfiguration());
     {
         PT_ASSERT(!InDataCallOnThisThread(), "lock order: ProcessingLock is not taken twice");
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
+        hostTimeLimit_ = CallParamText(rec, kTimeLimitName);
+        hostMemoryLimit_ = CallParamText(rec, kMemoryLimitName);
         if (!CurrentRow) CurrentRow = TnoxParamsList::Create();
         if (!StoredValues) StoredValues = TnoxParamsList::Create();
         delete Config;
@@ -480,6 +519,9 @@ void TaPlugin::Prepare() {
         script.SyntaxType = LanguageOfIndex(Config->comboType_ItemIndex);
         script.Parent = GlobalUnit();
         if (!script.Parent) throw std::runtime_error("The script engine is shutting down");
+        memory_.Measure = &TaPlugin::MeasureHeld;
+        memory_.MeasureContext = this;
+        script.MemoryAccount = &memory_;
         RegisterHostFunctions(script);
         Prepared = true;
         TScriptRunningScope running;
@@ -527,6 +569,11 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     TScriptRunningScope running;
     TRowsOfScope rowsOf(this);
     CurrentRec = rec;
+    struct TimeLimit {
+        TfsScript& script;
+        ~TimeLimit() { script.StopTimeLimit(); }
+    } timeLimit{*fsScript1};
+    fsScript1->StartTimeLimit(timeLimitMs_);
     try {
         RunRows(*input, output);
     } catch (const ELengthLimit&) {

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -175,6 +176,13 @@ private:
     TnoxLowerNames lowerNames_; // names the host functions added items under
     std::string discardText_;
     bool discardTextReady_ = false;
+    // The script's limits (ScriptLimits.h): the host's "LOAD" parameters, and what Reload made
+    // of them and the configuration (guarded by ProcessingLock). The memory account measures
+    // the script's variables, the stored values and the current row.
+    std::optional<std::string> hostTimeLimit_, hostMemoryLimit_;
+    uint32_t timeLimitMs_ = 0;
+    TMemoryAccount memory_;
+    static int64_t MeasureHeld(void* self);
 };
 
 // The registry's class reference for TaPlugin.

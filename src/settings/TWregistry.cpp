@@ -331,6 +331,36 @@ bool TWreg::Run(bool save, TPersistent* root) {
     return false;
 }
 
+std::optional<std::string> TWreg::ReadValueText(std::string_view valueName) {
+    if (!INIFile.empty() && PathExists(INIFile)) {
+        TNamedLock lock(IniFileLockName(INIFile));
+        TIniFile ini(INIFile);
+        IniStore store(ini, INIFileSectionPrefix);
+        store.Select({}, false);
+        const std::string name(valueName);
+        if (!store.Exists(name)) return std::nullopt;
+        return DecodeStoredText(store.ReadString(name));
+    }
+    std::string path = RegistryPath;
+    while (!path.empty() && path.front() == '\\') path.erase(0, 1);
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    for (TRegistryRoot r : {RegistryRoot, SecondRegistryRoot}) {
+        if (r >= rrNone) continue;
+        TRegistry reg(static_cast<TRegRootKey>(r));
+        if (!reg.OpenKey(path, false)) continue;
+        std::optional<TRegistry::Value> v = reg.ReadValue(valueName);
+        if (!v) return std::nullopt;
+        if (v->type == REG_DWORD && v->data.size() == 4) {
+            uint32_t u = 0;
+            for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(v->data[i]);
+            return std::to_string(static_cast<int32_t>(u));
+        }
+        if (v->type == REG_SZ || v->type == REG_EXPAND_SZ) return DecodeStoredText(v->data);
+        return std::string();
+    }
+    return std::nullopt;
+}
+
 TComponent* TWreg::FindComponentByName(std::string_view name, TPersistent* root) const {
     auto walk = [](TComponent* from, std::string_view rest) -> TComponent* {
         while (from && !rest.empty()) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -98,6 +99,13 @@ public:
     bool SaveProperties(TPersistent* root);
 
     TResolvedProperty ResolvePropertyPath(std::string_view path, TPersistent* root) const;
+
+    // A value outside the entry list, read as text from where a load reads the entries without
+    // sub-keys (INI section "Common" with the prefix, else the registry key of the first root
+    // that opens): a REG_DWORD as its decimal form, a text decoded. nullopt when the value is
+    // not stored (or no root opens). For optional values of our own that older hosts do not
+    // store; a value of another registry type reads as "" (not a valid value, never deleted).
+    std::optional<std::string> ReadValueText(std::string_view valueName);
 
 private:
     class Store;

@@ -20,6 +20,13 @@ private:
     std::string message_;
 };
 
+// An error that ends the running script whatever the script catches: a try..except of the
+// script lets it pass (its finally parts still run). The limits raise it.
+class EScriptAbort : public EScriptError {
+public:
+    using EScriptError::EScriptError;
+};
+
 // The class names scripts see.
 inline constexpr const char* kEVariantTypeCastError = "EVariantTypeCastError";
 inline constexpr const char* kEVariantOverflowError = "EVariantOverflowError";
@@ -30,6 +37,8 @@ inline constexpr const char* kEDivByZero = "EDivByZero";
 inline constexpr const char* kEZeroDivide = "EZeroDivide";
 inline constexpr const char* kEConvertError = "EConvertError";
 inline constexpr const char* kException = "Exception";
+inline constexpr const char* kETimeLimit = "ETimeLimitExceeded";
+inline constexpr const char* kTimeLimitText = "Script time limit exceeded";
 
 [[noreturn]] inline void RaiseError(const char* className, std::string message) {
     throw EScriptError(className, std::move(message));

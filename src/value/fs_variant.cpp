@@ -1,6 +1,7 @@
 #include "value/fs_variant.h"
 
 #include "value/Assert.h"
+#include "value/fs_memory.h"
 #include "value/TextUtil.h"
 
 #include "value/FormatSettings.h"
@@ -299,7 +300,9 @@ size_t GrownWideUnits(size_t length, size_t added) {
 Variant::Variant(std::string_view bytes) : v_{} {
     v_.vt = varString;
     if (!bytes.empty()) {
-        v_.u.str = pt_str_new(bytes.data(), static_cast<uint32_t>(GrownStrBytes(bytes.size())));
+        const uint32_t n = static_cast<uint32_t>(GrownStrBytes(bytes.size()));
+        ChargeScriptMemory(size_t{n} + 9);
+        v_.u.str = pt_str_new(bytes.data(), n);
         if (!v_.u.str) throw std::bad_alloc();
     }
 }
@@ -314,6 +317,7 @@ Variant Variant::Wide(std::u16string_view units) {
     Variant v;
     v.v_.vt = varOleStr;
     if (!units.empty()) {
+        ChargeScriptMemory(GrownWideUnits(units.size()) * 2 + 10);
         v.v_.u.wstr = pt_wstr_new(reinterpret_cast<const uint16_t*>(units.data()),
                                   static_cast<uint32_t>(GrownWideUnits(units.size())));
         if (!v.v_.u.wstr) throw std::bad_alloc();
@@ -396,6 +400,7 @@ PtArray* NewArray(uint16_t elemKind, uint16_t dims, const PtArrayBound* bounds) 
         count *= static_cast<uint64_t>(bounds[d].count);
         if (count > 0x7FFFFFF) RaiseArrayCreate();
     }
+    ChargeScriptMemory(sizeof(PtArray) + count * sizeof(PtValue));
     PtArray* a = pt_array_new(elemKind, dims, bounds);
     if (!a) throw std::bad_alloc();
     return a;
@@ -483,6 +488,7 @@ Variant& Variant::ArrayAtMut(const int32_t* index, int nIndex) {
     const uint32_t offset = ElementOffset(v_.u.arr, index, nIndex);
     PtArray* a = v_.u.arr;
     if (__atomic_load_n(&a->refcount, __ATOMIC_ACQUIRE) > 1) {
+        ChargeScriptMemory(sizeof(PtArray) + size_t(a->count) * sizeof(PtValue));
         PtArray* copy = pt_array_new(a->elemType, a->dims, a->bounds);
         if (!copy) throw std::bad_alloc();
         for (uint32_t i = 0; i < a->count; ++i) {

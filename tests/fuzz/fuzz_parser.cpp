@@ -108,12 +108,10 @@ void CheckParse(const std::string& text, int lines, const char* language) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    // Lines of the text as the scanner counts them (LF ends a line) and as a unit's text is
-    // split (CR, LF or CR LF): the input is its own unit here, and units report positions in
-    // their own lines.
+    // Lines of the text as the scanner counts them (only LF ends a line); the input is its own
+    // unit here, and a unit counts its lines exactly as the main text does.
     int lines = 1;
     for (char c : text) lines += c == '\n';
-    lines = std::max(lines, static_cast<int>(pt::SplitLines(text).size()) + 1);
 
     for (const char* language : {"PascalScript", "C++Script", "JScript", "BasicScript"})
         CheckParse(text, lines, language);

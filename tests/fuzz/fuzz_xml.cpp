@@ -1,6 +1,7 @@
 // Fuzz target for the XML reader and writer. Any input either fails with "Invalid file
-// format" or loads; a loaded tree written out (with and without indentation) reads back to the
-// same tree. Attributes set on the loaded elements read back unchanged.
+// format" or loads; a loaded tree written out (with and without indentation) reads back to
+// exactly the same tree (names and attribute texts, blanks included). Attributes set on the
+// loaded elements read back unchanged.
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,35 +22,14 @@ bool LoadOrReject(pt::TfsXMLDocument& doc, std::string_view text) {
     }
 }
 
-// Whether the writer can express the tree: an element whose name ends with "/" (read from a
-// tag such as <b// x="1">) cannot be written with attributes, since the reader would take the
-// "/" as the end of an empty element.
-bool Writable(const pt::TfsXMLItem* root) {
-    std::vector<const pt::TfsXMLItem*> stack{root};
-    while (!stack.empty()) {
-        const pt::TfsXMLItem* item = stack.back();
-        stack.pop_back();
-        if (!item->Name.empty() && item->Name.back() == '/' && !item->Text.empty()) return false;
-        for (int i = 0; i < item->Count(); ++i) stack.push_back(item->Items(i));
-    }
-    return true;
-}
-
-// The tree as text. Blanks that a write and read may drop are left out: leading blanks of the
-// attribute text (the writer's separating blank absorbs one), and trailing blanks of an element
-// with children (the reader drops one from an opening tag).
+// The tree as text: what a write and read must give back exactly.
 std::string Shape(const pt::TfsXMLItem* root) {
     std::string out;
     std::vector<std::pair<const pt::TfsXMLItem*, int>> stack{{root, 0}};
     while (!stack.empty()) {
         auto& [item, next] = stack.back();
-        if (next == 0) {
-            std::string_view text = item->Text;
-            while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-            if (item->Count() > 0)
-                while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-            out.append("<").append(item->Name).append("|").append(text).append(">");
-        }
+        if (next == 0)
+            out.append("<").append(item->Name).append("|").append(item->Text).append(">");
         if (next < item->Count()) {
             const pt::TfsXMLItem* child = item->Items(next++);
             stack.emplace_back(child, 0);
@@ -99,10 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     pt::TfsXMLDocument back;
     PT_FUZZ_CHECK(LoadOrReject(back, flat));
-    const bool writable = Writable(doc.Root());
-    PT_FUZZ_CHECK(!writable || Shape(back.Root()) == shape);
+    PT_FUZZ_CHECK(Shape(back.Root()) == shape);
     PT_FUZZ_CHECK(LoadOrReject(back, indented));
-    PT_FUZZ_CHECK(!writable || Shape(back.Root()) == shape);
+    PT_FUZZ_CHECK(Shape(back.Root()) == shape);
 
     pt::TfsXMLItem copy;
     copy.CopyFrom(back.Root());

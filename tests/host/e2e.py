@@ -1205,6 +1205,44 @@ def script_raw_key_value_parser(c):
 
 
 @case
+def script_runaway_scripts_end_their_packet(c):
+    """Endless loops, deep recursion and a doubling string each end their own packet with a
+    clear error within the limits; the packets after them are processed and the process's
+    memory stays bounded."""
+    need_script_runtime(c)
+    import resource
+    rc, out, err = c.run("run", "--help", plugin=None)
+    contains(out, "default: 10000", "the time limit's default")
+    contains(out, "default: 256", "the memory limit's default")
+    script = c.script(
+        "var s: String;\n"
+        "procedure Deep(n: Integer); begin Deep(n + 1); end;\n"
+        "begin\n"
+        "  s := 'x';\n"
+        "  case GetVariable('kind') of\n"
+        "    1: while True do;\n"
+        "    2: repeat until False;\n"
+        "    3: Deep(0);\n"
+        "    4: while True do s := s + s;\n"
+        "  end;\n"
+        "  SetVariable('done', 1);\n"
+        "end.\n", "runaway.pas")
+    packets = "".join('{"kind":%d}\n{"kind":0}\n' % k for k in (1, 2, 3, 4))
+    rc, out, err = c.run("run", "--script", script, "--time-limit", "300", "--memory-limit", "64",
+                         input=packets.encode(), plugin=None, timeout=60)
+    if rc not in (0, 4):
+        raise AssertionError(f"exit code {rc}: {err}")
+    eq([json.loads(l) for l in lines_of(out)], [{"kind": 0, "done": 1}] * 4, err)
+    for text in ("Script time limit exceeded", "Stack overflow", "Out of memory"):
+        contains(err, text)
+    # Two packets ran out of time (the host collapses the repeated error line).
+    contains(err, "Script time limit exceeded\n<stdin>:3: ... repeated 1 times")
+    peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+    if peak_mib > 512:
+        raise AssertionError(f"the host grew to {peak_mib:.0f} MiB")
+
+
+@case
 def script_examples_give_the_same_output_in_every_language(c):
     need_script_runtime(c)
     runs = [("average", "average.jsonl", []), ("convert", "convert.jsonl", []),

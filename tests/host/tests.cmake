@@ -52,6 +52,12 @@ if(TARGET fuzz_host_formats_smoke)
 endif()
 if(TARGET fuzz_host_formats)
   # The libFuzzer build: the host's readers instrumented like the fuzzing copy of the core.
+  # host/ found its libraries in its own directory scope; imported targets are visible only
+  # there, so this scope finds them again (`make test` configures this build to keep it so).
+  find_package(simdjson REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
+  pkg_check_modules(MOSQUITTO REQUIRED IMPORTED_TARGET libmosquitto)
   get_target_property(pt_host_fuzz_sources pipetask_host_io SOURCES)
   add_library(pipetask_host_io_fuzz STATIC ${pt_host_fuzz_sources})
   target_include_directories(pipetask_host_io_fuzz PUBLIC ${PROJECT_SOURCE_DIR}/include
@@ -60,8 +66,8 @@ if(TARGET fuzz_host_formats)
     PT_VERSION_TEXT="${PROJECT_VERSION}.${PT_BUILD_NUMBER}")
   target_compile_options(pipetask_host_io_fuzz PRIVATE -fsanitize=fuzzer-no-link
                          -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_libraries(pipetask_host_io_fuzz PUBLIC simdjson::simdjson PkgConfig::SERIALPORT
-                        PkgConfig::MOSQUITTO
+  target_link_libraries(pipetask_host_io_fuzz PUBLIC pipetask_core_fuzz simdjson::simdjson
+                        PkgConfig::SERIALPORT PkgConfig::MOSQUITTO
                         Threads::Threads ${CMAKE_DL_LIBS})
   target_link_libraries(fuzz_host_formats PRIVATE pipetask_host_io_fuzz)
 endif()

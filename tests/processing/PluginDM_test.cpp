@@ -75,18 +75,20 @@ protected:
         return entry::ExecutePluginCommand(&r);
     }
     // Stores a configuration (script lines joined by CR LF, language index) in the INI file.
-    void Store(const std::string& script, int language) {
+    // `more` adds lines of the section ("Key=value\r\n").
+    void Store(const std::string& script, int language, const std::string& more = "") {
         std::string encoded;
         for (char c : script) // as the settings store writes them: a stored '+' reads as a blank
             encoded += c == '\n' ? std::string("%0d%0a")
                        : c == '+' ? std::string("%2b")
                        : c == '%' ? std::string("%%")
                                   : std::string(1, c);
-        test::TempFolder::Write(ini, "[P.Common]\r\nScript=" + encoded +
-                                         "\r\nLanguage=" + std::to_string(language) + "\r\n");
+        test::TempFolder::Write(ini, "[P.Common]\r\nScript=" + encoded + "\r\nLanguage=" +
+                                         std::to_string(language) + "\r\n" + more);
     }
-    uint32_t Loaded(const std::string& script = "", int language = 0) {
-        Store(script, language);
+    uint32_t Loaded(const std::string& script = "", int language = 0,
+                    const std::string& more = "") {
+        Store(script, language, more);
         uint32_t id = NewId();
         EXPECT_EQ(Command(id, "LOAD"), 0);
         return id;
@@ -486,6 +488,138 @@ TEST_F(TaPluginTest, OutOfMemoryAtEveryAllocationOfAPacket) {
                 failed);
     RecordProperty("allocation_points", static_cast<int>(points));
 #endif
+}
+
+// ---- limits of the script (our extension) --------------------------------------------------
+
+// Rows of one packet: each row one item "loop" with the given value.
+ListPtr LoopRows(std::initializer_list<int> loops) {
+    ListPtr data(TnoxParamsList::CreateRows());
+    bool first = true;
+    for (int loop : loops) {
+        if (!first) data->AddNewRow();
+        first = false;
+        data->Add("loop", Variant(loop));
+    }
+    return data;
+}
+
+// Each runaway script ends the packet with its clear error when its row asks for it; rows
+// before it are kept, and the next packet runs normally.
+TEST_F(TaPluginTest, RunawayScriptsEndThePacketWithTheirErrorAndTheNextPacketRuns) {
+    struct Case {
+        const char* name;
+        const char* runaway; // statement run when the row's loop value is 1
+        const char* limits;  // section lines
+        const char* error;
+    };
+    const char* time = "TimeLimit=50\r\n";
+    const char* memory = "MemoryLimit=4\r\n";
+    const Case cases[] = {
+        {"while", "while True do;", time, "Script time limit exceeded"},
+        {"repeat", "repeat until False;", time, "Script time limit exceeded"},
+        {"caught", "while True do try while True do; except end;", time,
+         "Script time limit exceeded"},
+        {"finally", "try while True do; finally while True do; end;", time,
+         "Script time limit exceeded"},
+        {"recursion", "Spin(0);", time, "Script time limit exceeded"},
+        {"doubling", "begin s := 'x'; while True do s := s + s; end;", memory, "Out of memory"},
+        {"appending", "begin s := 'x'; while True do s := s + 'abcdefgh'; end;", memory,
+         "Out of memory"},
+        {"deep", "Deep(0);", "", "Stack overflow"},
+    };
+    for (const Case& c : cases) {
+        const std::string script =
+            std::string("var s: String;\n"
+                        "procedure Spin(n: Integer); begin if n < 40 then begin Spin(n + 1); "
+                        "Spin(n + 1); end; end;\n"
+                        "procedure Deep(n: Integer); begin Deep(n + 1); end;\n"
+                        "begin\n  s := '';\n  if GetVariable('loop') = 1 then\n    ") +
+            c.runaway + "\n  SetVariable('done', 1);\nend.";
+        uint32_t id = Loaded(script, 0, c.limits);
+        ListPtr first = LoopRows({0, 1, 0});
+        TPluginCallRec r{};
+        EXPECT_EQ(Packet(id, *first, &r), PT_RESULT_OK) << c.name;
+        auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+        ASSERT_NE(out, nullptr) << c.name;
+        EXPECT_EQ(out->GetValue("done").ToInt(), 1) << c.name;
+        EXPECT_EQ(out->GetCount(), 3) << c.name; // loop, done, marker of the first row only
+        std::vector<std::string> log = PendingLog(id);
+        ASSERT_EQ(log.size(), 2u) << c.name;
+        EXPECT_EQ(log[1], std::string("\x01Pipetask. Unable to execute \"PascalScript\" script: ") +
+                              c.error)
+            << c.name;
+
+        ListPtr second = LoopRows({0, 0});
+        EXPECT_EQ(Packet(id, *second, &r), PT_RESULT_OK) << c.name;
+        out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+        ASSERT_NE(out, nullptr) << c.name;
+        EXPECT_EQ(out->GetCount(), 6) << c.name;
+        EXPECT_TRUE(PendingLog(id).empty()) << c.name;
+    }
+}
+
+// The host's limits ("LOAD" parameters) count when the configuration has none; the
+// configuration's own win. 0 is none; a bad value is none with one warning per load.
+TEST_F(TaPluginTest, LimitsComeFromTheConfigurationElseFromTheHost) {
+    const std::string spin = "begin if GetVariable('loop') = 1 then while True do; end.";
+    auto loadWith = [&](const std::string& more, const char* hostTime) {
+        Store(spin, 0, more);
+        uint32_t id = NewId();
+        ListPtr p = NewList();
+        p->Add("COMMAND", WideValue("LOAD"));
+        p->Add("MessagesProcessorHandle",
+               Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(&g_hungWindow))));
+        p->Add("INISectionPrefix", WideValue("P"));
+        p->Add("INI-FILE", WideValue(ini));
+        if (hostTime) p->Add("TimeLimit", WideValue(hostTime));
+        TPluginCallRec r = Rec(id, p.get());
+        EXPECT_EQ(entry::ExecutePluginCommand(&r), 0);
+        return id;
+    };
+    struct Case {
+        const char* stored; // section lines
+        const char* host;   // the host's TimeLimit, or none
+        bool limited;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"TimeLimit=30\r\n", nullptr, true, 0},
+        {"", "30", true, 0},
+        {"TimeLimit=30\r\n", "0", true, 0},
+        {"TimeLimit=0\r\n", "30", false, 0},
+        {"TimeLimit=-5\r\n", "30", false, 1},
+        {"TimeLimit=ten\r\n", nullptr, false, 1},
+        {"", "1e3", false, 1},
+        {"TimeLimit= 30 \r\n", nullptr, true, 0},
+        {"MemoryLimit=lots\r\n", "30", true, 1},
+    };
+    for (const Case& c : cases) {
+        uint32_t id = loadWith(c.stored, c.host);
+        std::vector<std::string> log = PendingLog(id);
+        ASSERT_EQ(static_cast<int>(log.size()), c.warnings) << c.stored << c.host;
+        for (const std::string& line : log) EXPECT_EQ(line.substr(0, 11), "\x02Pipetask. ");
+        if (!c.limited) continue; // an unlimited runaway would never end
+        ListPtr data = LoopRows({1});
+        EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
+        log = PendingLog(id);
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_NE(log[1].find("Script time limit exceeded"), std::string::npos);
+    }
+}
+
+// Bad values are none: a script with no limit and a finite loop runs to its end.
+TEST_F(TaPluginTest, WithoutALimitLongLoopsRunToTheirEnd) {
+    uint32_t id =
+        Loaded("var i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 300000 do n := n + 1;\n"
+               "  SetVariable('n', n);\nend.",
+               0, "TimeLimit=abc\r\n");
+    ListPtr data = LoopRows({0});
+    TPluginCallRec r{};
+    EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+    auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetValue("n").ToInt(), 300000);
 }
 
 TEST_F(TaPluginTest, LanguageIndexChoosesTheLanguageAnyOtherIsPascalScript) {

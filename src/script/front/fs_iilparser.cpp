@@ -93,6 +93,23 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+// A unit file's text with every line ended by CR LF, where only LF ends a line: positions in a
+// unit count lines as they do in the main text (and as an editor shows the file), so a lone CR
+// stays a character of its line.
+static std::string UnitLines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t lf = text.find('\n', i);
+        size_t end = lf == std::string_view::npos ? text.size() : lf;
+        size_t stop = end > i && text[end - 1] == '\r' ? end - 1 : end;
+        out.append(text.substr(i, stop - i)).append(kCRLF);
+        i = lf == std::string_view::npos ? text.size() : lf + 1;
+    }
+    return out;
+}
+
 // ---- Compiled grammar -------------------------------------------------------------------------
 
 enum class TfsILParser::Kind : unsigned char {
@@ -336,7 +353,11 @@ bool TfsILParser::MakeIL(std::string_view text) {
         while (b < e && static_cast<unsigned char>(src[b]) <= 32) ++b;
         while (e > b && static_cast<unsigned char>(src[e - 1]) <= 32) --e;
         SelectLanguage(src.substr(b, e - b));
-        start = cr == std::string_view::npos ? scanner_.Size() + 1 : static_cast<int>(cr) + 3;
+        // The program starts after the directive's line end (CR LF, or a lone CR).
+        const size_t after = cr == std::string_view::npos                 ? src.size()
+                             : cr + 1 < src.size() && src[cr + 1] == '\n' ? cr + 2
+                                                                          : cr + 1;
+        start = static_cast<int>(after) + 1;
     }
     scanner_.SetPosition(start);
     // Settings are final now (a directive may have changed them).
@@ -930,16 +951,16 @@ void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {
         if (IsSameText(unit, name)) return;
     included_.push_back(name);
 
-    const std::vector<std::string> unitLines = SplitLines(ReadUnitText(name));
+    const std::string unitText = UnitLines(ReadUnitText(name));
     std::string unitIL;
-    if (!unitLines.empty()) {
+    if (!unitText.empty()) {
         TfsILParser nested(owner_);
         nested.script_ = script_;
         nested.SetUnitName(name);
         nested.depth_ = depth_;
         nested.SelectLanguage(languageName_);
         nested.included_ = included_;
-        if (nested.MakeIL(JoinLines(unitLines))) {
+        if (nested.MakeIL(unitText)) {
             included_ = nested.included_;
             unitIL = nested.il_.SaveToString();
             const size_t header = unitIL.find("?>");

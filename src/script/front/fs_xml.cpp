@@ -539,9 +539,12 @@ bool IsEndOfList(const Tag& tag) {
 
 // Fills an element from a tag; returns true when it may have children.
 bool TakeTag(TfsXMLItem* item, Tag& tag) {
+    // A name that ends with "/" before attributes (<b/ x="1">) names no element that a
+    // writer could give back: such a document is rejected rather than misread.
+    if (tag.name.back() == '/' && !tag.attrs.empty()) RaiseInvalidFormat();
     item->Name = std::move(tag.name);
     item->Text = std::move(tag.attrs);
-    if (!item->Name.empty() && item->Name.back() == '/') {
+    if (item->Name.back() == '/') {
         item->Name.pop_back();
         return false;
     }
@@ -619,17 +622,28 @@ void WriteDocument(const TfsXMLItem* root, bool indented, XmlSink& sink) {
     auto indent = [&](size_t depth) {
         if (indented) b.append(depth * 2, ' ');
     };
+    // A tag is written so that the reader gives back this element: the reader takes the text
+    // after the first blank (so the separating blank is always written, also before a text
+    // that starts with one), drops one trailing blank of an opening tag and takes a tag that
+    // then ends with "/" for an element without children. An element with children whose tag
+    // ends with a blank gets one more; one whose tag would end with "/" gets two (its text
+    // then keeps one of them).
     auto open = [&](const TfsXMLItem* item) {
         indent(stack.size());
         b += '<';
         b += item->Name;
         if (!item->Text.empty()) {
-            if (item->Text[0] != ' ') b += ' ';
+            b += ' ';
             b += item->Text;
         }
         if (item->Count() == 0) {
             b += "/>";
         } else {
+            const char last = b.back();
+            if (last == ' ')
+                b += ' ';
+            else if (last == '/')
+                b += "  ";
             b += '>';
             stack.push_back({item, 0});
         }

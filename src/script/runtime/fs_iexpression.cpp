@@ -2,6 +2,7 @@
 
 #include "script/front/fs_xml.h"
 #include "value/fs_errors.h"
+#include "value/fs_memory.h"
 #include "script/runtime/fs_isysrtti.h"
 #include "value/fs_objects.h"
 
@@ -163,8 +164,9 @@ Variant TPlusNode::ReadValue() {
             if (IsStrCat && l.Kind() == varString) {
                 if (r.Kind() == varString) {
                     const std::string_view a = l.StrView(), b = r.StrView();
-                    char* s = pt_str_new(nullptr,
-                                         static_cast<uint32_t>(GrownStrBytes(a.size(), b.size())));
+                    const uint32_t n = static_cast<uint32_t>(GrownStrBytes(a.size(), b.size()));
+                    ChargeScriptMemory(size_t{n} + 9);
+                    char* s = pt_str_new(nullptr, n);
                     if (!s) throw std::bad_alloc();
                     memcpy(s, a.data(), a.size());
                     memcpy(s + a.size(), b.data(), b.size());

@@ -10,6 +10,7 @@
 #include "script/runtime/fs_stackguard.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -321,6 +322,7 @@ TfsScript* TfsProcVariable::FindMainProgram() {
     if (depth >= kMaxCallDepth || StackBelow(main ? main->StackFloor : ScriptStackFloor()))
         RaiseError("Stack overflow");
     ++depth;
+    (main ? main : body_.get())->Tick();
     const bool wasExecuting = Executing;
     Executing = true;
     TfsScript* const previousActive = main ? main->ActiveProgram : nullptr;
@@ -885,11 +887,43 @@ bool TfsScript::Compile() {
     return ok;
 }
 
+void TfsScript::StartTimeLimit(uint32_t milliseconds) noexcept {
+    ticks_ = kTickInterval;
+    deadline_ = milliseconds == 0 ? 0
+                                  : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                            .count() +
+                                        int64_t{milliseconds} * 1000000;
+}
+
+void TfsScript::TickSlow() {
+    ticks_ = kTickInterval;
+    const TfsScript* main = this;
+    while (main && !main->IsMainProgram) main = main->Parent;
+    if (!main || main->deadline_ == 0) return;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (now >= main->deadline_) throw EScriptAbort(kETimeLimit, kTimeLimitText);
+}
+
+int64_t TfsScript::HeldBytes() const noexcept {
+    int64_t total = 0;
+    for (const Entry& e : items_) {
+        if (!e.var || e.var->AddedBy == kAddedByModules) continue;
+        total += pt::HeldBytes(e.var->Value.Raw());
+        if (auto* proc = dynamic_cast<const TfsProcVariable*>(e.var))
+            if (proc->Body()) total += proc->Body()->HeldBytes();
+    }
+    return total;
+}
+
 void TfsScript::Execute() {
     ExitRequested = false;
     IsRunning = true;
     IsMainProgram = true;
     StackFloor = ScriptStackFloor();
+    TMemoryAccountScope memory(MemoryAccount);
     struct Done {
         TfsScript* s;
         // A break or continue outside any loop ends here, like exit.

@@ -19,6 +19,7 @@
 #include "value/fs_objects.h"
 #include "script/runtime/fs_prototype.h"
 #include "value/TextUtil.h"
+#include "value/fs_memory.h"
 #include "value/fs_variant.h"
 
 #include <atomic>
@@ -552,6 +553,25 @@ public:
     TfsCustomVariable* Lookup(std::string_view name) const;
     TfsClassVariable* LookupClass(std::string_view name) const;
 
+    // -- limits (our extension; see docs/limits.md)
+    // The time limit of the main program: from now on, `milliseconds` (0: none). Loops after
+    // each pass and routine calls tick their scope; every kTickInterval ticks of a scope the
+    // clock is read, and past the deadline the script ends with "Script time limit exceeded"
+    // (an EScriptAbort, which no try..except of the script catches).
+    void StartTimeLimit(uint32_t milliseconds) noexcept;
+    void StopTimeLimit() noexcept { deadline_ = 0; }
+    [[gnu::always_inline]] void Tick() {
+        if (--ticks_ < 0) [[unlikely]]
+            TickSlow();
+    }
+    static constexpr int32_t kTickInterval = 4096;
+    // The memory bound: the account that allocations are charged to while this main program
+    // runs (null or a Limit of 0: none). Its Measure hook is the owner's (it may add lists of
+    // its own to HeldBytes).
+    TMemoryAccount* MemoryAccount = nullptr;
+    // Bytes of strings and arrays held by the variables of this scope and of its routines.
+    int64_t HeldBytes() const noexcept;
+
     // -- running
     bool Compile();
     void Execute();
@@ -616,6 +636,10 @@ private:
     void DeclareEnumValues(std::string_view typeName, std::string_view names, bool bits);
 
     void FindLineHook() noexcept;
+    [[gnu::noinline]] void TickSlow();
+
+    int32_t ticks_ = kTickInterval;
+    int64_t deadline_ = 0; // monotonic clock, ns; 0: none (main program only)
 
     std::vector<Entry> items_;
     std::vector<TUnitLines> unitLines_;

@@ -9,8 +9,11 @@ namespace pt {
 
 namespace {
 
-// Runs a statement list and reports whether the enclosing loop must end (break or exit).
+// The end of every pass of every loop: reports whether the loop must end (break or exit),
+// and ticks the time limit. Every loop kind calls it after each pass, so that no loop runs
+// past the limit.
 inline bool PassEnds(TfsScript* p) {
+    p->Tick();
     if (p->BreakRequested || p->ExitRequested) return true;
     p->ContinueRequested = false;
     return false;
@@ -417,6 +420,8 @@ void TfsTryStmt::Perform() {
         try {
             PerformList();
             return;
+        } catch (const EScriptAbort&) {
+            throw;
         } catch (const EScriptError& e) {
             className = e.className();
             message = e.message();

@@ -1,6 +1,7 @@
 #include "script/runtime/fs_operators.h"
 
 #include "value/fs_errors.h"
+#include "value/fs_memory.h"
 
 #include <malloc.h>
 
@@ -252,7 +253,9 @@ Variant Concat(const Variant& a, const Variant& b) {
             if (x.empty()) return b;
             if (y.empty()) return a;
             Variant r(std::string_view{});
-            char* s = pt_str_new(nullptr, static_cast<uint32_t>(GrownStrBytes(x.size(), y.size())));
+            const uint32_t n = static_cast<uint32_t>(GrownStrBytes(x.size(), y.size()));
+            ChargeScriptMemory(size_t{n} + 9);
+            char* s = pt_str_new(nullptr, n);
             if (!s) throw std::bad_alloc();
             std::memcpy(s, x.data(), x.size());
             std::memcpy(s + x.size(), y.data(), y.size());
@@ -393,8 +396,10 @@ bool SoleOwner(const PtValue& v) {
 void* GrowString(void* s, size_t bytes, size_t terminator) {
     char* block = static_cast<char*>(s) - 8;
     const size_t need = 8 + bytes + terminator;
-    if (malloc_usable_size(block) >= need) return s;
+    const size_t usable = malloc_usable_size(block);
+    if (usable >= need) return s;
     size_t want = need + need / 2;
+    ChargeScriptMemory(want - usable);
     char* grown = static_cast<char*>(std::realloc(block, want));
     if (!grown) throw std::bad_alloc();
     return grown + 8;

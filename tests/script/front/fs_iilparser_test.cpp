@@ -595,6 +595,42 @@ TEST(ILParserTest, FailingUnitReportsItsOwnPositionAndName) {
     EXPECT_EQ(main.owner.errorUnitName, "");
 }
 
+// A unit's error position counts lines as the main text does: only LF ends a line, so a lone
+// CR is a character of its line (an editor shows the file that way). The same bytes give the
+// same position as main text and as a unit.
+TEST(ILParserTest, UnitPositionsCountLinesAsTheMainTextDoes) {
+    struct Case {
+        const char* text;
+        const char* location;
+    };
+    const Case cases[] = {
+        {"begin\r\r\r  x := ;\nend.", "1:16"},
+        {"begin\n  y := 1;\r\r\n  x := ;\nend.", "3:8"},
+        {"begin\r\n  x := ;\r\nend.", "2:8"},
+        {"\r\r\r\r\rbegin x := ; end.", "1:17"},
+    };
+    for (const Case& c : cases) {
+        TfsILOwnerData mainOwner;
+        TfsILParser mainParser(mainOwner);
+        mainParser.SelectLanguage("PascalScript");
+        EXPECT_FALSE(mainParser.MakeIL(c.text));
+        EXPECT_EQ(mainOwner.errorLocation, c.location) << c.text;
+
+        UnitSource units;
+        units.texts["u.pas"] = c.text;
+        Compile viaUnit("uses 'u.pas';\nbegin end.", "PascalScript", units.hook());
+        EXPECT_FALSE(viaUnit.ok);
+        EXPECT_EQ(viaUnit.owner.errorUnitName, "u.pas");
+        EXPECT_EQ(viaUnit.owner.errorLocation, c.location) << c.text;
+    }
+    // A language directive ends at its line end, CR LF or a lone CR, in a unit as well.
+    UnitSource units;
+    units.texts["d.pas"] = "#language PascalScript\nvar ud: Integer; begin end.";
+    Compile directive("uses 'd.pas';\nbegin end.", "PascalScript", units.hook());
+    ASSERT_TRUE(directive.ok) << directive.owner.errorText;
+    EXPECT_NE(directive.shape().find("ident=ud"), std::string::npos) << directive.shape();
+}
+
 TEST(ILParserTest, ScriptObjectSuppliesUnitsAndReceivesErrors) {
     TfsScript script;
     script.ExtendedCharset = true;

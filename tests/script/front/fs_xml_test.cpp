@@ -329,6 +329,10 @@ TEST(XmlRead, Documents) {
         {"end_in_tag", H + "<a", "Exception: Invalid file format"},
         {"end_in_comment", H + "<a><!-- x", "Exception: Invalid file format"},
         {"bad_reference_is_kept", H + "<a v=\"&#x41;\"/>", "a[v=\"&#x41;\"]"},
+        {"slash_after_name_keeps_blanks", H + "<a   /  ><b/></a>", "a[  / ](b)"},
+        {"blank_text_before_nameless_tag", H + "<a><b      ><><c/></a>", "a(b[    ],c)"},
+        {"name_slash_then_attributes", H + "<a/ x=\"1\">", "Exception: Invalid file format"},
+        {"name_slash_then_blank", H + "<a/ >", "a"},
     };
     for (const Case& c : cases) {
         TfsXMLDocument doc;
@@ -372,17 +376,17 @@ TEST(XmlWrite, ExactOutputWithAndWithoutIndentation) {
     TfsXMLDocument doc;
     SampleDocument(doc);
     doc.Root()->Items(0)->Items(0)->Text = "t=\"1\"";
-    doc.Root()->Items(1)->Text = " k=\"2\""; // starts with a blank: none added
+    doc.Root()->Items(1)->Text = " k=\"2\""; // starts with a blank: kept after the separator
     EXPECT_EQ(doc.SaveToString(),
               "<?xml version=\"1.0\"?><program><var pos=\"1:5\"><string t=\"1\"/></var>"
-              "<types k=\"2\"/></program>");
+              "<types  k=\"2\"/></program>");
     doc.Indented = true;
     EXPECT_EQ(doc.SaveToString(), "<?xml version=\"1.0\"?>\r\n"
                                   "<program>\r\n"
                                   "  <var pos=\"1:5\">\r\n"
                                   "    <string t=\"1\"/>\r\n"
                                   "  </var>\r\n"
-                                  "  <types k=\"2\"/>\r\n"
+                                  "  <types  k=\"2\"/>\r\n"
                                   "</program>\r\n");
 }
 
@@ -396,6 +400,45 @@ TEST(XmlWrite, RoundTripKeepsTreeAndValues) {
         EXPECT_EQ(Dump(back.Root()), Dump(doc.Root()));
         EXPECT_EQ(back.Root()->Items(0)->Items(0)->Prop("text"), "'a\r\n\"<b>\" a\"b &lt; \xE9'");
     }
+}
+
+// Whatever loads reads back from what the writer makes of it, with the same tree: an opening
+// tag keeps the blanks and the "/" that end its text (the reader drops one blank there and
+// takes a final "/" for an element without children).
+TEST(XmlWrite, WhatLoadsIsWrittenSoThatItLoadsAgain) {
+    const std::string H = "<?xml version=\"1.0\"?>";
+    const std::string documents[] = {
+        H + "<a   /  ><b/></a>",
+        H + "<a x=\"1\"  ><b/></a>",
+        H + "<a x/  ><b y / /></a>",
+        H + "<a><b  ><c/></b></a>",
+    };
+    for (const std::string& text : documents) {
+        TfsXMLDocument doc;
+        ASSERT_EQ(ErrorOf([&] { doc.LoadFromString(text); }), "") << text;
+        for (bool indented : {false, true}) {
+            doc.Indented = indented;
+            const std::string saved = doc.SaveToString();
+            TfsXMLDocument back;
+            ASSERT_EQ(ErrorOf([&] { back.LoadFromString(saved); }), "") << saved;
+            EXPECT_EQ(Dump(back.Root()), Dump(doc.Root())) << saved;
+        }
+    }
+    // The document found by fuzzing (blanks and "/" at the ends of texts, nameless tags).
+    TfsXMLDocument found;
+    found.LoadFromFile(std::string(PT_TEST_DATA_DIR) + "/script/front/data/saved-not-readable.xml");
+    TfsXMLDocument again;
+    ASSERT_EQ(ErrorOf([&] { again.LoadFromString(found.SaveToString()); }), "");
+    EXPECT_EQ(Dump(again.Root()), Dump(found.Root()));
+
+    // Built by code: a text ending in "/" on an element with children keeps the children.
+    TfsXMLDocument built;
+    built.Root()->Name = "a";
+    built.Root()->Text = "x/";
+    built.Root()->Add()->Name = "b";
+    TfsXMLDocument back;
+    back.LoadFromString(built.SaveToString());
+    EXPECT_EQ(Dump(back.Root()), "a[x/ ](b)");
 }
 
 // A document several blocks long, so that tags straddle the 4096-byte reads.
