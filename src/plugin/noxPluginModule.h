@@ -88,6 +88,12 @@ public:
     virtual std::string ReadLanguages() = 0;
     virtual void Translate(const std::string& language, TnoxPlugin& module,
                            const std::string& baseLanguage) = 0;
+    // Translates the texts of a form the module shows (the options dialog) and of its
+    // components.
+    virtual void TranslateComponent(const std::string& language, TComponent& root,
+                                    const std::string& baseLanguage) {
+        (void)language, (void)root, (void)baseLanguage;
+    }
     // Names of properties of the module whose texts are translated.
     std::vector<std::string> ComponentProperties;
     std::string LanguageFile;

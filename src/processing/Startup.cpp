@@ -8,6 +8,7 @@
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
 #include "settings/WregComboBoxProp.h"
+#include "ui/OptionsDialog.h"
 
 #include <mutex>
 
@@ -32,6 +33,9 @@ void RegisterAll() {
 
     // Settings-store handlers of properties that a component does not publish.
     RegisterCustomProp<TWregComboBoxProp>("ItemIndex");
+
+    // The options dialog behind the module's dialog handler.
+    SetOptionsDialogHandler(&ui::ShowOptionsDialogModal);
 }
 
 } // namespace
