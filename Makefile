@@ -8,7 +8,9 @@ FUZZ_BUILD   ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
 
-.PHONY: setup configure build run test test-fast test-asan bench fuzz clean catalogue-page
+PREFIX     ?= /usr/local
+
+.PHONY: setup configure build run test test-fast test-asan bench fuzz clean install package catalogue-page
 
 setup:
 	@./scripts/setup
@@ -19,8 +21,18 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD)
 
-run: build
-	@./scripts/run-example
+# Only what the example needs: the host and the plug-in.
+run: configure
+	@cmake --build $(BUILD) --target pipetask_host pipetask
+	@BUILD=$(BUILD) ./scripts/run-example
+
+# Installs under PREFIX (default /usr/local); DESTDIR stages into another root.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD) (pipetask_VERSION_ARCH.deb).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 test: test-fast test-asan
 
@@ -47,8 +59,9 @@ fuzz: setup
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts/$$t && \
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS)s" && \
+	  dict= && { [ ! -f tests/fuzz/$$t.dict ] || dict=-dict=tests/fuzz/$$t.dict; } && \
 	  $(FUZZ_BUILD)/tests/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t/ \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t/ $$dict \
 	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
 	done
 

@@ -113,8 +113,9 @@ void appendIsoDate(double days, std::string& out) {
     int y, m, d;
     pt::CivilFromDays(day - 25569, y, m, d);
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, static_cast<int>(ms / 3600000),
-                          static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60));
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d,
+                          static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+                          static_cast<int>(ms / 1000 % 60));
     out.append(buf, n);
     if (ms % 1000) {
         n = std::snprintf(buf, sizeof buf, ".%03d", static_cast<int>(ms % 1000));

@@ -1,10 +1,13 @@
 #include "PluginHost.h"
 
+#include "Signals.h"
+
 #include <chrono>
 #include <dlfcn.h>
 #include <limits.h>
 #include <map>
 #include <shared_mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace pt::host {
@@ -55,8 +58,17 @@ std::string PluginLibrary::defaultPath() {
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return "libpipetask.so";
     std::string exe(buf, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return exe.substr(0, slash + 1) + "libpipetask.so";
+    std::string dir = exe.substr(0, exe.rfind('/') + 1);
+    // In the build folder the plug-in sits next to the executable; installed, it is in the
+    // library folder beside the binary folder (wherever the package was unpacked).
+    std::string beside = dir + "libpipetask.so";
+#ifdef PT_PLUGIN_FROM_BINDIR
+    if (access(beside.c_str(), F_OK) != 0) {
+        std::string installed = dir + PT_PLUGIN_FROM_BINDIR "/libpipetask.so";
+        if (access(installed.c_str(), F_OK) == 0) return installed;
+    }
+#endif
+    return beside;
 }
 
 // ---- message window ----------------------------------------------------------------------
@@ -66,6 +78,7 @@ MessageWindow::MessageWindow(Handlers handlers) : handlers_(std::move(handlers))
     rec_.userData = this;
     rec_.post = &MessageWindow::post;
     rec_.send = &MessageWindow::send;
+    StopSignalsBlocked blocked; // SIGINT and SIGTERM are the main thread's to take
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -226,8 +239,7 @@ namespace pt::host {
 
 static std::atomic<uint32_t> nextInstance{1};
 
-PluginSession::PluginSession(PluginLibrary& lib, ReplyFn reply,
-                             std::function<void(const std::string&)> logLine,
+PluginSession::PluginSession(PluginLibrary& lib, ReplyFn reply, LogFn logLine,
                              std::function<void(const std::string&)> eventLine)
     : lib_(lib), logLine_(std::move(logLine)), eventLine_(std::move(eventLine)),
       instanceId_(nextInstance++), hostTag_(registerReplyTarget(std::move(reply))) {
@@ -392,11 +404,19 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     rec.DataKind = PT_DATAKIND_LIST;
     rec.Buffer = input;
     auto t = std::chrono::steady_clock::now();
+    if (sink) packetThread_ = std::this_thread::get_id();
+    packetErrors_ = 0;
     int r = lib_.ProcessData(&rec);
+    packetThread_ = std::thread::id();
+    // The module answers success for a packet whose script failed at run time (it logs the
+    // error, ends the packet's row loop and hands out the rows done before); to the user
+    // that packet failed.
+    const int answer = r == PT_RESULT_OK && packetErrors_ > 0 ? PT_RESULT_EXCEPTION : r;
     callSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    if (r != PT_RESULT_OK || rec.ResultKind != PT_RESULTKIND_LIST || !rec.ResultValue) return r;
+    if (r != PT_RESULT_OK || rec.ResultKind != PT_RESULTKIND_LIST || !rec.ResultValue)
+        return answer;
     auto* out = reinterpret_cast<PtParamsList*>(rec.ResultValue);
-    if (!pt_list_valid(out) || !sink) return r;
+    if (!pt_list_valid(out) || !sink) return answer;
     view_.clear();
     for (int32_t i = 0; i < out->Count; ++i) {
         const PtParamsListItem* it = out->Items[i];
@@ -410,20 +430,26 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
             std::string_view(it->Name ? it->Name : "", pt_str_bytes(it->Name)), &it->Value});
     }
     if (!view_.empty()) sink->row(view_); // a last row the module left open
-    return r;
+    return answer;
 }
 
 void PluginSession::emitLogBytes(std::string_view bytes, bool block) {
-    auto one = [this](std::string_view line) {
+    // Lines sent while a packet runs, on the thread that runs it, belong to that packet.
+    const bool inPacket = packetThread_.load() == std::this_thread::get_id();
+    auto one = [this, inPacket](std::string_view line) {
         if (line.empty()) return;
         const char* word = "info: ";
+        bool located = false;
         switch (static_cast<unsigned char>(line[0])) {
         case PT_LOG_ERROR + 1:
             word = "error: ";
+            located = inPacket;
+            if (inPacket) ++packetErrors_;
             ++counters_.errorLines;
             break;
         case PT_LOG_WARNING + 1:
             word = "warning: ";
+            located = inPacket;
             ++counters_.warningLines;
             break;
         case PT_LOG_INFO + 1:
@@ -431,10 +457,11 @@ void PluginSession::emitLogBytes(std::string_view bytes, bool block) {
             break;
         default: // no kind byte: show the line whole
             ++counters_.infoLines;
-            logLine_(word + std::string(line));
+            logLine_(std::string(), word + std::string(line));
             return;
         }
-        logLine_(word + std::string(line.substr(1)));
+        logLine_(located && position ? position() : std::string(),
+                 word + std::string(line.substr(1)));
     };
     if (!block) {
         one(bytes);

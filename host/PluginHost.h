@@ -124,11 +124,12 @@ public:
         std::string sectionPrefix;
         std::string registryPath = "\\Software\\Pipetask\\Host";
     };
-    // `logLine` receives every log line as "error: ...", "warning: ...", "info: ...";
-    // `eventLine` every event as a JSON object line. Both may be called from the window's
-    // thread and from the calling thread.
-    PluginSession(PluginLibrary& lib, ReplyFn reply,
-                  std::function<void(const std::string&)> logLine,
+    // `logLine` receives every log line as "error: ...", "warning: ...", "info: ...", with
+    // the input position (PacketProcessor::position) for errors and warnings written while a
+    // packet runs, else an empty position; `eventLine` every event as a JSON object line.
+    // Both may be called from the window's thread and from the calling thread.
+    using LogFn = std::function<void(const std::string& position, const std::string& line)>;
+    PluginSession(PluginLibrary& lib, ReplyFn reply, LogFn logLine,
                   std::function<void(const std::string&)> eventLine);
     ~PluginSession() override;
 
@@ -159,7 +160,11 @@ private:
     void dropNames();
 
     PluginLibrary& lib_;
-    std::function<void(const std::string&)> logLine_, eventLine_;
+    LogFn logLine_;
+    std::function<void(const std::string&)> eventLine_;
+    // The thread inside ProcessData with a packet of input, whose log lines get its position.
+    std::atomic<std::thread::id> packetThread_{};
+    int packetErrors_ = 0; // error lines of the packet in hand (only its thread counts them)
     uint32_t instanceId_;
     uint32_t hostTag_;
     std::string iniFile_;

@@ -1,5 +1,7 @@
 #include "Runner.h"
 
+#include "Signals.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,7 +53,23 @@ private:
     std::string buf_;
 };
 
-Runner::Runner(LineReader& reader, PacketParser& parser, PacketProcessor& processor,
+RunStats& RunStats::operator+=(const RunStats& o) {
+    lines += o.lines;
+    packets += o.packets;
+    rowsIn += o.rowsIn;
+    rowsOut += o.rowsOut;
+    malformed += o.malformed;
+    failedPackets += o.failedPackets;
+    bytesIn += o.bytesIn;
+    readSeconds += o.readSeconds;
+    convertSeconds += o.convertSeconds;
+    pluginSeconds += o.pluginSeconds;
+    writeSeconds += o.writeSeconds;
+    totalSeconds += o.totalSeconds;
+    return *this;
+}
+
+Runner::Runner(LineInput& reader, PacketParser& parser, PacketProcessor& processor,
                RowWriter& writer, ByteSink& out, Console& console, std::string sourceName,
                RunSettings settings)
     : reader_(reader), parser_(parser), processor_(processor), writer_(writer), out_(out),
@@ -59,7 +77,11 @@ Runner::Runner(LineReader& reader, PacketParser& parser, PacketProcessor& proces
 
 void Runner::report(uint64_t line, const std::string& reason) {
     ++stats_.malformed;
-    console_.line(sourceName_ + ":" + std::to_string(line) + ": skipped: " + reason);
+    console_.note(reader_.position(sourceName_, line), "skipped: " + reason);
+}
+
+std::string Runner::positionText() const {
+    return reader_.position(sourceName_, reader_.lineNumber());
 }
 
 void Runner::drawProgress(double elapsed) {
@@ -82,10 +104,15 @@ RunEnd Runner::run() {
     auto start = Clock::now();
     Sink sink(*this);
     reader_.setBeforeRead([&sink] { sink.flush(); });
+    processor_.position = [this] { return positionText(); };
     struct Unhook {
-        LineReader& r;
-        ~Unhook() { r.setBeforeRead(nullptr); }
-    } unhook{reader_};
+        LineInput& r;
+        PacketProcessor& p;
+        ~Unhook() {
+            r.setBeforeRead(nullptr);
+            p.position = nullptr;
+        }
+    } unhook{reader_, processor_};
     Packet packet;
     std::string error;
     std::string_view line;
@@ -102,7 +129,9 @@ RunEnd Runner::run() {
             continue;
         }
         if (st == LineReader::Status::CutOff) {
-            report(reader_.lineNumber(), "the input ended in the middle of the line");
+            // A line cut off by a stop request is no fault of the source.
+            if (!stopRequested())
+                report(reader_.lineNumber(), "the input ended in the middle of the line");
             continue;
         }
         PacketParser::Result pr = parser_.parse(line, packet, error);
@@ -116,6 +145,10 @@ RunEnd Runner::run() {
         auto t = Clock::now();
         double writtenBefore = sink.writeSeconds;
         int result = processor_.process(packet, sink);
+        if (out_.groupsPackets()) {
+            sink.flush();
+            out_.endPacket();
+        }
         processSeconds += since(t) - (sink.writeSeconds - writtenBefore);
         if (result == -4 || result == -1) {
             lastResult_ = result;
@@ -127,6 +160,7 @@ RunEnd Runner::run() {
             ++stats_.failedPackets;
         }
         if (settings_.progress && (stats_.packets & 1023) == 0) drawProgress(since(start));
+        if (stopRequested()) break; // the packet in hand is done; the rest stays unread
     }
     sink.flush();
     if (settings_.progress) console_.endProgress();
@@ -156,6 +190,25 @@ std::string formatStats(const RunStats& s) {
         static_cast<unsigned long long>(s.malformed),
         static_cast<unsigned long long>(s.failedPackets), s.totalSeconds, s.rowsIn / total,
         pct(s.readSeconds), pct(s.convertSeconds), pct(s.pluginSeconds), pct(s.writeSeconds));
+    return buf;
+}
+
+std::string formatStatsJson(const RunStats& s, const LogCounts& c) {
+    char buf[1024];
+    double total = s.totalSeconds > 0 ? s.totalSeconds : 1e-9;
+    auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    std::snprintf(buf, sizeof buf,
+                  "{\"packets\":%llu,\"rows_in\":%llu,\"rows_out\":%llu,"
+                  "\"rows_discarded\":%llu,\"malformed_lines\":%llu,\"failed_packets\":%llu,"
+                  "\"bytes_in\":%llu,\"seconds\":%.6f,\"rows_per_second\":%.1f,"
+                  "\"read_seconds\":%.6f,\"convert_seconds\":%.6f,\"plugin_seconds\":%.6f,"
+                  "\"write_seconds\":%.6f,\"events\":%llu,\"error_lines\":%llu,"
+                  "\"warning_lines\":%llu}",
+                  u(s.packets), u(s.rowsIn), u(s.rowsOut),
+                  u(s.rowsIn > s.rowsOut ? s.rowsIn - s.rowsOut : 0), u(s.malformed),
+                  u(s.failedPackets), u(s.bytesIn), s.totalSeconds, s.rowsIn / total, s.readSeconds,
+                  s.convertSeconds, s.pluginSeconds, s.writeSeconds, u(c.events), u(c.errorLines),
+                  u(c.warningLines));
     return buf;
 }
 

@@ -7,7 +7,9 @@
 #include "LineReader.h"
 #include "Sources.h"
 
+#include <functional>
 #include <span>
+#include <string>
 
 namespace pt::host {
 
@@ -29,6 +31,9 @@ public:
     // Of the time spent in process(), the part spent inside the plug-in's own calls (the
     // rest is the host turning packets into lists and lists into rows).
     virtual double callSeconds() const { return 0; }
+    // The input position of the packet in hand ("FILE:LINE"), for the diagnostics that the
+    // processor reports while it runs a packet; set by the run loop.
+    std::function<std::string()> position;
 };
 
 // Hands every row on unchanged; for measuring the host alone and for tests.
@@ -49,6 +54,7 @@ struct RunStats {
     // inside the plug-in's calls (plugin), writing output.
     double readSeconds = 0, convertSeconds = 0, pluginSeconds = 0, writeSeconds = 0;
     double totalSeconds = 0;
+    RunStats& operator+=(const RunStats& o);
 };
 
 enum class RunEnd { Done, CompileFailed, Refused };
@@ -60,7 +66,7 @@ struct RunSettings {
 
 class Runner {
 public:
-    Runner(LineReader& reader, PacketParser& parser, PacketProcessor& processor, RowWriter& writer,
+    Runner(LineInput& reader, PacketParser& parser, PacketProcessor& processor, RowWriter& writer,
            ByteSink& out, Console& console, std::string sourceName, RunSettings settings);
     // Throws IoError when reading input or writing output fails.
     RunEnd run();
@@ -74,7 +80,9 @@ private:
     void report(uint64_t line, const std::string& reason);
     void drawProgress(double elapsed);
 
-    LineReader& reader_;
+    std::string positionText() const;
+
+    LineInput& reader_;
     PacketParser& parser_;
     PacketProcessor& processor_;
     RowWriter& writer_;
@@ -90,5 +98,11 @@ private:
 
 // The --stats summary, a few lines of text.
 std::string formatStats(const RunStats& s);
+
+// The statistics with the host's counters of events and log lines as one JSON object.
+struct LogCounts {
+    uint64_t events = 0, errorLines = 0, warningLines = 0;
+};
+std::string formatStatsJson(const RunStats& s, const LogCounts& c);
 
 } // namespace pt::host

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,17 +62,9 @@ std::string scriptIniText(std::string_view scriptFileText, int language,
     return out;
 }
 
-TempFile::TempFile(const std::string& stem, const std::string& suffix, std::string_view content) {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (!dir || !*dir || access(dir, W_OK) != 0) dir = std::getenv("TMPDIR");
-    if (!dir || !*dir) dir = "/tmp";
-    std::string templ = std::string(dir) + "/" + stem + "-XXXXXX" + suffix;
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back(0);
-    int fd = mkstemps(buf.data(), static_cast<int>(suffix.size()));
-    if (fd < 0)
-        throw IoError("cannot create a file in " + std::string(dir) + ": " + std::strerror(errno));
-    path_ = buf.data();
+void writeWholeFile(const std::string& path, std::string_view content) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw IoError("cannot create " + path + ": " + std::strerror(errno));
     const char* p = content.data();
     size_t n = content.size();
     while (n) {
@@ -80,17 +73,13 @@ TempFile::TempFile(const std::string& stem, const std::string& suffix, std::stri
         if (w <= 0) {
             int e = errno;
             close(fd);
-            unlink(path_.c_str());
-            throw IoError("cannot write " + path_ + ": " + std::strerror(e));
+            unlink(path.c_str());
+            throw IoError("cannot write " + path + ": " + std::strerror(e));
         }
         p += w;
         n -= static_cast<size_t>(w);
     }
-    close(fd);
-}
-
-TempFile::~TempFile() {
-    unlink(path_.c_str());
+    if (close(fd) != 0) throw IoError("cannot write " + path + ": " + std::strerror(errno));
 }
 
 } // namespace pt::host

@@ -26,19 +26,8 @@ std::string stringListText(std::string_view fileText);
 std::string scriptIniText(std::string_view scriptFileText, int language,
                           std::string_view sectionPrefix);
 
-// A private temporary file that is removed when this object goes away.
-class TempFile {
-public:
-    // Creates the file in $XDG_RUNTIME_DIR (else $TMPDIR, else /tmp) with the given content.
-    // Throws IoError.
-    TempFile(const std::string& stem, const std::string& suffix, std::string_view content);
-    ~TempFile();
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+// Writes `content` to a new file at `path` (mode 0600; an existing file is an error, so that
+// nothing is written through a planted link). Throws IoError.
+void writeWholeFile(const std::string& path, std::string_view content);
 
 } // namespace pt::host

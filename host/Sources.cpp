@@ -1,5 +1,7 @@
 #include "Sources.h"
 
+#include "Signals.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -38,9 +40,11 @@ public:
     }
     size_t read(char* buf, size_t n) override {
         for (;;) {
+            // A stop request ends the input like its end would.
+            if (!waitFd(fd_)) return 0;
             ssize_t r = ::read(fd_, buf, n);
             if (r >= 0) return static_cast<size_t>(r);
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             throw IoError("cannot read " + name_ + ": " + errnoText(errno));
         }
     }
@@ -80,9 +84,10 @@ public:
     ~TcpSource() override { close(fd_); }
     size_t read(char* buf, size_t n) override {
         for (;;) {
+            if (!waitFd(fd_)) return 0;
             ssize_t r = ::recv(fd_, buf, n, 0);
             if (r >= 0) return static_cast<size_t>(r);
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             if (errno == ECONNRESET) return 0; // the peer went away: the input has ended
             throw IoError("cannot read " + name_ + ": " + errnoText(errno));
         }
@@ -108,7 +113,9 @@ public:
     }
     size_t read(char* buf, size_t n) override {
         for (;;) {
-            int r = sp_blocking_read_next(port_, buf, n, 0);
+            // A bounded wait, so that a stop request is seen.
+            if (stopRequested()) return 0;
+            int r = sp_blocking_read_next(port_, buf, n, 200);
             if (r > 0) return static_cast<size_t>(r);
             if (r == 0) continue;
             int e = errno;
@@ -145,7 +152,8 @@ HostPort splitHostPort(const std::string& location, const std::string& rest) {
     if (!rest.empty() && rest[0] == '[') {
         size_t close = rest.find(']');
         if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':')
-            throw std::invalid_argument("malformed address '" + location + "': expected [HOST]:PORT");
+            throw std::invalid_argument("malformed address '" + location +
+                                        "': expected [HOST]:PORT");
         hp.host = rest.substr(1, close - 1);
         colon = close + 1;
     } else {
@@ -209,12 +217,17 @@ public:
         if (listenFd_ >= 0) close(listenFd_);
     }
     void start() override {
-        int conn;
-        do conn = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        while (conn < 0 && errno == EINTR);
+        if (listenFd_ < 0) return;
+        int conn = -1;
+        for (;;) {
+            if (!waitFd(listenFd_)) break; // a stop request: no connection, no input
+            conn = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (conn >= 0 || (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)) break;
+        }
         int e = errno;
         close(listenFd_);
         listenFd_ = -1;
+        if (conn < 0 && stopRequested()) return;
         if (conn < 0) throw IoError("cannot accept on " + name_ + ": " + errnoText(e));
         int one = 1;
         setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -223,6 +236,7 @@ public:
     }
     size_t read(char* buf, size_t n) override {
         if (!conn_) start();
+        if (!conn_) return 0;
         return conn_->read(buf, n);
     }
     bool reply(const void* data, size_t n) override {
@@ -287,9 +301,10 @@ public:
     ~TtySource() override { close(fd_); }
     size_t read(char* buf, size_t n) override {
         for (;;) {
+            if (!waitFd(fd_)) return 0;
             ssize_t r = ::read(fd_, buf, n);
             if (r >= 0) return static_cast<size_t>(r);
-            if (errno == EINTR) continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             if (errno == EIO) return 0; // hang-up: the other end went away
             throw IoError("cannot read " + name_ + ": " + errnoText(errno));
         }
@@ -335,8 +350,8 @@ speed_t speedOf(int baud) {
     return 0;
 }
 
-std::unique_ptr<ByteSource> openTty(const std::string& location, const std::string& device, int baud,
-                                    const std::string& serialMessage) {
+std::unique_ptr<ByteSource> openTty(const std::string& location, const std::string& device,
+                                    int baud, const std::string& serialMessage) {
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw IoError("cannot open " + location + ": " + errnoText(errno));
     auto src = std::make_unique<TtySource>(fd, location);
@@ -346,7 +361,8 @@ std::unique_ptr<ByteSource> openTty(const std::string& location, const std::stri
     if (!speed)
         throw IoError("cannot configure " + location + ": unsupported baud rate " +
                       std::to_string(baud));
-    if (tcgetattr(fd, &t) != 0) throw IoError("cannot configure " + location + ": " + errnoText(errno));
+    if (tcgetattr(fd, &t) != 0)
+        throw IoError("cannot configure " + location + ": " + errnoText(errno));
     cfmakeraw(&t);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -407,7 +423,8 @@ std::unique_ptr<ByteSource> openSource(const std::string& location,
                                        void (*announce)(const std::string&)) {
     if (location == "-") return std::make_unique<FdSource>(0, "standard input", false);
     if (location.rfind("tcp://", 0) == 0) return openTcp(location, location.substr(6));
-    if (location.rfind("tcp-listen://", 0) == 0) return listenTcp(location, location.substr(13), announce);
+    if (location.rfind("tcp-listen://", 0) == 0)
+        return listenTcp(location, location.substr(13), announce);
     if (location.rfind("serial:", 0) == 0) return openSerial(location, location.substr(7));
     int fd = ::open(location.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw IoError("cannot open " + location + ": " + errnoText(errno));
@@ -443,7 +460,7 @@ ByteSink::~ByteSink() {
     } catch (const IoError&) {
         // The owner flushes explicitly to see failures; a destructor must stay quiet.
     }
-    if (owned_) close(fd_);
+    if (owned_) ::close(fd_);
 }
 
 void ByteSink::write(const char* data, size_t n) {
@@ -472,6 +489,7 @@ void ByteSink::writeAll(const char* p, size_t n) {
         ssize_t w = ::write(fd_, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
+            if (errno == EPIPE) throw BrokenPipe("cannot write " + name_ + ": " + errnoText(errno));
             throw IoError("cannot write " + name_ + ": " + errnoText(errno));
         }
         p += w;

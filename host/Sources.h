@@ -16,6 +16,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The reader of an output went away (EPIPE): like other filters, the run ends quietly.
+class BrokenPipe : public IoError {
+public:
+    using IoError::IoError;
+};
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -46,20 +52,30 @@ std::unique_ptr<ByteSource> openSource(const std::string& location,
                                        void (*announce)(const std::string&) = nullptr);
 
 // Where output goes: "-" is standard output, anything else a file that is created or
-// truncated. Writes are buffered; flush() pushes them out. Throws IoError.
+// truncated. Writes are buffered; flush() pushes them out. Throws IoError (BrokenPipe when
+// the reader went away). Message outputs (MQTT) derive from it: they receive whole lines.
 class ByteSink {
 public:
     explicit ByteSink(int fd, std::string name, bool owned);
     static std::unique_ptr<ByteSink> open(const std::string& location, int stdFd);
-    ~ByteSink();
+    virtual ~ByteSink();
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
 
-    void write(const char* data, size_t n);
+    virtual void write(const char* data, size_t n);
     void write(const std::string& s) { write(s.data(), s.size()); }
-    void flush();
+    virtual void flush();
+    // The end of the output: flushes, and a message output waits until its messages were
+    // delivered.
+    virtual void close() { flush(); }
+    // The rows of one packet were written; only outputs that group by packet care.
+    virtual bool groupsPackets() const { return false; }
+    virtual void endPacket() {}
     bool isTerminal() const;
     const std::string& name() const { return name_; }
+
+protected:
+    explicit ByteSink(std::string name) : fd_(-1), owned_(false), name_(std::move(name)) {}
 
 private:
     void writeAll(const char* data, size_t n);
@@ -69,11 +85,18 @@ private:
     std::string buf_;
 };
 
-// A file that receives the bytes a script sends when the source itself has no way back.
-class ReplyFile {
+// Where the bytes a script sends go when the source itself has no way back: a file, or a
+// message output (MQTT) that sends each call's bytes as one message.
+class ReplyTarget {
+public:
+    virtual ~ReplyTarget() = default;
+    virtual bool write(const void* data, size_t n) = 0;
+};
+
+class ReplyFile final : public ReplyTarget {
 public:
     explicit ReplyFile(const std::string& path);
-    bool write(const void* data, size_t n);
+    bool write(const void* data, size_t n) override;
 
 private:
     std::mutex mu_;

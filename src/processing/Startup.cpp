@@ -4,7 +4,11 @@
 #include "processing/PluginDM.h"
 #include "script/front/fs_ibuilder.h"
 #include "script/front/fs_iilparser.h"
+#include "script/front/fs_ibasic.h"
+#include "script/front/fs_icpp.h"
+#include "script/front/fs_ijs.h"
 #include "script/front/fs_ipascal.h"
+#include "script/library/fs_SysUtils.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
 #include "settings/WregComboBoxProp.h"
@@ -25,11 +29,18 @@ void RegisterAll() {
 
     // Languages, by the names configurations store.
     RegisterLanguage("PascalScript", grammar_pascal);
+    RegisterLanguage("C++Script", grammar_cpp);
+    RegisterLanguage("JScript", grammar_js);
+    RegisterLanguage("BasicScript", grammar_basic);
 
     // Registration modules in installation order. A name registered by several modules
     // resolves to the module installed last.
     RegisterModuleClass(ModuleClassOf<TfsSysFunctions>("TfsSysFunctions"));
-    // Library modules, then class modules, follow here in their documented order.
+    // The library modules (docs/library.md), in this order: fs_DateUtils, fs_ESBPCSDateTime,
+    // fs_ESBPCSTimeZones, fs_JclAnsiStrings, fs_JclUnitConv, fs_Math, fs_StrUtils, fs_SysUtils,
+    // FS_File.
+    RegisterLibraryModule<fs_SysUtils::TF>(fs_SysUtils::Info());
+    // Class modules follow here in their documented order.
 
     // Settings-store handlers of properties that a component does not publish.
     RegisterCustomProp<TWregComboBoxProp>("ItemIndex");

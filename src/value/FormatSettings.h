@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace pt {
 
@@ -38,6 +39,9 @@ struct TFormatSettings {
     unsigned char NegCurrFormat = 0;  // 0 "($1)", 1 "-$1", ... as the classic table
     unsigned char CurrencyDecimals = 2;
     int TwoDigitYearCenturyWindow = 50;
+    // Texts StrToBool accepts; the first entries are what BoolToStr writes.
+    std::vector<std::string> TrueBoolStrs{"True"};
+    std::vector<std::string> FalseBoolStrs{"False"};
 };
 
 // The current record.

@@ -352,9 +352,13 @@ bool ValidElementKind(uint16_t k) {
 }
 
 PtArray* NewArray(uint16_t elemKind, uint16_t dims, const PtArrayBound* bounds) {
+    // Checked after every factor: each is at most 0x7FFFFFF, so no product wraps around (three
+    // dimensions of 2^24 elements would wrap to 0 and leave an empty array indexed as huge).
     uint64_t count = 1;
-    for (int d = 0; d < dims; ++d) count *= static_cast<uint64_t>(bounds[d].count);
-    if (count > 0x7FFFFFF) RaiseArrayCreate();
+    for (int d = 0; d < dims; ++d) {
+        count *= static_cast<uint64_t>(bounds[d].count);
+        if (count > 0x7FFFFFF) RaiseArrayCreate();
+    }
     PtArray* a = pt_array_new(elemKind, dims, bounds);
     if (!a) throw std::bad_alloc();
     return a;
@@ -936,12 +940,14 @@ bool AcceptsType(TfsVarType target, std::string_view targetName, TfsVarType sour
                  std::string_view sourceName, const TfsClassAncestry* classes) {
     switch (target) {
     case fvtInt:
+    case fvtInt64: // the library's "Int64" takes every integer and floating argument
         return source == fvtInt || source == fvtFloat || source == fvtVariant ||
                source == fvtEnum || source == fvtInt64;
     case fvtBool:
         return source == fvtBool || source == fvtVariant;
     case fvtFloat:
-        return source == fvtInt || source == fvtFloat || source == fvtVariant;
+        return source == fvtInt || source == fvtFloat || source == fvtVariant ||
+               source == fvtInt64;
     case fvtChar:
     case fvtString:
         return source == fvtChar || source == fvtString || source == fvtVariant;
@@ -958,7 +964,6 @@ bool AcceptsType(TfsVarType target, std::string_view targetName, TfsVarType sour
         return source == fvtInt || source == fvtVariant || source == fvtInt64 ||
                (source == fvtEnum && IsSameText(targetName, sourceName));
     case fvtConstructor:
-    case fvtInt64:
         return false;
     }
     return false;
@@ -966,7 +971,7 @@ bool AcceptsType(TfsVarType target, std::string_view targetName, TfsVarType sour
 
 bool AcceptsAssignment(TfsVarType varType, std::string_view varTypeName, TfsVarType exprType,
                        std::string_view exprTypeName, const TfsClassAncestry* classes) {
-    if (varType == fvtInt && exprType == fvtFloat) return false;
+    if ((varType == fvtInt || varType == fvtInt64) && exprType == fvtFloat) return false;
     return AcceptsType(varType, varTypeName, exprType, exprTypeName, classes);
 }
 
@@ -976,6 +981,8 @@ Variant ConvertForStore(TfsVarType type, const Variant& value) {
         return value.Kind() == varInteger ? value : value.ToKind(varInteger);
     case fvtBool:
         return value.Kind() == varBoolean ? value : value.ToKind(varBoolean);
+    case fvtInt64:
+        return value.Kind() == varInt64 ? value : value.ToKind(varInt64);
     case fvtFloat:
         if (value.Kind() == varDate || value.Kind() == varDouble) return value;
         return value.ToKind(varDouble);

@@ -3,7 +3,11 @@
 // (or single files, e.g. a crash reproducer), then a number of inputs made by mutating them
 // with a seeded generator, so a run is repeatable.
 //
-//   fuzz_<target>_smoke [--runs N] [--seconds S] [--seed X] [--max-len L] <dir|file>...
+//   fuzz_<target>_smoke [--runs N] [--seconds S] [--seed X] [--max-len L] [--dict FILE]
+//                       <dir|file>...
+//
+// --dict adds the tokens of a libFuzzer dictionary (one "quoted token" per line, with \\, \"
+// and \xNN escapes; other lines ignored) to the tokens the mutator inserts.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -89,9 +93,32 @@ const char* const kTokens[] = {"<?xml version=\"1.0\"?>",
                                ">",
                                "["};
 
+// Tokens of a libFuzzer dictionary: the quoted text of every line that holds one.
+std::vector<std::string> ReadDictionary(const std::filesystem::path& p) {
+    std::vector<std::string> tokens;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);) {
+        const size_t open = line.find('"');
+        if (line.empty() || line[0] == '#' || open == std::string::npos) continue;
+        std::string t;
+        for (size_t i = open + 1; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x') {
+                t += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+                continue;
+            }
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            t += line[i];
+        }
+        if (!t.empty()) tokens.push_back(t);
+    }
+    return tokens;
+}
+
 class Mutator {
 public:
-    Mutator(uint64_t seed, size_t maxLen) : rng_(seed), maxLen_(maxLen) {}
+    Mutator(uint64_t seed, size_t maxLen, std::vector<std::string> extra)
+        : rng_(seed), maxLen_(maxLen), extra_(std::move(extra)) {}
 
     Bytes Mutate(const Bytes& in, const std::vector<Bytes>& pool) {
         Bytes b = in;
@@ -103,9 +130,11 @@ public:
             case 1: // insert a random byte
                 b.insert(b.begin() + Pick(b.size() + 1), static_cast<uint8_t>(Pick(256)));
                 break;
-            case 2: { // insert a token
-                const char* t = kTokens[Pick(std::size(kTokens))];
-                b.insert(b.begin() + Pick(b.size() + 1), t, t + std::strlen(t));
+            case 2: { // insert a token, from the dictionary about as often as from the list
+                const size_t k = Pick(std::size(kTokens) + extra_.size());
+                const std::string t = k < std::size(kTokens) ? std::string(kTokens[k])
+                                                             : extra_[k - std::size(kTokens)];
+                b.insert(b.begin() + Pick(b.size() + 1), t.begin(), t.end());
                 break;
             }
             case 3: // delete a range
@@ -146,6 +175,7 @@ private:
     size_t Pick(size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng_) : 0; }
     std::mt19937_64 rng_;
     size_t maxLen_;
+    std::vector<std::string> extra_;
 };
 
 } // namespace
@@ -157,6 +187,7 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     size_t maxLen = 4096;
     std::vector<std::filesystem::path> paths;
+    std::vector<std::string> dictionary;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -174,6 +205,8 @@ int main(int argc, char** argv) {
             seed = std::strtoull(next(), nullptr, 10);
         else if (a == "--max-len")
             maxLen = std::strtoull(next(), nullptr, 10);
+        else if (a == "--dict")
+            dictionary = ReadDictionary(next());
         else
             paths.emplace_back(a);
     }
@@ -194,7 +227,7 @@ int main(int argc, char** argv) {
     for (const Bytes& b : pool) Run(b);
 
     const auto start = std::chrono::steady_clock::now();
-    Mutator m(seed, maxLen);
+    Mutator m(seed, maxLen, std::move(dictionary));
     long done = 0;
     Bytes empty;
     for (; done < runs; ++done) {

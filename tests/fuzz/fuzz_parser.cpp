@@ -1,11 +1,14 @@
-// Fuzz target for the grammar-driven parser with the PascalScript grammar: arbitrary bytes as
-// a script. The first units named in a uses clause are the input itself (read once per name),
-// so nested parsers and the shared unit list are exercised too.
+// Fuzz target for the grammar-driven parser: arbitrary bytes as a script in each of the
+// PascalScript, C++Script, JScript and BasicScript grammars. The first units named in a uses,
+// #include, import or imports clause are the input itself (read once per name), so nested
+// parsers and the shared unit list are exercised too. Dictionary: parser.dict (every keyword
+// and operator).
 //
 // Checks: MakeIL succeeds exactly when no error is recorded; every position it reports is a
 // line:column inside the text; the intermediate program has its root `program` with `types`
 // last; and a second parse of the same text gives the same result (no state leaks from one
 // MakeIL to the next).
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -49,7 +52,7 @@ void CheckPositions(const pt::TfsXMLItem* root, int lines) {
     }
 }
 
-Outcome Parse(const std::string& text) {
+Outcome Parse(const std::string& text, const char* language) {
     pt::TfsILOwnerData owner;
     // The first few units are the input itself, later ones empty: enough to reach nested
     // parsers without multiplying the cost of every input.
@@ -58,7 +61,7 @@ Outcome Parse(const std::string& text) {
         return ++units <= 3 ? text : std::string();
     };
     pt::TfsILParser parser(owner);
-    parser.SelectLanguage("PascalScript");
+    parser.SelectLanguage(language);
     Outcome o;
     o.ok = parser.MakeIL(text);
     o.errorText = owner.errorText;
@@ -68,24 +71,17 @@ Outcome Parse(const std::string& text) {
     return o;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 64 * 1024) return 0;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    int lines = 1;
-    for (char c : text) lines += c == '\n';
-
+void CheckParse(const std::string& text, int lines, const char* language) {
     Outcome first;
     try {
-        first = Parse(text);
+        first = Parse(text, language);
     } catch (const pt::EScriptError& e) {
         // Documented: a character code beyond 32 bits, and an unknown language named by a
         // "#language" directive.
         const std::string& m = e.message(); // may hold NUL bytes of the input
         PT_FUZZ_CHECK(e.className() == pt::kEConvertError ||
                       (m.starts_with("Language '") && m.ends_with("' not found")));
-        return 0;
+        return;
     }
     if (first.ok) {
         PT_FUZZ_CHECK(first.errorText.empty());
@@ -99,11 +95,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PT_FUZZ_CHECK(IsPosition(first.errorLocation, lines));
     }
 
-    const Outcome second = Parse(text);
+    const Outcome second = Parse(text, language);
     PT_FUZZ_CHECK(second.ok == first.ok);
     PT_FUZZ_CHECK(second.errorText == first.errorText);
     PT_FUZZ_CHECK(second.errorLocation == first.errorLocation);
     PT_FUZZ_CHECK(second.errorUnit == first.errorUnit);
     PT_FUZZ_CHECK(second.il == first.il);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 64 * 1024) return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // Lines of the text as the scanner counts them (LF ends a line) and as a unit's text is
+    // split (CR, LF or CR LF): the input is its own unit here, and units report positions in
+    // their own lines.
+    int lines = 1;
+    for (char c : text) lines += c == '\n';
+    lines = std::max(lines, static_cast<int>(pt::SplitLines(text).size()) + 1);
+
+    for (const char* language : {"PascalScript", "C++Script", "JScript", "BasicScript"})
+        CheckParse(text, lines, language);
     return 0;
 }

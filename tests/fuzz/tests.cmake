@@ -1,5 +1,6 @@
 # Fuzz targets: every tests/fuzz/fuzz_<name>.cpp defines LLVMFuzzerTestOneInput for one reader
-# of outside input, with seeds in tests/fuzz/corpus/<name>/.
+# of outside input, with seeds in tests/fuzz/corpus/<name>/ and an optional dictionary
+# tests/fuzz/<name>.dict.
 #
 # Always: fuzz_<name>_smoke, the target with the standalone driver (driver_main.cpp), and a
 # ctest entry that runs the seeds plus a few seconds of mutated inputs.
@@ -15,9 +16,14 @@ foreach(src ${PT_FUZZ_SOURCES})
   add_executable(${name}_smoke ${src} ${PT_FUZZ_DIR}/driver_main.cpp)
   target_link_libraries(${name}_smoke PRIVATE pipetask_core)
   target_include_directories(${name}_smoke PRIVATE ${PT_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/src)
+  # A target's dictionary, when it has one: tests/fuzz/<name>.dict.
+  set(dict_args)
+  if(EXISTS ${PT_FUZZ_DIR}/${target}.dict)
+    set(dict_args --dict ${PT_FUZZ_DIR}/${target}.dict)
+  endif()
   add_test(NAME ${name}_smoke
            COMMAND ${name}_smoke --runs 200000 --seconds ${PT_FUZZ_SMOKE_SECONDS} --seed 1
-                   ${PT_FUZZ_DIR}/corpus/${target})
+                   ${dict_args} ${PT_FUZZ_DIR}/corpus/${target})
   set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 120)
 endforeach()
 

@@ -1,4 +1,6 @@
 #include "ScriptConfig.h"
+#include "Signals.h"
+#include "Sources.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +36,25 @@ TEST(ScriptConfigTest, LanguagesByNameAndExtension) {
     EXPECT_FALSE(languageIndex("pascalscript")); // names are exact
 }
 
-TEST(ScriptConfigTest, TempFileHoldsContentAndIsRemoved) {
-    std::string path;
+TEST(ScriptConfigTest, PrivateDirHoldsTheRunsFilesAndGoesAwayWithThem) {
+    std::string dir;
     {
-        TempFile f("pipetask-test", ".ini", "content");
-        path = f.path();
-        std::ifstream in(path);
+        PrivateDir d;
+        dir = d.path();
+        struct stat st;
+        ASSERT_EQ(stat(dir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        writeWholeFile(dir + "/script.ini", "content");
+        std::ifstream in(dir + "/script.ini");
         std::stringstream ss;
         ss << in.rdbuf();
         EXPECT_EQ(ss.str(), "content");
-        EXPECT_EQ(path.substr(path.size() - 4), ".ini");
+        // An existing file is never written through.
+        EXPECT_THROW(writeWholeFile(dir + "/script.ini", "other"), IoError);
+        writeWholeFile(dir + "/lock", "");
     }
     struct stat st;
-    EXPECT_NE(stat(path.c_str(), &st), 0);
+    EXPECT_NE(stat(dir.c_str(), &st), 0);
 }
 
 } // namespace

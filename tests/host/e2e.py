@@ -16,7 +16,10 @@ import json
 import math
 import os
 import pty
+import pwd
 import select
+import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -45,6 +48,29 @@ class Ctx:
         self.src = args.source_dir
         self.real_plugin = os.path.join(os.path.dirname(args.pipetask), "libpipetask.so")
         self.tmp = tempfile.mkdtemp(prefix="pipetask-e2e-")
+        # The folders where the host could leave files; every run sees these, and cases
+        # check that they stay empty.
+        self.tmpdir = os.path.join(self.tmp, "tmpdir")
+        self.rundir = os.path.join(self.tmp, "rundir")
+        self.home = os.path.join(self.tmp, "home")
+        for d in (self.tmpdir, self.rundir, self.home):
+            os.mkdir(d)
+        self.env = dict(os.environ, TMPDIR=self.tmpdir, XDG_RUNTIME_DIR=self.rundir,
+                        HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+
+    def no_leftovers(self, what=""):
+        for d in (self.tmpdir, self.rundir, self.home):
+            left = []
+            for root, dirs, files in os.walk(d):
+                left += [os.path.join(root, n) for n in dirs + files]
+            if left:
+                raise AssertionError(f"{what}: files left behind: {left}")
+
+    def popen(self, *args, plugin="echo", **kw):
+        cmd = [self.pipetask] + list(args)
+        if plugin == "echo":
+            cmd += ["--plugin", self.echo]
+        return subprocess.Popen(cmd, env=self.env, **kw)
 
     def path(self, name, content=None):
         p = os.path.join(self.tmp, name)
@@ -57,11 +83,11 @@ class Ctx:
     def script(self, text="begin end.\n", name="s.pas"):
         return self.path(name, text)
 
-    def run(self, *args, input=None, plugin="echo", timeout=30):
-        cmd = [self.pipetask] + list(args)
+    def run(self, *args, input=None, plugin="echo", timeout=30, exe=None):
+        cmd = [exe or self.pipetask] + list(args)
         if plugin == "echo" and args and args[0] == "run":
             cmd += ["--plugin", self.echo]
-        p = subprocess.run(cmd, input=input, capture_output=True, timeout=timeout)
+        p = subprocess.run(cmd, input=input, capture_output=True, timeout=timeout, env=self.env)
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
     def echo_run(self, data, *extra, fmt=None, script=None):
@@ -97,7 +123,7 @@ def echo_jsonl_file(c):
             '42\n'
             '{"big":3000000000,"s":"caf\\u00e9"}\n')
     rc, out, err = c.echo_run(data)
-    eq(rc, 0, err)
+    eq(rc, 4, err)  # finished, with lines skipped
     eq(out, '{"t":21.5,"unit":"C","n":7}\n{"a":1}\n{"a":2,"b":null}\n'
             '{"big":3000000000,"s":"caf\u00e9"}\n')
     contains(err, "in.txt:4: skipped: invalid JSON")
@@ -108,7 +134,7 @@ def echo_jsonl_file(c):
 def echo_csv_file(c):
     data = "name,temp,ok\nprobe,21.5,1\n\"x,y\",\"7\",\n short \n"
     rc, out, err = c.echo_run(data, fmt="csv")
-    eq(rc, 0, err)
+    eq(rc, 4, err)
     eq(out, 'name,temp,ok\nprobe,21.5,1\n"x,y","7",\n')
     contains(err, "in.txt:4: skipped: expected 3 fields, found 1")
     rc, out, err = c.echo_run(data, "--output-format", "jsonl", fmt="csv")
@@ -119,7 +145,7 @@ def echo_csv_file(c):
 def echo_raw_file_and_garbage(c):
     data = b"t=21.5 h=40\r\n\xff\xfe binary\nlast line without break"
     rc, out, err = c.echo_run(data, fmt="raw")
-    eq(rc, 0, err)
+    eq(rc, 4, err)
     eq(out, "t=21.5 h=40\nlast line without break\n")
     contains(err, "in.txt:2: skipped: invalid UTF-8 at column 1")
 
@@ -128,7 +154,7 @@ def echo_raw_file_and_garbage(c):
 def echo_long_lines_are_skipped(c):
     data = '{"a":1}\n{"pad":"' + "x" * 5000 + '"}\n{"a":3}\n'
     rc, out, err = c.echo_run(data, "--max-line", "100")
-    eq(rc, 0, err)
+    eq(rc, 4, err)
     eq(out, '{"a":1}\n{"a":3}\n')
     contains(err, "in.txt:2: skipped: the line is longer than the limit")
 
@@ -195,7 +221,7 @@ def echo_reply_file_for_file_sources(c):
 def echo_failed_packets_and_stats(c):
     data = '{"a":1}\n{"fail":1}\n[{"a":2},{"discard":1}]\n{oops\n'
     rc, out, err = c.echo_run(data, "--stats")
-    eq(rc, 0, err)
+    eq(rc, 4, err)
     eq(out, '{"a":1}\n{"a":2}\n')
     contains(err, "stats: 3 packets, 4 rows in, 2 rows out")
     contains(err, "1 malformed lines skipped, 1 packets failed")
@@ -211,6 +237,193 @@ def echo_compile_error_exits_1(c):
     contains(err, "error: Echo. 3:7: ';' expected")
     contains(err, "pipetask: the script does not compile")
 
+
+# ---- exit codes, positions, signals, pipes, leftovers ------------------------------------
+
+@case
+def echo_exit_codes_tell_what_happened(c):
+    last = lambda err: lines_of(err)[-1]
+    table = [
+        ('{"a":1}\n{"b":2}\n', 0, None),
+        ('{"a":1}\n{"fail":1}\n{"fail":1}\n', 4,
+         "pipetask: finished with 2 packets failed at run time and 0 input lines skipped"),
+        ('{"a":1}\n{"error":"boom"}\n', 4,
+         "pipetask: finished with 1 packet failed at run time and 0 input lines skipped"),
+        ('oops\n{"a":1}\n', 4,
+         "pipetask: finished with 0 packets failed at run time and 1 input line skipped"),
+    ]
+    for data, code, tail in table:
+        rc, out, err = c.echo_run(data)
+        eq(rc, code, f"{data!r}: {err}")
+        if tail:
+            eq(last(err), tail, data)
+    c.no_leftovers("after runs")
+
+
+@case
+def echo_errors_name_the_input_line_and_repeats_collapse(c):
+    data = '{"a":1}\n' + '{"error":"Division by zero"}\n' * 1000 + '{"error":"other"}\n{"x":1}\n'
+    rc, out, err = c.echo_run(data)
+    eq(rc, 4, err)
+    err = err.replace(c.tmp + "/", "")
+    eq(out, '{"a":1}\n{"x":1}\n')
+    errs = [l for l in lines_of(err) if "error:" in l or "repeated" in l]
+    eq(errs, ["in.txt:2: error: Echo. Division by zero",
+              "in.txt:1001: ... repeated 999 times",
+              "in.txt:1002: error: Echo. other"])
+    # Malformed lines collapse the same way; different reasons stay apart.
+    rc, out, err = c.echo_run("x\n" * 500 + "[1]\n")
+    eq(rc, 4, err)
+    err = err.replace(c.tmp + "/", "")
+    skipped = [l for l in lines_of(err) if l.startswith("in.txt:")]
+    eq(len(skipped), 3, err)
+    contains(skipped[0], "in.txt:1: skipped: invalid JSON")
+    eq(skipped[1], "in.txt:500: ... repeated 499 times")
+    contains(skipped[2], "in.txt:501: skipped: element 0 of the array is not an object")
+
+
+def wait_for_lines(stream, n, timeout=20):
+    """Reads (unbuffered) until n lines arrived; answers them."""
+    fd = stream.fileno()
+    buf = b""
+    deadline = time.time() + timeout
+    while buf.count(b"\n") < n and time.time() < deadline:
+        r, _, _ = select.select([fd], [], [], 0.5)
+        if r:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            buf += chunk
+    return buf.decode().splitlines()
+
+
+@case
+def echo_signals_finish_the_packet_and_clean_up(c):
+    for sig, code in [(signal.SIGINT, 130), (signal.SIGTERM, 143)]:
+        p = c.popen("run", "--script", c.script(), "--stats=json", stdin=subprocess.PIPE,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            p.stdin.write(b'{"n":1}\n{"n":2}\n')
+            p.stdin.flush()
+            eq(len(wait_for_lines(p.stdout, 2)), 2, "rows before the signal")
+            # A packet in hand when the signal comes is finished and written.
+            p.stdin.write(b'{"sleep":400,"n":3}\n')
+            p.stdin.flush()
+            time.sleep(0.15)
+            p.send_signal(sig)
+            out, err = p.communicate(timeout=20)
+        finally:
+            if p.poll() is None:
+                p.kill()
+        err = err.decode()
+        eq(p.returncode, code, err)
+        eq(lines_of(out.decode()), ['{"sleep":400,"n":3}'])
+        contains(err, "info: Echo. unloading")           # UNLOAD was sent
+        stats = json.loads(lines_of(err)[-1])
+        eq((stats["packets"], stats["rows_out"]), (3, 3))
+        c.no_leftovers(f"after {sig.name}")
+
+
+@case
+def echo_second_sigint_ends_at_once(c):
+    p = c.popen("run", "--script", c.script(), stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        p.stdin.write(b'{"sleep":20000}\n')
+        p.stdin.flush()
+        time.sleep(0.5)
+        p.send_signal(signal.SIGINT)
+        time.sleep(0.2)
+        p.send_signal(signal.SIGINT)
+        p.communicate(timeout=5)  # well before the packet in hand would end
+    finally:
+        if p.poll() is None:
+            p.kill()
+    eq(p.returncode, 130)
+    c.no_leftovers("after a second SIGINT")
+
+
+@case
+def echo_closed_output_ends_quietly(c):
+    data = "".join('{"i":%d,"pad":"%s"}\n' % (i, "x" * 100) for i in range(100000))
+    inp = c.path("big.jsonl", data)
+    p = c.popen("run", "--script", c.script(), "--input", inp,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    first = p.stdout.readline()
+    p.stdout.close()  # like `| head -1`
+    err = p.stderr.read().decode()
+    p.wait(timeout=30)
+    contains(first.decode(), '"i":0')
+    eq(p.returncode, 0, err)
+    if "Broken pipe" in err or "cannot write" in err:
+        raise AssertionError("a closed output was reported:\n" + err)
+    c.no_leftovers("after a closed output")
+
+
+@case
+def echo_inline_script_and_script_from_stdin(c):
+    # -e hands the text to the plug-in as the configured script.
+    rc, out, err = c.run("run", "-e", "begin COMPILE-ERROR end.", input=b'{"a":1}\n')
+    eq(rc, 1, err)
+    rc, out, err = c.run("run", "-e", "begin end.", "-l", "JScript", "-q", input=b'{"a":1}\n')
+    eq((rc, out), (0, '{"a":1}\n'), err)
+    rc, out, err = c.run("run", "-e", "x", "-l", "Cobol", input=b"")
+    eq(rc, 2, err)
+    # --script - reads the script from standard input; the data comes from --input.
+    inp = c.path("d.jsonl", '{"a":1}\n')
+    rc, out, err = c.run("run", "--script", "-", "-i", inp, input=b"begin COMPILE-ERROR end.\n")
+    # (PascalScript unless --language says otherwise, as for -e)
+    eq(rc, 1, err)
+    rc, out, err = c.run("run", "-s", "-", "-i", inp, input=b"begin end.\n")
+    eq((rc, out), (0, '{"a":1}\n'), err)
+    c.no_leftovers()
+
+
+@case
+def script_inline_expression(c):
+    need_script_runtime(c)
+    # A PascalScript text without a main block is the body of one; a full program stays as is.
+    for text in ("SetVariable('f', GetVariable('c') * 1.8 + 32);",
+                 "begin SetVariable('f', GetVariable('c') * 1.8 + 32) END.  "):
+        rc, out, err = c.run("run", "-q", "-e", text, input=b'{"c":21.5}\n', plugin=None)
+        eq((rc, out), (0, '{"c":21.5,"f":70.7}\n'), err)
+    c.no_leftovers()
+
+
+@case
+def echo_several_inputs_in_order_with_short_options(c):
+    a = c.path("a.csv", "x,y\n1,2\n3,4\n")
+    b = c.path("b.csv", "y,x\n5,6\nbad,\"\n")  # its own header; a broken last line
+    outp = c.path("out.csv")
+    rc, out, err = c.run("run", "-s", c.script(), "-i", a, "-i", b, "-f", "csv",
+                         "-o", outp, "-q", "--stats=json")
+    eq(rc, 4, err)
+    eq(open(outp).read(), "x,y\n1,2\n3,4\n6,5\n")
+    contains(err, b + ":3: skipped:")
+    stats = json.loads([l for l in lines_of(err) if l.startswith("{")][0])
+    eq((stats["packets"], stats["rows_out"], stats["malformed_lines"]), (3, 3, 1))
+    if "info:" in err:
+        raise AssertionError("-q left information lines:\n" + err)
+
+
+@case
+def script_runtime_errors_are_counted_and_located(c):
+    need_script_runtime(c)
+    inp = c.path("d.jsonl", "".join('{"a":%d}\n' % (i % 4) for i in range(1, 401)))
+    rc, out, err = c.run("run", "-e", "begin SetVariable('b', 12 div GetVariable('a')); end.",
+                         "-i", inp, "-q", plugin=None)
+    eq(rc, 4, err)
+    err = err.replace(c.tmp + "/", "")
+    eq(len(lines_of(out)), 300)
+    errs = lines_of(err)
+    # Every fourth row divides by zero: each failure is reported with its line (they are
+    # not consecutive duplicates of each other only when the position differs, which is why
+    # the text is compared without it).
+    contains(errs[0], "d.jsonl:4: error: ")
+    contains(errs[0], "Division by zero")
+    eq(errs[1], "d.jsonl:400: ... repeated 99 times")
+    eq(errs[-1], "pipetask: finished with 100 packets failed at run time and 0 input lines skipped")
+    c.no_leftovers()
 
 # ---- TCP and serial ----------------------------------------------------------------------
 
@@ -244,7 +457,7 @@ def echo_tcp_connect_with_replies(c):
     t.start()
     rc, out, err = c.run("run", "--script", c.script(), "--input", f"tcp://127.0.0.1:{port}")
     t.join()
-    eq(rc, 0, err)
+    eq(rc, 4, err)  # the cut line counts as skipped
     eq(got["reply"], b"hello")
     eq(lines_of(out), ['{"n":1,"send":"hello"}', '{"n":2}', '{"n":3}'])
     contains(err, f"tcp://127.0.0.1:{port}:4: skipped: the input ended in the middle of the line")
@@ -326,6 +539,437 @@ def echo_serial_replies_reach_the_device(c):
     eq(p.returncode, 0, err.decode())
 
 
+# ---- MQTT, with a real broker ------------------------------------------------------------
+
+MOSQUITTO = "/usr/sbin/mosquitto"
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Broker:
+    """A mosquitto broker on a free loopback port for the life of a case."""
+
+    def __init__(self, c, persistent=False, passwords=None, tls=None):
+        if not os.path.exists(MOSQUITTO):
+            raise Skip(f"{MOSQUITTO} is not installed (Debian package mosquitto)")
+        self.port = free_port()
+        self.dir = os.path.join(c.tmp, f"broker-{self.port}")
+        os.mkdir(self.dir)
+        # Run as ourselves: as root, mosquitto would switch to its own user, which cannot
+        # read this case's folder.
+        conf = [f"listener {self.port} 127.0.0.1", "max_queued_messages 1000000",
+                "max_inflight_messages 100", f"user {pwd.getpwuid(os.getuid()).pw_name}"]
+        if persistent:
+            conf += ["persistence true", f"persistence_location {self.dir}/"]
+        if tls:
+            conf += [f"cafile {tls['ca']}", f"certfile {tls['cert']}", f"keyfile {tls['key']}"]
+        if passwords:
+            pw = os.path.join(self.dir, "passwords")
+            with open(pw, "w") as f:
+                for user, password in passwords.items():
+                    f.write(f"{user}:{password}\n")
+            subprocess.run(["mosquitto_passwd", "-U", pw], check=True, capture_output=True)
+            conf += ["allow_anonymous false", f"password_file {pw}"]
+        else:
+            conf += ["allow_anonymous true"]
+        self.conf = os.path.join(self.dir, "mosquitto.conf")
+        with open(self.conf, "w") as f:
+            f.write("\n".join(conf) + "\n")
+        self.proc = None
+        self.start()
+
+    def start(self):
+        self.log = open(os.path.join(self.dir, "log"), "ab")
+        self.proc = subprocess.Popen([MOSQUITTO, "-c", self.conf], stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("the broker did not start")
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+        self.proc = None
+
+    def url(self, topic, **opts):
+        q = "&".join(f"{k}={v}" for k, v in opts.items())
+        return f"mqtt://127.0.0.1:{self.port}/{topic}" + (f"?{q}" if q else "")
+
+
+class Running:
+    """A pipetask process whose standard error is collected by a thread."""
+
+    def __init__(self, c, *args, ready=None, plugin="echo", stdin=None):
+        self.p = c.popen(*args, plugin=plugin, stdin=stdin or subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.err = []
+        self.ready = threading.Event()
+        self.out = []
+
+        def pump_err():
+            for line in self.p.stderr:
+                line = line.decode()
+                self.err.append(line)
+                if ready and ready in line:
+                    self.ready.set()
+
+        def pump_out():
+            for line in self.p.stdout:
+                self.out.append(line.decode())
+
+        self.threads = [threading.Thread(target=pump_err, daemon=True),
+                        threading.Thread(target=pump_out, daemon=True)]
+        for t in self.threads:
+            t.start()
+        if ready and not self.ready.wait(20):
+            self.p.kill()
+            raise AssertionError(f"never saw {ready!r}:\n" + "".join(self.err))
+
+    def stop(self, sig=signal.SIGTERM, timeout=20):
+        if self.p.poll() is None:
+            self.p.send_signal(sig)
+        try:
+            self.p.wait(timeout=timeout)
+        finally:
+            if self.p.poll() is None:
+                self.p.kill()
+        for t in self.threads:
+            t.join(5)
+        return self.p.returncode
+
+    def wait(self, timeout=60):
+        try:
+            self.p.wait(timeout=timeout)
+        finally:
+            if self.p.poll() is None:
+                self.p.kill()
+        for t in self.threads:
+            t.join(5)
+        return self.p.returncode
+
+    def stderr(self):
+        return "".join(self.err)
+
+
+def wait_until(cond, timeout=60, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if cond():
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def file_lines(path):
+    try:
+        with open(path) as f:
+            return [l for l in f.read().split("\n") if l]
+    except FileNotFoundError:
+        return []
+
+
+SUBSCRIBED = "info: subscribed to"
+
+
+@case
+def mqtt_rows_in_and_out_with_replies(c):
+    b = Broker(c)
+    out_rows = c.path("rows.jsonl")
+    out_packets = c.path("packets.txt")
+    replies = c.path("replies.txt")
+    rows = Running(c, "run", "-s", c.script(), "-i", b.url("out/rows"), "-o", out_rows,
+                   ready=SUBSCRIBED)
+    packets = Running(c, "run", "-s", c.script(), "-i", b.url("out/packets"), "-f", "raw",
+                      "-o", out_packets, ready=SUBSCRIBED)
+    reps = Running(c, "run", "-s", c.script(), "-i", b.url("replies/#"), "-f", "raw",
+                   "-o", replies, ready=SUBSCRIBED)
+    # The processor: rows in from a wildcard subscription, out per row and per packet.
+    proc = Running(c, "run", "-s", c.script(), "-i", b.url("in/+", qos=1),
+                   "-o", b.url("out/rows", qos=1), "--reply", b.url("replies/x"),
+                   ready=SUBSCRIBED)
+    proc2 = Running(c, "run", "-s", c.script(), "-i", b.url("in/+", qos=1),
+                    "-o", b.url("out/packets", per="packet"), ready=SUBSCRIBED)
+    data = '{"a":1}\n{"a":2,"send":"pong"}\n[{"a":3},{"a":4}]\n'
+    rc, out, err = c.run("run", "-s", c.script(), "-i", c.path("d.jsonl", data),
+                         "-o", b.url("in/dev1", qos=1, per="packet"))
+    eq(rc, 0, err)
+    wait_until(lambda: len(file_lines(out_rows)) >= 4 and len(file_lines(out_packets)) >= 3
+               and len(file_lines(replies)) >= 1, 30, "rows, packets and replies")
+    for r in (proc, proc2, rows, packets, reps):
+        eq(r.stop(), 143, r.stderr())
+    eq(file_lines(out_rows), ['{"a":1}', '{"a":2,"send":"pong"}', '{"a":3}', '{"a":4}'])
+    eq(file_lines(out_packets), ['{"a":1}', '{"a":2,"send":"pong"}', '[{"a":3},{"a":4}]'])
+    eq(file_lines(replies), ["pong"])
+    c.no_leftovers()
+
+
+@case
+def mqtt_qos1_loses_nothing_across_a_broker_restart(c):
+    b = Broker(c, persistent=True)
+    n = 2000
+    outp = c.path("out.jsonl")
+    sub = Running(c, "run", "-s", c.script(), "-i", b.url("in", qos=1, client="e2e-sub"),
+                  "-o", outp, ready=SUBSCRIBED)
+    # A publisher slowed down by the stand-in plug-in (1 ms a row), so that the restart
+    # falls in the middle of the stream.
+    data = "".join('{"i":%d,"sleep":1}\n' % i for i in range(n))
+    pub = Running(c, "run", "-s", c.script(), "-i", c.path("d.jsonl", data),
+                  "-o", b.url("in", qos=1, client="e2e-pub"))
+    wait_until(lambda: len(file_lines(outp)) >= 200, 30, "the first rows")
+    b.stop()
+    time.sleep(0.5)
+    b.start()
+    eq(pub.wait(120), 0, pub.stderr())
+    wait_until(lambda: len(set(file_lines(outp))) >= n, 120, "every row after the restart")
+    eq(sub.stop(), 143, sub.stderr())
+    got = [json.loads(l)["i"] for l in file_lines(outp)]
+    eq(sorted(set(got)), list(range(n)), "every message arrived")  # duplicates are allowed
+    contains(sub.stderr(), "reconnect")
+
+
+@case
+def mqtt_shared_subscription_splits_a_stream(c):
+    b = Broker(c)
+    n = 10000
+    outs = [c.path("a.jsonl"), c.path("b.jsonl")]
+    workers = [Running(c, "run", "-s", c.script(), "-i",
+                       b.url("$share/workers/in", qos=1, client=f"w{k}"), "-o", outs[k],
+                       ready=SUBSCRIBED) for k in range(2)]
+    data = "".join('{"i":%d}\n' % i for i in range(n))
+    rc, out, err = c.run("run", "-s", c.script(), "-i", c.path("d.jsonl", data),
+                         "-o", b.url("in", qos=1), timeout=120)
+    eq(rc, 0, err)
+    wait_until(lambda: sum(len(file_lines(o)) for o in outs) >= n, 60, "the whole stream")
+    for w in workers:
+        eq(w.stop(), 143, w.stderr())
+    parts = [[json.loads(l)["i"] for l in file_lines(o)] for o in outs]
+    eq(sorted(parts[0] + parts[1]), list(range(n)), "each message processed exactly once")
+    if not parts[0] or not parts[1]:
+        raise AssertionError(f"one worker got nothing: {len(parts[0])} / {len(parts[1])}")
+
+
+@case
+def mqtt_bad_brokers_and_messages(c):
+    b = Broker(c, passwords={"alice": "secret"})
+    s = c.script()
+    # Nobody listens: retries, then gives up after --retry with exit 3.
+    dead = f"mqtt://127.0.0.1:{free_port()}/in"
+    t = time.time()
+    rc, out, err = c.run("run", "-s", s, "-i", dead, "--retry", "1")
+    eq(rc, 3, err)
+    contains(err, f"pipetask: cannot connect to {dead}")
+    # Wrong credentials: one clear line, exit 3; the password is never shown.
+    for url in (b.url("in").replace("//", "//alice:wrong@"), b.url("in")):
+        rc, out, err = c.run("run", "-s", s, "-i", url)
+        eq(rc, 3, err)
+        contains(err, "refused the connection")
+        eq(len(lines_of(err)), 1, err)
+        if "wrong" in err:
+            raise AssertionError("the password was shown:\n" + err)
+    # Malformed locations are usage errors.
+    for url in ("mqtt://127.0.0.1/", "mqtt://127.0.0.1:99999/x", "mqtt://h/a#b",
+                "mqtt://h/x?qos=7", b"mqtt://h/caf\xff".decode("utf-8", "surrogateescape")):
+        rc, out, err = c.run("run", "-s", s, "-i", url)
+        eq(rc, 2, f"{url!r}: {err}")
+    # Good credentials from the environment; a message over --max-line is skipped with its
+    # position; a SIGTERM while the broker is away ends the run.
+    c.env["PIPETASK_MQTT_USER"] = "alice"
+    c.env["PIPETASK_MQTT_PASSWORD"] = "secret"
+    outp = c.path("out.jsonl")
+    sub = Running(c, "run", "-s", s, "-i", b.url("in"), "--max-line", "100", "-o", outp,
+                  ready=SUBSCRIBED)
+    data = '{"a":1}\n{"pad":"%s"}\n{"a":3}\n' % ("x" * 500)
+    rc, out, err = c.run("run", "-s", s, "-i", c.path("d.jsonl", data), "-o", b.url("in"))
+    eq(rc, 0, err)
+    wait_until(lambda: len(file_lines(outp)) >= 2, 30, "the rows")
+    b.stop()
+    wait_until(lambda: "reconnecting" in sub.stderr(), 30, "the reconnect")
+    eq(sub.stop(), 143, sub.stderr())
+    eq(file_lines(outp), ['{"a":1}', '{"a":3}'])
+    contains(sub.stderr(), f"mqtt://127.0.0.1:{b.port}/in message 2: skipped: ")
+    c.no_leftovers()
+
+
+def mqtt_read_packet(conn):
+    """One MQTT control packet: (type byte, body)."""
+    def read(n):
+        got = b""
+        while len(got) < n:
+            chunk = conn.recv(n - len(got))
+            if not chunk:
+                raise EOFError
+            got += chunk
+        return got
+    first = read(1)[0]
+    length, mult = 0, 1
+    while True:
+        b = read(1)[0]
+        length += (b & 127) * mult
+        mult *= 128
+        if b < 128:
+            break
+    return first, read(length)
+
+
+def mqtt_publish_packet(topic, payload):
+    body = len(topic).to_bytes(2, "big") + topic + payload
+    assert len(body) < 128
+    return bytes([0x30, len(body)]) + body
+
+
+@case
+def mqtt_connection_dropped_in_the_middle_of_a_message(c):
+    # A stand-in broker that speaks just enough MQTT: the first connection ends in the
+    # middle of a PUBLISH, the second delivers one more message.
+    srv = socket.socket()
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(2)
+    port = srv.getsockname()[1]
+
+    def serve():
+        for payload, cut in ((b'{"a":2}', True), (b'{"a":3}', False)):
+            conn, _ = srv.accept()
+            try:
+                kind, _ = mqtt_read_packet(conn)          # CONNECT
+                conn.sendall(b"\x20\x02\x00\x00")         # CONNACK, accepted
+                kind, body = mqtt_read_packet(conn)       # SUBSCRIBE
+                conn.sendall(b"\x90\x03" + body[:2] + b"\x00")  # SUBACK, QoS 0
+                if cut:
+                    conn.sendall(mqtt_publish_packet(b"in", b'{"a":1}'))
+                    conn.sendall(mqtt_publish_packet(b"in", payload)[:6])
+                    time.sleep(0.2)
+                    conn.close()
+                else:
+                    conn.sendall(mqtt_publish_packet(b"in", payload))
+                    time.sleep(30)
+            except (EOFError, OSError):
+                pass
+
+    threading.Thread(target=serve, daemon=True).start()
+    outp = c.path("out.jsonl")
+    sub = Running(c, "run", "-s", c.script(), "-i", f"mqtt://127.0.0.1:{port}/in", "-o", outp,
+                  ready=SUBSCRIBED)
+    wait_until(lambda: len(file_lines(outp)) >= 2, 30, "the rows of both connections")
+    eq(sub.stop(), 143, sub.stderr())
+    eq(file_lines(outp), ['{"a":1}', '{"a":3}'])
+    contains(sub.stderr(), f"warning: lost the connection to mqtt://127.0.0.1:{port}/in")
+    contains(sub.stderr(), "info: reconnected")
+
+
+def make_certificates(c):
+    """A CA and a server certificate for 127.0.0.1, made with the openssl tool."""
+    if not shutil.which("openssl"):
+        raise Skip("openssl is not installed")
+    d = os.path.join(c.tmp, "certs")
+    os.mkdir(d)
+    p = lambda n: os.path.join(d, n)
+    run = lambda *a: subprocess.run(["openssl", *a], check=True, capture_output=True)
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=test CA",
+        "-keyout", p("ca.key"), "-out", p("ca.pem"))
+    run("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+        "-keyout", p("server.key"), "-out", p("server.csr"))
+    with open(p("ext"), "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1\n")
+    run("x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+        "-CAcreateserial", "-days", "2", "-extfile", p("ext"), "-out", p("server.pem"))
+    return {"ca": p("ca.pem"), "cert": p("server.pem"), "key": p("server.key")}
+
+
+@case
+def mqtt_over_tls(c):
+    certs = make_certificates(c)
+    b = Broker(c, tls=certs)
+    url = lambda topic, **o: b.url(topic, **o).replace("mqtt://", "mqtts://")
+    outp = c.path("out.jsonl")
+    sub = Running(c, "run", "-s", c.script(), "-i", url("in", cafile=certs["ca"]), "-o", outp,
+                  ready=SUBSCRIBED)
+    rc, out, err = c.run("run", "-s", c.script(), "-i", c.path("d.jsonl", '{"a":1}\n'),
+                         "-o", url("in", cafile=certs["ca"], qos=1))
+    eq(rc, 0, err)
+    wait_until(lambda: len(file_lines(outp)) >= 1, 30, "the row over TLS")
+    eq(sub.stop(), 143, sub.stderr())
+    eq(file_lines(outp), ['{"a":1}'])
+    # A broker whose certificate the system does not trust is not talked to.
+    rc, out, err = c.run("run", "-s", c.script(), "-i", url("in"), "--retry", "0")
+    eq(rc, 3, err)
+    contains(err, "cannot connect to mqtts://127.0.0.1:")
+    contains(err, "TLS")
+
+
+@case
+def mqtt_no_message_is_acknowledged_before_its_rows_are_written(c):
+    b = Broker(c)
+    url = b.url("in", qos=1, client="e2e-ack")
+    first, second = c.path("first.jsonl"), c.path("second.jsonl")
+    sub = Running(c, "run", "-s", c.script(), "-i", url, "-o", first, ready=SUBSCRIBED)
+    rc, out, err = c.run("run", "-s", c.script(), "-i",
+                         c.path("d.jsonl", '{"sleep":3000,"v":1}\n'), "-o", b.url("in", qos=1))
+    eq(rc, 0, err)
+    time.sleep(1)            # the message is in hand, its row not yet written
+    sub.p.kill()             # a crash: no acknowledgement may have gone out
+    sub.wait(10)
+    eq(file_lines(first), [])
+    again = Running(c, "run", "-s", c.script(), "-i", url, "-o", second, ready=SUBSCRIBED)
+    wait_until(lambda: file_lines(second), 30, "the message again")
+    eq(again.stop(), 143, again.stderr())
+    eq(file_lines(second), ['{"sleep":3000,"v":1}'])
+
+# ---- install and package -----------------------------------------------------------------
+
+@case
+def package_installs_into_a_temporary_root(c):
+    build = os.path.dirname(os.path.abspath(c.pipetask))
+    cpack = shutil.which("cpack")
+    if not cpack or not shutil.which("dpkg-deb"):
+        raise Skip("cpack or dpkg-deb is not installed")
+    out = os.path.join(c.tmp, "pkg")
+    p = subprocess.run([cpack, "-G", "DEB", "-B", out], cwd=build, capture_output=True,
+                       timeout=600)
+    eq(p.returncode, 0, p.stdout.decode() + p.stderr.decode())
+    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+    eq(len(debs), 1, str(os.listdir(out)))
+    root = os.path.join(c.tmp, "root")
+    subprocess.run(["dpkg-deb", "-x", os.path.join(out, debs[0]), root], check=True)
+    usr = os.path.join(root, "usr")
+    found = set()
+    for d, _, files in os.walk(usr):
+        found |= {os.path.relpath(os.path.join(d, f), usr) for f in files}
+    for want in ("bin/pipetask", "include/pipetask/pipetask.h",
+                 "share/bash-completion/completions/pipetask",
+                 "share/pipetask/examples/convert.pas"):
+        if want not in found:
+            raise AssertionError(f"{want} is not in the package: {sorted(found)}")
+    libs = [f for f in found if f.endswith("/libpipetask.so")]
+    pcs = [f for f in found if f.endswith("pkgconfig/pipetask.pc")]
+    eq((len(libs), len(pcs)), (1, 1), str(sorted(found)))
+    pc = open(os.path.join(usr, pcs[0])).read()
+    contains(pc, "prefix=/usr")
+    if shutil.which("help2man"):
+        if "share/man/man1/pipetask.1" not in found:
+            raise AssertionError(f"no man page: {sorted(found)}")
+    # The installed executable finds the installed plug-in and runs an example.
+    ex = os.path.join(usr, "share/pipetask/examples")
+    rc, out_, err = c.run("run", "-s", os.path.join(ex, "threshold.pas"),
+                          "-i", os.path.join(ex, "threshold.jsonl"), plugin=None,
+                          exe=os.path.join(usr, "bin/pipetask"))
+    if "does not run scripts" in err:
+        raise Skip(err)
+    eq(rc, 0, err)
+    if not lines_of(out_):
+        raise AssertionError("no rows from the installed pipetask:\n" + err)
+
 # ---- usage and failures ------------------------------------------------------------------
 
 @case
@@ -333,7 +977,11 @@ def usage_and_io_errors(c):
     s = c.script()
     table = [
         (["run", "--script", s, "--bogus"], 2, "--bogus"),
-        (["run"], 2, "give either --script FILE or --config INI"),
+        (["run"], 2, "give one of --script FILE, --expr TEXT or --config INI"),
+        (["run", "-e", "begin end.", "--script", s], 2, "excludes"),
+        (["run", "--script", "-"], 2, "--script - reads the script from standard input"),
+        (["run", "--script", s, "-i", "-", "-i", "-"], 2, "standard input can be read only once"),
+        (["run", "--script", s, "--stats=xml"], 2, "--stats"),
         (["run", "--script", s, "--format", "xml"], 2, "unknown format 'xml'"),
         (["run", "--script", c.path("a.txt", "x")], 2, "cannot tell the language"),
         (["run", "--script", s, "--language", "Cobol"], 2, "unknown language 'Cobol'"),
@@ -397,9 +1045,40 @@ def check_reports_exact_positions(c):
 
 
 @case
+def check_reports_positions_in_every_language(c):
+    table = [
+        ("s.cpp", "int a, b;\n{\n  a = 1\n  b = 2;\n}\n", "s.cpp:4:3: ';' expected"),
+        ("s.cpp", "{\n  If (a) a = 1;\n}\n", "s.cpp:2:10: ';' expected"),
+        ("s.cpp", "{\n  y = 1;\n}\n", "s.cpp:2:4: Undeclared identifier: 'y'"),
+        ("s.js", "for (;;) x = 1;\n", "s.js:1:7: Expression expected"),
+        ("s.js", "try { x = 1; }\ncatch { }\n", "s.js:2:1: 'FINALLY' or 'EXCEPT' expected"),
+        ("s.pas", "#language JScript\nif x == 1 y = 2;\n", "s.pas:2:4: '(' expected"),
+        ("s.vb", "x = 1\nIf x Then\n  y = 2\nEnd\n", "s.vb:4:4: 'IF' expected"),
+        ("s.vb", "For i = 1 To 2\n  x = 1\n", "s.vb:3:1: 'NEXT' expected"),
+    ]
+    for name, text, expected in table:
+        s = c.script(text, name)
+        rc, out, err = c.run("check", s)
+        eq(rc, 1, err)
+        eq(lines_of(err), [os.path.join(c.tmp, expected)])
+    # Undeclared names are global variants in JScript and BasicScript; --language overrides the
+    # extension.
+    for name, text, args in [("ok.js", "x = 1; Print = x;\n", []), ("ok.vb", "x = 1 : y = x\n", []),
+                             ("ok.txt", "int x;\n{ x = 0x10; }\n", ["--language", "C++Script"])]:
+        rc, out, err = c.run("check", c.script(text, name), *args)
+        eq((rc, out), (0, "Compiled OK\n"), err)
+    rc, out, err = c.run("il", c.script("{ x++; }\n", "il.cpp"), plugin=None)
+    eq(rc, 0, err)
+    contains(out, '<modificator text="+"')
+    rc, out, err = c.run("il", c.script("For i = 1 To 2 Step 2\nNext\n", "il.vb"), plugin=None)
+    eq(rc, 0, err)
+    contains(out, '<vbforstmt')
+
+
+@case
 def examples_compile(c):
     for name in sorted(os.listdir(os.path.join(c.src, "examples"))):
-        if name.endswith(".pas"):
+        if name.endswith((".pas", ".cpp", ".js", ".vb")):
             rc, out, err = c.run("check", example(c, name), plugin=None)
             eq((rc, out), (0, "Compiled OK\n"), f"{name}: {err}")
 
@@ -479,6 +1158,33 @@ def script_raw_key_value_parser(c):
     eq(rc, 0, err)
     first = json.loads(lines_of(out)[0])
     eq(first, {"station": "north", "temp": "21.5", "hum": "40"})
+
+
+@case
+def script_examples_give_the_same_output_in_every_language(c):
+    need_script_runtime(c)
+    runs = [("average", "average.jsonl", []), ("convert", "convert.jsonl", []),
+            ("threshold", "threshold.jsonl", ["--events", "EVENTS"]),
+            ("keyvalue", "keyvalue.txt", ["--format", "raw", "--output-format", "jsonl"])]
+    for name, data, args in runs:
+        results = {}
+        for ext, language in [("pas", "PascalScript"), ("cpp", "C++Script"), ("js", "JScript"),
+                              ("vb", "BasicScript")]:
+            # Events go to a file of their own: on a shared stream their place among the rows
+            # depends on when the host fetched them.
+            events = c.path(f"events.{ext}", "")
+            rc, out, err = c.run("run", "--script", example(c, f"{name}.{ext}"),
+                                 "--input", example(c, data),
+                                 *[events if a == "EVENTS" else a for a in args], plugin=None)
+            eq(rc, 0, err)
+            with open(events) as f:
+                event_lines = f.read()
+            # The log names the language once; everything else is the same.
+            results[ext] = (out, event_lines, err.replace(f'"{language}"', '"LANGUAGE"'))
+        if not results["pas"][0] or (name == "threshold" and "OVERHEAT" not in results["pas"][1]):
+            raise AssertionError(f"{name}: no output")
+        for ext in ("cpp", "js", "vb"):
+            eq(results[ext], results["pas"], f"{name}.{ext} against {name}.pas")
 
 
 @case

@@ -9,6 +9,9 @@
  *   log       an info line with the text, delivered through the host window at once
  *   queue     an info line with the text, left for GetLogEx (the host is told by 0x0711)
  *   fail      the packet answers -3
+ *   error     an error line with the text, and the row is dropped while the packet answers 0
+ *             (as the real module does when a script fails at run time)
+ *   sleep     waits that many milliseconds first (a packet in hand for signal tests)
  * A configured script (the INI file's Script value) containing COMPILE-ERROR does not compile:
  * the first packet logs "3:7: ';' expected" as an error and every packet answers -4.
  */
@@ -17,6 +20,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default"))) PT_STDCALL
 
@@ -203,6 +207,12 @@ static int handleRow(PtParamsList* in, int32_t from, int32_t to, int rowNo) {
         const char* name = it->Name ? it->Name : "";
         textOf(&it->Value, text, sizeof text);
         if (strcmp(name, "fail") == 0) return PT_RESULT_EXCEPTION;
+        if (strcmp(name, "sleep") == 0 && it->Value.vt == PT_VAR_INTEGER)
+            usleep((useconds_t)it->Value.u.i32 * 1000u);
+        if (strcmp(name, "error") == 0) {
+            writeLog(PT_LOG_ERROR, text, 0);
+            return PT_RESULT_OK;
+        }
         if (strcmp(name, "discard") == 0) discard = 1;
         if (strcmp(name, "log") == 0) writeLog(PT_LOG_INFO, text, 0);
         if (strcmp(name, "queue") == 0) writeLog(PT_LOG_INFO, text, 1);

@@ -32,6 +32,14 @@ foreach(case ${PT_HOST_E2E_CASES})
                    --source-dir ${PROJECT_SOURCE_DIR}
                    ${case})
   set_tests_properties(host_e2e.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  if(case MATCHES "^package_")
+    # Packs what is built: everything, and nothing else may pack at the same time.
+    set_tests_properties(host_e2e.${case} PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  endif()
+  if(case MATCHES "^mqtt_")
+    # A broker restart and ten thousand messages on a loaded machine.
+    set_tests_properties(host_e2e.${case} PROPERTIES TIMEOUT 240)
+  endif()
 endforeach()
 
 # The script author's reference page must match what `pipetask catalogue` prints.
@@ -54,6 +62,7 @@ if(TARGET fuzz_host_formats)
   target_compile_options(pipetask_host_io_fuzz PRIVATE -fsanitize=fuzzer-no-link
                          -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_libraries(pipetask_host_io_fuzz PUBLIC simdjson::simdjson PkgConfig::SERIALPORT
+                        PkgConfig::MOSQUITTO
                         Threads::Threads ${CMAKE_DL_LIBS})
   target_link_libraries(fuzz_host_formats PRIVATE pipetask_host_io_fuzz)
 endif()

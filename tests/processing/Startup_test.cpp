@@ -23,7 +23,7 @@ std::vector<std::string> ModuleNames() {
 
 // Scripts observe this order: a name registered by several modules resolves to the last.
 TEST(Startup, RegistersModulesInTheDocumentedOrder) {
-    const std::vector<std::string> expected = {"TfsSysFunctions"};
+    const std::vector<std::string> expected = {"TfsSysFunctions", "fs_SysUtils"};
     EXPECT_EQ(ModuleNames(), expected);
 }
 
@@ -38,7 +38,8 @@ TEST(Startup, RunsOnceHoweverOftenCalled) {
 
 TEST(Startup, RegistersTheLanguages) {
     const auto names = LanguageNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), "PascalScript"), names.end());
+    for (const char* language : {"PascalScript", "C++Script", "JScript", "BasicScript"})
+        EXPECT_NE(std::find(names.begin(), names.end(), language), names.end()) << language;
 }
 
 } // namespace

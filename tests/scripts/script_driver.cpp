@@ -1,19 +1,21 @@
-// Runs one script file and checks it against the expectations written in its comments:
+// Runs one script file (language by extension: .pas, .cpp, .js, .vb) and checks it against the
+// expectations written in its comments ("'" in place of "//" in BasicScript):
 //
 //   // expect: text                 the next line the script prints with Print
 //   // expect error: 3:7: message    compiling fails with this position and message
 //   // expect runtime error: text    executing ends with this uncaught error message
+//   // expect exception: text        compiling ends with an exception whose message holds text
 //   // runs: N                       the compiled script is executed N times
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
 // basic type names and the element helpers when the global unit does not have them yet, and
 // the test classes of tests/support/ScriptTestClasses.h.
+#include "processing/Startup.h"
 #include "script/front/fs_iilparser.h"
-#include "value/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
-#include "processing/Startup.h"
 #include "support/ScriptTestClasses.h"
+#include "value/fs_errors.h"
 
 #include <fstream>
 #include <iostream>
@@ -34,6 +36,7 @@ struct Expectations {
     std::vector<std::string> output;
     std::string compileError;
     std::string runtimeError;
+    std::string exception;
     int runs = 1;
 };
 
@@ -41,10 +44,16 @@ Expectations ReadExpectations(const std::string& text) {
     Expectations e;
     std::istringstream in(text);
     std::string line;
+    // A key follows the comment marker "//", or "'" in BasicScript.
     auto after = [&](const std::string& key, std::string& out) {
         size_t p = line.find(key);
+        size_t skip = key.size();
+        if (p == std::string::npos && key.starts_with("// ")) {
+            p = line.find("' " + key.substr(3));
+            skip = key.size() - 1;
+        }
         if (p == std::string::npos) return false;
-        out = line.substr(p + key.size());
+        out = line.substr(p + skip);
         while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();
         return true;
     };
@@ -52,16 +61,31 @@ Expectations ReadExpectations(const std::string& text) {
         std::string v;
         if (after("// expect error: ", v))
             e.compileError = Trim(v);
+        else if (after("// expect exception: ", v))
+            e.exception = Trim(v);
         else if (after("// expect runtime error: ", v))
             e.runtimeError = Trim(v);
         else if (after("// expect: ", v))
             e.output.push_back(v);
-        else if (line.find("// expect:") != std::string::npos)
+        else if (line.find("// expect:") != std::string::npos ||
+                 line.find("' expect:") != std::string::npos)
             e.output.push_back("");
         else if (after("// runs: ", v))
             e.runs = std::stoi(v);
     }
     return e;
+}
+
+// The language follows the file's extension.
+std::string LanguageOf(const std::string& file) {
+    auto endsWith = [&](const char* ext) {
+        const std::string e(ext);
+        return file.size() >= e.size() && file.compare(file.size() - e.size(), e.size(), e) == 0;
+    };
+    if (endsWith(".cpp")) return "C++Script";
+    if (endsWith(".js")) return "JScript";
+    if (endsWith(".vb")) return "BasicScript";
+    return "PascalScript";
 }
 
 void DeclareSystem(pt::TfsScript& s, std::vector<std::string>& out) {
@@ -123,9 +147,27 @@ int main(int argc, char** argv) {
     pt::TfsScript script;
     script.Parent = &system;
     script.Lines = pt::SplitLines(text);
+    script.SyntaxType = LanguageOf(argv[1]);
+    // Units named by the script are looked up next to it.
+    const std::string file = argv[1];
+    const size_t slash = file.find_last_of('/');
+    script.IncludePath = {slash == std::string::npos ? std::string() : file.substr(0, slash)};
 
     bool ok = true;
-    const bool compiled = script.Compile();
+    bool compiled = false;
+    try {
+        compiled = script.Compile();
+    } catch (const pt::EScriptError& e) {
+        if (!expected.exception.empty() &&
+            e.message().find(expected.exception) != std::string::npos)
+            return 0;
+        std::cerr << "compile exception: " << e.message() << "\n";
+        return 1;
+    }
+    if (!expected.exception.empty()) {
+        std::cerr << "expected exception \"" << expected.exception << "\"\n";
+        return 1;
+    }
     const std::string error = script.ErrorLocation + ": " + script.ErrorText;
     if (!expected.compileError.empty()) {
         if (compiled || error != expected.compileError) {

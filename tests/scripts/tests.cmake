@@ -1,11 +1,19 @@
-# Script tests: every file under tests/scripts/pascal/ is a PascalScript program carrying its
-# expectations in comments; one CTest case per file, all run by one driver.
+# Script tests: every file under tests/scripts/<language>/ is a program carrying its
+# expectations in comments; one CTest case per file, all run by one driver. Files starting
+# with "unit_" are units that other tests include, not tests of their own.
 add_executable(pt_script_test ${CMAKE_CURRENT_LIST_DIR}/script_driver.cpp
                               ${CMAKE_CURRENT_LIST_DIR}/../support/ScriptTestClasses.cpp)
 target_link_libraries(pt_script_test PRIVATE pipetask_core)
 target_include_directories(pt_script_test PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-file(GLOB PT_PASCAL_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pascal/*.pas)
-foreach(script ${PT_PASCAL_SCRIPTS})
-  get_filename_component(name ${script} NAME_WE)
-  add_test(NAME script_pascal_${name} COMMAND pt_script_test ${script})
+foreach(lang_ext pascal:pas cpp:cpp js:js basic:vb)
+  string(REPLACE ":" ";" pair ${lang_ext})
+  list(GET pair 0 lang)
+  list(GET pair 1 ext)
+  file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${lang}/*.${ext})
+  foreach(script ${scripts})
+    get_filename_component(name ${script} NAME_WE)
+    if(NOT name MATCHES "^unit_")
+      add_test(NAME script_${lang}_${name} COMMAND pt_script_test ${script})
+    endif()
+  endforeach()
 endforeach()

@@ -481,7 +481,7 @@ TEST_F(VariantTest, ConvertForStore) {
         {fvtString, Variant(12), varString, "12"},
         {fvtChar, Variant::Wide(u"c"), varString, "c"},
         {fvtVariant, Variant(1.25), varDouble, "1.25"},
-        {fvtInt64, Variant(7), varInteger, "7"},
+        {fvtInt64, Variant(7), varInt64, "7"},
         {fvtClass, Variant(9), varInteger, "9"},
     };
     for (const Case& c : cases) {
@@ -514,9 +514,9 @@ TEST(StaticTypes, AcceptsTypeMatrix) {
     FakeClasses classes;
     // Rows: target; columns: source in enumeration order fvtInt .. fvtInt64.
     const std::pair<TfsVarType, const char*> rows[] = {
-        {fvtInt, "10100001101"},     {fvtBool, "01000001000"},        {fvtFloat, "10100001000"},
+        {fvtInt, "10100001101"},     {fvtBool, "01000001000"},        {fvtFloat, "10100001001"},
         {fvtChar, "00011001000"},    {fvtString, "00011001000"},      {fvtArray, "00000011000"},
-        {fvtVariant, "11111111111"}, {fvtConstructor, "00000000000"}, {fvtInt64, "00000000000"},
+        {fvtVariant, "11111111111"}, {fvtConstructor, "00000000000"}, {fvtInt64, "10100001101"},
     };
     for (auto [target, row] : rows)
         for (int s = 0; s <= fvtInt64; ++s)
@@ -532,6 +532,7 @@ TEST(StaticTypes, AcceptsTypeMatrix) {
     EXPECT_TRUE(AcceptsType(fvtEnum, "TFontStyle", fvtInt64, "", &classes));
     EXPECT_TRUE(AcceptsType(fvtInt, "", fvtFloat, "", &classes));
     EXPECT_FALSE(AcceptsAssignment(fvtInt, "", fvtFloat, "", &classes));
+    EXPECT_FALSE(AcceptsAssignment(fvtInt64, "", fvtFloat, "", &classes));
     EXPECT_TRUE(AcceptsAssignment(fvtFloat, "", fvtInt, "", &classes));
     EXPECT_EQ(TypeNameText(fvtFloat, ""), "Extended");
     EXPECT_EQ(TypeNameText(fvtClass, "TList"), "TList");
@@ -612,6 +613,9 @@ TEST(VariantArrays, BoundsIndexesAndCopyOnWrite) {
     EXPECT_THROW(Variant::CreateArray(varInteger, {}), EScriptError);
     EXPECT_THROW(Variant::CreateArray(varInteger, {{0, 1}, {0, 1}, {0, 1}, {0, 1}}), EScriptError);
     EXPECT_THROW(Variant::CreateArray(varInteger, {{0, 1 << 30}}), EScriptError);
+    // The element count of all dimensions together is checked without wrapping around.
+    const std::pair<int32_t, int32_t> huge{0, (1 << 24) - 1};
+    EXPECT_THROW(Variant::CreateArray(varVariant, {huge, huge, huge}), EScriptError);
     EXPECT_EQ(Variant::CreateArray(varVariant, {{5, 4}}).ArrayCount(), 0);
 }
 

@@ -534,8 +534,10 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, const Decla
     case fvtInt:
     case fvtFloat:
     case fvtClass:
-    case fvtInt64:
         initial = Variant(int32_t{0});
+        break;
+    case fvtInt64:
+        initial = Variant(int64_t{0});
         break;
     default:
         initial = Variant::Null();
@@ -797,85 +799,10 @@ TfsDesignator* TfsILBuilder::BuildDesignator(TfsXMLItem* element, TfsScript* scr
         Note(c);
         if (Is(c, "node")) {
             const std::string t = TextOf(c);
-            if (d->Items.empty()) {
-                TfsDesignatorItem* item = d->AddItem(nullptr, errorPos_);
-                bool lateBound = false;
-                if (!ResolveFromWith(t, d.get(), element, script, lateBound))
-                    item->Member = FindVariable(script, t);
-                if (lateBound) return d.release();
-                if (mode == TDesignatorMode::Creation) {
-                    auto* cls = dynamic_cast<TfsClassVariable*>(item->Member);
-                    if (!cls) Fail("Class type required");
-                    TfsCustomVariable* create = cls->FindMember("Create");
-                    if (!create) Fail("Undeclared identifier: 'Create'");
-                    d->AddItem(create, errorPos_);
-                }
-                continue;
-            }
-            TfsDesignatorItem* prev = d->LastItem();
-            TfsCustomVariable* p = prev->Member;
-            auto* method = dynamic_cast<TfsMethodHelper*>(p);
-            const bool indexedMethod = method && method->IsIndexProperty() && !prev->IsIndexed;
-            TfsVarType k = p->TypeCode;
-            TfsDesignatorItem* item = d->AddItem(nullptr, errorPos_);
-            if (k == fvtVariant && !indexedMethod) {
-                const Variant& value = p->Value;
-                if (value.IsNull()) {
-                    d->RemoveLastItem();
-                    d->Finish();
-                    d->LateBindingSource = CopyOf(element);
-                    return d.release();
-                }
-                if (value.IsString()) {
-                    k = fvtString;
-                } else if (value.Kind() == varDispatch) {
-                    Fail("Automation objects are not supported");
-                } else if (value.IsArray()) {
-                    if (t != "[") Fail("Index required");
-                    item->Member = FindVariable(script, "__ArrayHelper");
-                    continue;
-                } else {
-                    p->TypeName = ClassNameOfValue(value);
-                    k = fvtClass;
-                }
-            }
-            if (indexedMethod) {
-                prev->IsIndexed = true;
-                d->RemoveLastItem();
-                errorPos_ = prev->SourcePos;
-                if (t != "[") Fail("Index required");
-            } else if (k == fvtString) {
-                if (t != "[") Fail("Strings doesn't have properties or methods");
-                item->Member = FindVariable(script, "__StringHelper");
-            } else if (k == fvtClass) {
-                TfsClassVariable* cls = script->LookupClass(p->TypeName);
-                if (!cls) Fail("Unknown type: " + Quoted(p->TypeName));
-                if (t != "[") {
-                    TfsCustomVariable* member = cls->FindMember(t);
-                    if (!member) {
-                        const Variant& pv = p->Value;
-                        const bool unset = pv.IsNull() || (!pv.IsArray() && !pv.IsString() &&
-                                                           !pv.IsEmpty() && pv.ToInt64() == 0);
-                        if (unset && !owner_.IsRunning && owner_.LateBinding) {
-                            while (d->Items.size() > 1) d->RemoveLastItem();
-                            d->Finish();
-                            d->TypeCode = fvtVariant;
-                            d->LateBindingSource = CopyOf(element);
-                            return d.release();
-                        }
-                        Fail("Undeclared identifier: " + Quoted(t));
-                    }
-                    item->Member = member;
-                } else {
-                    item->IsIndexed = true;
-                    if (!cls->DefaultProperty)
-                        Fail("Class " + p->TypeName + " does not have a default property");
-                    item->Member = cls->DefaultProperty;
-                }
-            } else {
-                if (k != fvtArray || !p->LinkedItem) Fail("Array type required");
-                item->Member = p->LinkedItem;
-            }
+            const bool lateBound = d->Items.empty()
+                                       ? AddFirstItem(d.get(), t, element, script, mode)
+                                       : AddMemberItem(d.get(), t, element, script);
+            if (lateBound) return d.release();
         } else if (Is(c, "expr")) {
             if (d->Items.empty()) Fail("Identifier expected");
             TfsDesignatorItem* last = d->LastItem();
@@ -883,41 +810,168 @@ TfsDesignator* TfsILBuilder::BuildDesignator(TfsXMLItem* element, TfsScript* scr
             last->Args.back() = BuildExpression(c, script);
         } else if (Is(c, "addr")) {
             if (n != 2) Fail("Variable required");
-            TfsXMLItem* target = element->Items(1);
-            auto* v = new TfsStringVariable("", fvtString, "String");
-            v->Value = Variant(TextOf(target));
-            script->AddItem("", v);
-            d->AddItem(v, target->Prop("pos"));
+            AddAddressItem(d.get(), element->Items(1), script);
             break;
         }
     }
 
-    if (mode == TDesignatorMode::Deletion) {
-        TfsDesignatorItem* last = d->LastItem();
-        if (!last || !last->Member ||
-            (last->Member->TypeCode != fvtClass && last->Member->TypeCode != fvtVariant))
-            Fail("Class type required");
-        TfsClassVariable* object = script->LookupClass("TObject");
-        TfsCustomVariable* freeMember = object ? object->FindMember("Free") : nullptr;
-        if (!freeMember) Fail("Undeclared identifier: 'Free'");
-        d->AddItem(freeMember, last->SourcePos);
-    }
+    if (mode == TDesignatorMode::Deletion) AppendFree(d.get(), script);
     d->Finish();
-    if (d->Kind != dkGeneric && !d->LateBindingSource) {
-        std::unique_ptr<TfsDesignator> typed;
-        if (d->Kind == dkVariable)
-            typed = std::make_unique<TfsVariableDesignator>(script, &owner_);
-        else if (d->Kind == dkString)
-            typed = std::make_unique<TfsStringDesignator>(script, &owner_);
-        else
-            typed = std::make_unique<TfsArrayDesignator>(script, &owner_);
-        typed->CopyFrom(*d);
-        typed->LateBindingNeedsDeclarations = needDeclareVars_;
-        d = std::move(typed);
+    d = Specialised(std::move(d), script);
+    CheckArguments(d.get(), script);
+    // The argument lists may have grown: recompute the kind references and call flags.
+    d->Finish();
+    return d.release();
+}
+
+bool TfsILBuilder::AddFirstItem(TfsDesignator* d, const std::string& name, TfsXMLItem* element,
+                                TfsScript* script, TDesignatorMode mode) {
+    TfsDesignatorItem* item = d->AddItem(nullptr, errorPos_);
+    bool lateBound = false;
+    if (!ResolveFromWith(name, d, element, script, lateBound))
+        item->Member = FindVariable(script, name);
+    if (lateBound) return true;
+    if (mode == TDesignatorMode::Creation) {
+        auto* cls = dynamic_cast<TfsClassVariable*>(item->Member);
+        if (!cls) Fail("Class type required");
+        TfsCustomVariable* create = cls->FindMember("Create");
+        if (!create) Fail("Undeclared identifier: 'Create'");
+        d->AddItem(create, errorPos_);
     }
+    return false;
+}
+
+bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, TfsXMLItem* element,
+                                 TfsScript* script) {
+    TfsDesignatorItem* prev = d->LastItem();
+    TfsCustomVariable* p = prev->Member;
+    auto* method = dynamic_cast<TfsMethodHelper*>(p);
+    const bool indexedMethod = method && method->IsIndexProperty() && !prev->IsIndexed;
+    TfsVarType k = p->TypeCode;
+    TfsDesignatorItem* item = d->AddItem(nullptr, errorPos_);
+    if (k == fvtVariant && !indexedMethod) {
+        switch (KindOfVariantParent(d, p, t, element, script)) {
+        case TVariantParent::LateBound:
+            return true;
+        case TVariantParent::Array:
+            return false;
+        case TVariantParent::String:
+            k = fvtString;
+            break;
+        case TVariantParent::Object:
+            k = fvtClass;
+            break;
+        }
+    }
+    if (indexedMethod) {
+        // The index of an indexed property becomes the arguments of the property's own step.
+        prev->IsIndexed = true;
+        d->RemoveLastItem();
+        errorPos_ = prev->SourcePos;
+        if (t != "[") Fail("Index required");
+    } else if (k == fvtString) {
+        if (t != "[") Fail("Strings doesn't have properties or methods");
+        item->Member = FindVariable(script, "__StringHelper");
+    } else if (k == fvtClass) {
+        return AddClassMember(d, p, t, element, script);
+    } else {
+        if (k != fvtArray || !p->LinkedItem) Fail("Array type required");
+        item->Member = p->LinkedItem;
+    }
+    return false;
+}
+
+TfsILBuilder::TVariantParent
+TfsILBuilder::KindOfVariantParent(TfsDesignator* d, TfsCustomVariable* p, const std::string& t,
+                                  TfsXMLItem* element, TfsScript* script) {
+    // A Variant is looked at as it is while compiling.
+    const Variant& value = p->Value;
+    if (value.IsNull()) {
+        d->RemoveLastItem();
+        d->Finish();
+        d->LateBindingSource = CopyOf(element);
+        return TVariantParent::LateBound;
+    }
+    if (value.IsString()) return TVariantParent::String;
+    if (value.Kind() == varDispatch) Fail("Automation objects are not supported");
+    if (value.IsArray()) {
+        if (t != "[") Fail("Index required");
+        d->LastItem()->Member = FindVariable(script, "__ArrayHelper");
+        return TVariantParent::Array;
+    }
+    p->TypeName = ClassNameOfValue(value);
+    return TVariantParent::Object;
+}
+
+bool TfsILBuilder::AddClassMember(TfsDesignator* d, TfsCustomVariable* p, const std::string& t,
+                                  TfsXMLItem* element, TfsScript* script) {
+    TfsDesignatorItem* item = d->LastItem();
+    TfsClassVariable* cls = script->LookupClass(p->TypeName);
+    if (!cls) Fail("Unknown type: " + Quoted(p->TypeName));
+    if (t == "[") {
+        item->IsIndexed = true;
+        if (!cls->DefaultProperty)
+            Fail("Class " + p->TypeName + " does not have a default property");
+        item->Member = cls->DefaultProperty;
+        return false;
+    }
+    if (TfsCustomVariable* member = cls->FindMember(t)) {
+        item->Member = member;
+        return false;
+    }
+    // An object not created yet while compiling: its members are found when the designator
+    // first runs.
+    const Variant& pv = p->Value;
+    const bool unset =
+        pv.IsNull() || (!pv.IsArray() && !pv.IsString() && !pv.IsEmpty() && pv.ToInt64() == 0);
+    if (unset && !owner_.IsRunning && owner_.LateBinding) {
+        while (d->Items.size() > 1) d->RemoveLastItem();
+        d->Finish();
+        d->TypeCode = fvtVariant;
+        d->LateBindingSource = CopyOf(element);
+        return true;
+    }
+    Fail("Undeclared identifier: " + Quoted(t));
+}
+
+void TfsILBuilder::AddAddressItem(TfsDesignator* d, TfsXMLItem* target, TfsScript* script) {
+    // The address of a routine or variable is its name, as a string.
+    auto* v = new TfsStringVariable("", fvtString, "String");
+    v->Value = Variant(TextOf(target));
+    script->AddItem("", v);
+    d->AddItem(v, target->Prop("pos"));
+}
+
+void TfsILBuilder::AppendFree(TfsDesignator* d, TfsScript* script) {
+    TfsDesignatorItem* last = d->LastItem();
+    if (!last || !last->Member ||
+        (last->Member->TypeCode != fvtClass && last->Member->TypeCode != fvtVariant))
+        Fail("Class type required");
+    TfsClassVariable* object = script->LookupClass("TObject");
+    TfsCustomVariable* freeMember = object ? object->FindMember("Free") : nullptr;
+    if (!freeMember) Fail("Undeclared identifier: 'Free'");
+    d->AddItem(freeMember, last->SourcePos);
+}
+
+std::unique_ptr<TfsDesignator> TfsILBuilder::Specialised(std::unique_ptr<TfsDesignator> d,
+                                                         TfsScript* script) {
+    if (d->Kind == dkGeneric || d->LateBindingSource) return d;
+    std::unique_ptr<TfsDesignator> typed;
+    if (d->Kind == dkVariable)
+        typed = std::make_unique<TfsVariableDesignator>(script, &owner_);
+    else if (d->Kind == dkString)
+        typed = std::make_unique<TfsStringDesignator>(script, &owner_);
+    else
+        typed = std::make_unique<TfsArrayDesignator>(script, &owner_);
+    typed->CopyFrom(*d);
+    typed->LateBindingNeedsDeclarations = needDeclareVars_;
+    return typed;
+}
+
+void TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
     for (TfsDesignatorItem* item : d->Items) {
         TfsCustomVariable* m = item->Member;
-        // Finish above has marked the steps whose member is a designator.
+        // Finish has marked the steps whose member is a designator.
         if (!m || item->IsDesignator) continue;
         errorPos_ = item->SourcePos;
         const int na = static_cast<int>(item->Args.size());
@@ -936,9 +990,6 @@ TfsDesignator* TfsILBuilder::BuildDesignator(TfsXMLItem* element, TfsScript* scr
             CheckAssignable(m->Param(k), arg, script);
         }
     }
-    // The argument lists may have grown: recompute the kind references and call flags.
-    d->Finish();
-    return d.release();
 }
 
 // ---- compiling a script ------------------------------------------------------------------------

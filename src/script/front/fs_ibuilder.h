@@ -15,6 +15,7 @@
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_istatements.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,24 @@ private:
     TfsSetExpression* BuildSet(TfsXMLItem* element, TfsScript* script);
     bool ResolveFromWith(const std::string& name, TfsDesignator* d, TfsXMLItem* element,
                          TfsScript* script, bool& lateBound);
+    // The steps of BuildDesignator. The Add functions return true when the designator became
+    // late-bound and is complete as it is.
+    bool AddFirstItem(TfsDesignator* d, const std::string& name, TfsXMLItem* element,
+                      TfsScript* script, TDesignatorMode mode);
+    bool AddMemberItem(TfsDesignator* d, const std::string& t, TfsXMLItem* element,
+                       TfsScript* script);
+    // What a Variant before a member selection holds while compiling.
+    enum class TVariantParent { LateBound, Array, String, Object };
+    TVariantParent KindOfVariantParent(TfsDesignator* d, TfsCustomVariable* p, const std::string& t,
+                                       TfsXMLItem* element, TfsScript* script);
+    bool AddClassMember(TfsDesignator* d, TfsCustomVariable* p, const std::string& t,
+                        TfsXMLItem* element, TfsScript* script);
+    void AddAddressItem(TfsDesignator* d, TfsXMLItem* target, TfsScript* script);
+    void AppendFree(TfsDesignator* d, TfsScript* script);
+    // The designator moved into the class of its kind (plain variable, string or array index).
+    std::unique_ptr<TfsDesignator> Specialised(std::unique_ptr<TfsDesignator> d, TfsScript* script);
+    // Argument counts against each step's parameters, defaults filled in, types checked.
+    void CheckArguments(TfsDesignator* d, TfsScript* script);
     void CheckAssignable(const TfsCustomVariable* target, const TfsExpression* e,
                          const TfsScript* script);
     TfsStatement* Record(TfsStatement* stmt, TfsStatement* list);

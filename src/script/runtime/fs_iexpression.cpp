@@ -470,8 +470,9 @@ struct TypeCheck {
             firstError = node->SourcePos.empty() ? "0:0" : node->SourcePos;
         TfsVarType t = l;
         std::string_view tn = ln;
-        if ((l == fvtInt && r == fvtFloat) || (l == fvtFloat && r == fvtInt)) t = fvtFloat;
-        if (c == opcDivFloat && l == fvtInt && r == fvtInt) t = fvtFloat;
+        const bool li = l == fvtInt || l == fvtInt64, ri = r == fvtInt || r == fvtInt64;
+        if ((li && r == fvtFloat) || (l == fvtFloat && ri)) t = fvtFloat;
+        if (c == opcDivFloat && li && ri) t = fvtFloat;
         if (IsComparison(c) || c == opcIn || c == opcIs) {
             t = fvtBool;
             tn = "";

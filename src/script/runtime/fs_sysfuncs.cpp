@@ -209,6 +209,13 @@ template <typename Map> std::string MapCase(std::string_view s, Map map) {
 
 } // namespace
 
+char32_t SysUpperChar(char32_t c) {
+    return ToUpperCp(c);
+}
+char32_t SysLowerChar(char32_t c) {
+    return ToLowerCp(c);
+}
+
 std::string SysUpperCase(std::string_view s) {
     return MapCase(s, [](char32_t c, size_t) { return ToUpperCp(c); });
 }

@@ -38,6 +38,9 @@ std::string SysTrim(std::string_view s);
 std::string SysNameCase(std::string_view s);
 int32_t SysCompareText(std::string_view a, std::string_view b);
 std::string SysExtractFilePath(std::string_view fileName);
+// Letter case of one code point (the pairs that Uppercase and Lowercase map).
+char32_t SysUpperChar(char32_t c);
+char32_t SysLowerChar(char32_t c);
 
 // ---- arithmetic --------------------------------------------------------------------------------
 int32_t SysRound(double x); // ties to even, low 32 bits

@@ -280,6 +280,172 @@ TEST(ILParserTest, DeepNestingIsAnErrorNotACrash) {
     EXPECT_TRUE(fine.ok) << fine.owner.errorText;
 }
 
+TEST(ILParserTest, CLikeStatementsGiveTheirIntermediateElements) {
+    struct Case {
+        const char* language;
+        const char* source;
+        const char* shape; // of the main block
+    } cases[] = {
+        // Three clauses: compound statements around the initialisation and step items.
+        {"C++Script", "{ for (i = 0, j = 1; i < 2; i++) ; }",
+         "compoundstmt(cppforstmt(compoundstmt(assignstmt(dsgn(node=i) expr(number=0)) "
+         "assignstmt(dsgn(node=j) expr(number=1))) expr(dsgn(node=i) op=< number=2) "
+         "compoundstmt(callstmt(dsgn(node=i) modificator=+)) empty))"},
+        // JScript's clauses are single statements.
+        {"JScript", "for (i = 0; i < 2; i--) x += 1;",
+         "compoundstmt(cppforstmt(assignstmt(dsgn(node=i) expr(number=0)) "
+         "expr(dsgn(node=i) op=< number=2) callstmt(dsgn(node=i) modificator=-) "
+         "assignstmt(dsgn(node=x) modificator=+ expr(number=1))))"},
+        {"JScript", "do x *= 2; while (x < 9);",
+         "compoundstmt(repeatstmt(assignstmt(dsgn(node=x) modificator=* expr(number=2)) "
+         "expr(dsgn(node=x) op=< number=9) inverse))"},
+        {"C++Script", "{ return; return x == 1; }",
+         "compoundstmt(return return(expr(dsgn(node=x) op== number=1)))"},
+        // Operators map onto the engine's names.
+        {"JScript", "x = !a != b || c ^ d % e && f << g >> h;",
+         "compoundstmt(assignstmt(dsgn(node=x) expr(op=not dsgn(node=a) op=<> dsgn(node=b) "
+         "op=or dsgn(node=c) op=xor dsgn(node=d) op=mod dsgn(node=e) op=and dsgn(node=f) "
+         "op=shl dsgn(node=g) op=shr dsgn(node=h))))"},
+        // Later bracket groups only add their indexes.
+        {"C++Script", "{ a[1][2] = new T; delete b; }",
+         "compoundstmt(assignstmt(dsgn(node=a node=[ expr(number=1) expr(number=2)) "
+         "expr(new(dsgn(node=T)))) delete(dsgn(node=b)))"},
+        {"JScript", "var a[2], b = [1, 3..4]; with (o) f(); y = 1 z = 2",
+         "compoundstmt(var(ident=a array(dim(expr(number=2)))) var(ident=b init(expr(set(expr("
+         "number=1) expr(number=3) range=. expr(number=4))))) with(dsgn(node=o) "
+         "callstmt(dsgn(node=f))) assignstmt(dsgn(node=y) expr(number=1)) "
+         "assignstmt(dsgn(node=z) expr(number=2)))"},
+        // Keywords in any case; the hex prefix only in lower case: 0X1 is 0 and a call of X1.
+        {"JScript", "IF (x) y = 1; ELSE Y = 0X1;",
+         "compoundstmt(ifstmt(expr(dsgn(node=x)) thenstmt(assignstmt(dsgn(node=y) "
+         "expr(number=1))) elsestmt(assignstmt(dsgn(node=Y) expr(number=0)))) "
+         "callstmt(dsgn(node=X1)))"},
+        {"C++Script", "{ s = \"a\\\"b\\x41\\n\" + 0x1F; }",
+         "compoundstmt(assignstmt(dsgn(node=s) expr(string='a\"bA\n' op=+ number=$1F)))"},
+    };
+    for (const Case& c : cases) {
+        Compile compiled(c.source, c.language);
+        EXPECT_TRUE(compiled.ok) << c.source << ": " << compiled.owner.errorText;
+        EXPECT_EQ(WithoutCR(compiled.body()), c.shape) << c.source;
+    }
+}
+
+TEST(ILParserTest, CLikeDeclarationsGiveTheirIntermediateElements) {
+    Compile cpp("#define N 2\nint a[N][3] = 1, b;\nvoid f(int &x, string y = \"\") { }\n{ }",
+                "C++Script");
+    ASSERT_TRUE(cpp.ok) << cpp.owner.errorText;
+    EXPECT_EQ(cpp.shape(),
+              "program(const(ident=N expr(number=2)) var(type=int ident=a "
+              "array(dim(expr(dsgn(node=N))) dim(expr(number=3))) init(expr(number=1)) ident=b) "
+              "function(type=void name=f parameters(var(type=int varparam=& ident=x) "
+              "var(type=string ident=y init(expr(string='')))) compoundstmt) "
+              "compoundstmt types(int long void bool float))");
+}
+
+TEST(ILParserTest, CLikeBadInputIsAnErrorNotACrash) {
+    const std::string braces = std::string(10000, '{') + std::string(10000, '}');
+    for (const char* language : {"C++Script", "JScript"}) {
+        Compile deep(braces, language);
+        EXPECT_FALSE(deep.ok) << language;
+        EXPECT_EQ(deep.owner.errorText, "Nesting too deep") << language;
+        EXPECT_EQ(deep.owner.errorLocation.substr(0, 2), "1:") << language;
+    }
+    std::string cases = "switch (x) {";
+    for (int i = 0; i < 10000; ++i) cases += " case " + std::to_string(i) + ": x = 1;";
+    cases += " }";
+    Compile many("{ " + cases + " }", "C++Script");
+    EXPECT_TRUE(many.ok) << many.owner.errorText;
+    std::string line;
+    while (line.size() < 1000000) line += "x = x + 1; ";
+    Compile big(line, "JScript");
+    EXPECT_TRUE(big.ok) << big.owner.errorText;
+
+    struct Case {
+        const char* language;
+        const char* source;
+        const char* error; // position: message
+    } errors[] = {
+        {"C++Script", "{ s = \"abc; }", "1:7: Expression expected"},
+        {"JScript", "{ s = \"abc; }", "1:7: Expression expected"},
+        {"C++Script", "{ x = 1; /* no end", "2:1: '}' expected"},
+        {"C++Script", "#", "2:1: 'DEFINE' expected"},
+        {"C++Script", "{ While (x) x = 1; }", "1:13: ';' expected"},
+    };
+    for (const Case& c : errors) {
+        Compile bad(c.source, c.language);
+        EXPECT_FALSE(bad.ok) << c.source;
+        EXPECT_EQ(bad.owner.errorLocation + ": " + bad.owner.errorText, c.error) << c.source;
+    }
+    // A lone "#" in JScript is where no statement can begin: the rest is dropped.
+    Compile hash("#", "JScript");
+    EXPECT_TRUE(hash.ok);
+    EXPECT_EQ(hash.body(), "compoundstmt");
+}
+
+TEST(ILParserTest, BasicLinesGiveTheirIntermediateElements) {
+    struct Case {
+        const char* source;
+        const char* shape; // of the program's statements
+    } cases[] = {
+        {"x = 1 : y += 2\n",
+         "compoundstmt(assignstmt(dsgn(node=x) expr(number=1)) assignstmt(dsgn(node=y) "
+         "modificator=+ expr(number=2)))"},
+        // Block IF: ELSEIF nests an if statement in the else part.
+        {"If a Then\n  x = 1\nElseIf b Then\n  x = 2\nElse\n  x = 3\nEnd If\n",
+         "compoundstmt(ifstmt(expr(dsgn(node=a)) thenstmt(compoundstmt(assignstmt(dsgn(node=x) "
+         "expr(number=1)))) elsestmt(ifstmt(expr(dsgn(node=b)) thenstmt(compoundstmt(assignstmt("
+         "dsgn(node=x) expr(number=2)))) elsestmt(compoundstmt(assignstmt(dsgn(node=x) "
+         "expr(number=3))))))))"},
+        {"For i = 3 To 1 Step -1\n  i--\nNext\n",
+         "compoundstmt(vbforstmt(ident=i expr(number=3) expr(number=1) expr(op=unminus "
+         "number=1) compoundstmt(callstmt(dsgn(node=i) modificator=-))))"},
+        {"Do\nLoop While x\n", "compoundstmt(repeatstmt(compoundstmt expr(dsgn(node=x)) inverse))"},
+        {"Sub S(ByRef a, b As String = \"\")\nEnd Sub\n",
+         "compoundstmt(procedure(name=S parameters(varparams var(ident=a) var(ident=b type=String "
+         "init(expr(string='')))) exit))"},
+        {"s = \"a\"\"b\" & 0x1F \\ 2 ' comment\n",
+         "compoundstmt(assignstmt(dsgn(node=s) expr(string='a\"b' op=strcat number=$1F op=div "
+         "number=2)))"},
+        {"Set x = AddressOf F\nx = 1 + _\n  2\n",
+         "compoundstmt(assignstmt(assignstmt(dsgn(node=x) expr(dsgn(addr=AddressOf node=F)))) "
+         "assignstmt(dsgn(node=x) expr(number=1 op=+ number=2)))"},
+        // Windows and Unix line ends mixed, no final line end.
+        {"x = 1\r\ny = 2\nz = 3",
+         "compoundstmt(assignstmt(dsgn(node=x) expr(number=1)) assignstmt(dsgn(node=y) "
+         "expr(number=2)) assignstmt(dsgn(node=z) expr(number=3)))"},
+    };
+    for (const Case& c : cases) {
+        Compile compiled(c.source, "BasicScript");
+        EXPECT_TRUE(compiled.ok) << c.source << ": " << compiled.owner.errorText;
+        EXPECT_EQ(WithoutCR(compiled.body()), c.shape) << c.source;
+    }
+}
+
+TEST(ILParserTest, BasicBadInputIsAnErrorNotACrash) {
+    std::string ifs;
+    for (int i = 0; i < 10000; ++i) ifs += "If x Then\n";
+    for (int i = 0; i < 10000; ++i) ifs += "End If\n";
+    Compile deep(ifs, "BasicScript");
+    EXPECT_FALSE(deep.ok);
+    EXPECT_EQ(deep.owner.errorText, "Nesting too deep");
+    std::string line;
+    while (line.size() < 1000000) line += "x = x + 1 : ";
+    Compile big(line + "y = 1\n", "BasicScript");
+    EXPECT_TRUE(big.ok) << big.owner.errorText;
+    // A missing closing line is reported where the text ends.
+    for (const char* source : {"If x Then\n y = 1\n", "For i = 1 To 2\n", "While x\n",
+                               "Select Case x\nCase 1: y = 1\n", "Sub S\n"}) {
+        Compile open(source, "BasicScript");
+        EXPECT_FALSE(open.ok) << source;
+        EXPECT_FALSE(open.owner.errorText.empty()) << source;
+        EXPECT_EQ(open.owner.errorLocation, std::to_string(SplitLines(source).size() + 1) + ":1")
+            << source;
+    }
+    // The first line cannot begin a statement: no error, and an empty program.
+    Compile none("End If\nx = 1\n", "BasicScript");
+    EXPECT_EQ(none.owner.errorText, "");
+}
+
 TEST(ILParserTest, NestingLimitCountsEveryGrammarElementTried) {
     // The limit is counted in grammar elements, including the alternatives that fail at once:
     // 247 parentheses fit, 248 do not, and the error is reported where the depth ran out.

@@ -132,6 +132,74 @@ end.)"),
     EXPECT_EQ(out, (std::vector<std::string>{"5", "True", "True", "40"}));
 }
 
+TEST_F(ScriptTest, NewDeleteAndWithInTheOtherLanguages) {
+    script.SyntaxType = "C++Script";
+    ASSERT_EQ(Run(R"(
+TCounter c;
+{
+  c = new TCounter;
+  c.Add(2);
+  c.Add(3);
+  Print(c.Total);
+  Print(c[4]);
+  delete c;
+})"),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"5", "40"}));
+
+    // JScript: the names are variants, resolved when the statements run.
+    out.clear();
+    script.SyntaxType = "JScript";
+    ASSERT_EQ(Run(R"(
+c = new TCounter;
+with (c) { Add(4); Add(1); Print(Total); }
+Print(c is TCounter);
+delete c;
+try { c.Add(1); } except { Print(ExceptionClassName); }
+)"),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"5", "True", "EAccessViolation"}));
+
+    out.clear();
+    script.SyntaxType = "BasicScript";
+    ASSERT_EQ(Run("Dim c As TCounter = New TCounter\n"
+                  "With c\n"
+                  "  Add(7)\n"
+                  "  Print(Total)\n"
+                  "End With\n"
+                  "Delete c\n"),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"7"}));
+
+    struct Case {
+        const char* language;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"C++Script", "int i;\n{ delete i; }", "2:11: Class type required"},
+        {"C++Script", "int i;\n{ i = new i; }", "2:12: Class type required"},
+        {"JScript", "x = new Print;", "1:14: Class type required"},
+    };
+    for (const Case& c : cases) {
+        script.SyntaxType = c.language;
+        EXPECT_EQ(Run(c.text), c.error) << c.text;
+    }
+}
+
+TEST_F(ScriptTest, LargeCLikeProgramsCompileAndRun) {
+    // A switch with 10,000 labels picks its label; a program of 1 MB on one line runs.
+    std::string cases;
+    for (int i = 0; i < 10000; ++i)
+        cases += " case " + std::to_string(i) + ": y = " + std::to_string(i * 2) + ";";
+    script.SyntaxType = "C++Script";
+    ASSERT_EQ(Run("int x = 9999, y;\n{ switch (x) {" + cases + " } Print(y); }"), "");
+    std::string line = "x = 0;";
+    while (line.size() < 1000000) line += " x = x + 1;";
+    script.SyntaxType = "JScript";
+    ASSERT_EQ(Run(line + " Print(x);"), "");
+    EXPECT_EQ(out, (std::vector<std::string>{"19998", std::to_string((line.size() - 6) / 11)}));
+}
+
 TEST_F(ScriptTest, MacroArgumentsAreTheirSourceText) {
     system.DeclareMethod(
         "macroFunction Quote(s: Variant): String",
@@ -292,11 +360,13 @@ namespace {
 // same value, and no answer where the general path raises.
 TEST(FastPathTest, NumericOperationsAgreeWithTheGeneralPath) {
     const std::vector<Variant> values = {
-        Variant(int32_t{0}),          Variant(int32_t{7}),          Variant(int32_t{-3}),
-        Variant(int32_t{-1}),         Variant(INT32_MAX),           Variant(INT32_MIN),
-        Variant(int64_t{0}),          Variant(int64_t{5000000000}), Variant(int64_t{-1}),
-        Variant(INT64_MAX),           Variant(INT64_MIN),           Variant(2.5),
-        Variant(-0.0),                Variant(1e300),
+        Variant(int32_t{0}),  Variant(int32_t{7}),
+        Variant(int32_t{-3}), Variant(int32_t{-1}),
+        Variant(INT32_MAX),   Variant(INT32_MIN),
+        Variant(int64_t{0}),  Variant(int64_t{5000000000}),
+        Variant(int64_t{-1}), Variant(INT64_MAX),
+        Variant(INT64_MIN),   Variant(2.5),
+        Variant(-0.0),        Variant(1e300),
     };
     const TfsOperation ops[] = {opAdd, opSub, opMul, opDiv, opIntDiv, opMod};
     int fast = 0;
@@ -327,9 +397,9 @@ TEST(FastPathTest, NumericOperationsAgreeWithTheGeneralPath) {
 
 TEST(FastPathTest, ComparisonsAgreeWithTheGeneralPath) {
     const std::vector<Variant> values = {
-        Variant(int32_t{0}),   Variant(int32_t{-5}),   Variant(INT32_MAX),
-        Variant(int64_t{0}),   Variant(int64_t{-5}),   Variant(int64_t{3000000000}),
-        Variant(INT64_MIN),    Variant(-5.0),          Variant(0.5),
+        Variant(int32_t{0}),   Variant(int32_t{-5}),  Variant(INT32_MAX),
+        Variant(int64_t{0}),   Variant(int64_t{-5}),  Variant(int64_t{3000000000}),
+        Variant(INT64_MIN),    Variant(-5.0),         Variant(0.5),
         Variant(std::nan("")), Variant(2147483647.0),
     };
     const TfsCompare cmps[] = {cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe};

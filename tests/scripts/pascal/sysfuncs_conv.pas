@@ -1,8 +1,10 @@
-// System functions: conversions, formatting and their errors.
+// System functions: conversions, formatting and their errors. IntToStr, BoolToStr, StrToInt,
+// StrToInt64, StrToFloat, FloatToStr, FormatFloat, FormatDateTime, EncodeDate and StrToBool
+// reach the library's definitions ("Misc"), which hide these.
 var s: String;
     v: Variant;
 begin
-  Print(IntToStr(5000000000));            // expect: 5000000000
+  Print(IntToStr64(5000000000));          // expect: 5000000000
   Print(IntToStr(-7));                    // expect: -7
   Print(BoolToStr(True));                 // expect: -1
   Print(BoolToStr(False));                // expect: 0

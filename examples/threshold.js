@@ -1,0 +1,7 @@
+// Threshold filter (JScript version of threshold.pas): rows above the limit raise an
+// OVERHEAT event naming the sensor and its reading, and are discarded.
+var Limit = 80;
+if (GetVariable("temp") > Limit) {
+  SendEvent("overheat", ["sensor", GetVariable("sensor"), "temp", GetVariable("temp")]);
+  DiscardDataPacket();
+}

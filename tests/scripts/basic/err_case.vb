@@ -1,0 +1,4 @@
+' SELECT is followed by CASE.
+' expect error: 3:8: 'CASE' expected
+Select x
+End Select

@@ -1,0 +1,3 @@
+' IF needs THEN.
+' expect error: 3:6: 'THEN' expected
+If x Print(1)

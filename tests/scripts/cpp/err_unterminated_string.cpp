@@ -1,0 +1,4 @@
+// A string must end on its line.
+// expect error: 4:7: Expression expected
+string s;
+{ s = "abc; }

@@ -1,0 +1,2 @@
+#language Klingon
+// expect exception: Language 'Klingon' not found

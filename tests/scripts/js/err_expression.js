@@ -1,0 +1,3 @@
+// A for statement needs its condition.
+// expect error: 3:7: Expression expected
+for (;;) x = 1;

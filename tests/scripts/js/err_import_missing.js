@@ -1,0 +1,3 @@
+// A unit that cannot be read ends the compilation with the file error.
+// expect exception: no_such_unit.js
+import "no_such_unit.js";
