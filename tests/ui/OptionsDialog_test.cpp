@@ -19,6 +19,17 @@ namespace {
 
 using ListPtr = std::unique_ptr<TnoxParamsList, TnoxParamsListDeleter>;
 
+// A host window whose sends fail: every log line waits in the module's list.
+NoxMessageWindow g_hungWindow = [] {
+    NoxMessageWindow w{};
+    w.magic = NOX_MESSAGE_WINDOW_MAGIC;
+    w.post = [](NoxMessageWindow*, uint32_t, uintptr_t, intptr_t) -> int { return 1; };
+    w.send = [](NoxMessageWindow*, uint32_t, uintptr_t, intptr_t, uint32_t, intptr_t*) -> int {
+        return 0;
+    };
+    return w;
+}();
+
 // Records what the presenter asks of the view; file dialogs answer `pick`.
 struct RecordingView : IOptionsDialogView {
     std::string text, hint, status, clipboard, inserted, warningTitle, warningText;
@@ -75,6 +86,8 @@ protected:
         p->Add("INISectionPrefix", WideValue("P"));
         p->Add("RegistryPath", WideValue(registryPath));
         p->Add("INI-FILE", WideValue(ini));
+        p->Add("MessagesProcessorHandle",
+               Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(&g_hungWindow))));
         TPluginCallRec r = Rec(id, p.get());
         EXPECT_EQ(entry::ExecutePluginCommand(&r), 0);
         return *dynamic_cast<TaPlugin*>(PluginRegistry()->Find(id).get());
