@@ -188,6 +188,11 @@ public:
         editor_->setAutoIndent(true);
         editor_->setTabWidth(2);
         editor_->setMinimumWidth(80);
+        // A horizontal scroll bar only when a line is wider than the view; a little air
+        // between the gutter and the text.
+        editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+        editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+        editor_->SendScintilla(QsciScintillaBase::SCI_SETMARGINLEFT, 0UL, 4L);
         status_ = new QLabel(editorPane);
         status_->setObjectName("stsEditor");
         status_->setFrameShape(QFrame::StyledPanel);
