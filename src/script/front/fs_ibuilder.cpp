@@ -874,6 +874,10 @@ bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, TfsXMLI
         item->Member = FindVariable(script, "__StringHelper");
     } else if (k == fvtClass) {
         return AddClassMember(d, p, t, element, script);
+    } else if (k == fvtConstructor && d->Items.size() >= 3) {
+        // TFoo.Create.Bar: a member of the object the constructor makes, whose class is the
+        // type of the step before the constructor.
+        return AddClassMember(d, d->Items[d->Items.size() - 3]->Member, t, element, script);
     } else {
         if (k != fvtArray || !p->LinkedItem) Fail("Array type required");
         item->Member = p->LinkedItem;

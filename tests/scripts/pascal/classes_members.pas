@@ -82,6 +82,8 @@ begin
   v := c;
   Print(TTestChild(v).ChildOnly); // expect: 7
   Print(TTestThing(v).Size);      // expect: 1
+  // A member straight after the constructor.
+  Print(TTestChild.CreateWith(2, 'new').Describe('>')); // expect: >new:2
   t.Free;
   u.Free;
   c.Free;
