@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -75,8 +76,11 @@ class DialogFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The plug-in finds the view next to itself; the test reaches the same instance.
+        const auto start = Clock::now();
         ui_ = dlopen(PT_UI_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(ui_, nullptr) << dlerror();
+        std::printf("loading libpipetask_ui.so (with Qt and QScintilla): %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         auto set = reinterpret_cast<void (*)(void (*)(QDialog*))>(dlsym(ui_, "pt_ui_SetTestHook"));
         ASSERT_NE(set, nullptr);
         set(&Hook);
@@ -270,18 +274,6 @@ TEST_F(Xvfb, CheckOkWarningSavingAndSiblingsReload) {
     EXPECT_EQ(other.Count("info:"), otherCompiles);
 }
 
-TEST_F(Xvfb, FirstOpeningTime) {
-    // Measured in a fresh process only; here the dialog opens again with Qt running.
-    Store("begin end.", 0);
-    Session& self = Open("Software\\Pipetask\\T");
-    g_drive = [](QDialog* d) { d->reject(); };
-    const auto start = Clock::now();
-    EXPECT_EQ(self.s->showOptionsDialog(), 0);
-    const double ms = std::chrono::duration<double, std::milli>(g_hookAt - start).count();
-    std::printf("options dialog open (Qt already running): %.1f ms\n", ms);
-    RecordProperty("open_ms", static_cast<int>(ms));
-}
-
 TEST_F(Xvfb, CancelKeepsTheScriptButStoresTheGeometry) {
     Store("begin end.", 0);
     Session& self = Open("Software\\Pipetask\\T");
@@ -295,6 +287,22 @@ TEST_F(Xvfb, CancelKeepsTheScriptButStoresTheGeometry) {
     const std::string stored = Slurp(ini_);
     EXPECT_NE(stored.find("Script=begin end."), std::string::npos) << stored;
     EXPECT_NE(stored.find("Left=40"), std::string::npos) << stored;
+}
+
+TEST_F(Xvfb, StoredBoundsOffEveryScreenComeBackOnScreen) {
+    std::ofstream(ini_, std::ios::binary)
+        << "[P.Common]\r\nScript=begin end.\r\nLanguage=0\r\nLeft=-99999\r\nTop=88888\r\n"
+           "Width=-20\r\nHeight=5\r\n";
+    Session& self = Open("Software\\Pipetask\\T");
+    QRect frame, screen;
+    g_drive = [&](QDialog* d) {
+        frame = d->frameGeometry();
+        screen = QGuiApplication::primaryScreen()->availableGeometry();
+        d->reject();
+    };
+    EXPECT_EQ(self.s->showOptionsDialog(), 0);
+    EXPECT_TRUE(screen.contains(frame.center())) << frame.x() << "," << frame.y();
+    EXPECT_GE(frame.width(), 460);
 }
 
 TEST_F(Xvfb, SecondDialogAtOnceAndOtherThreadsAreRefused) {
