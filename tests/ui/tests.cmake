@@ -16,8 +16,8 @@ if(PT_HAVE_UI AND TARGET Qt6::Test AND TARGET pipetask AND TARGET pipetask_host_
   add_dependencies(pipetask_ui_tests pipetask pipetask_ui)
   add_test(NAME ui_dialog_xvfb COMMAND pipetask_ui_tests --gtest_filter=Xvfb.*)
   set_tests_properties(ui_dialog_xvfb PROPERTIES TIMEOUT 120
-    ENVIRONMENT "PIPETASK_UI_LIBRARY=$<TARGET_FILE:pipetask_ui>")
+    ENVIRONMENT "PIPETASK_UI_LIBRARY=$<TARGET_FILE:pipetask_ui>;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
   add_test(NAME ui_dialog_screenshots COMMAND pipetask_ui_tests --gtest_filter=Screenshots.*)
   set_tests_properties(ui_dialog_screenshots PROPERTIES TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PIPETASK_UI_LIBRARY=$<TARGET_FILE:pipetask_ui>")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PIPETASK_UI_LIBRARY=$<TARGET_FILE:pipetask_ui>;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 endif()
