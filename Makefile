@@ -1,7 +1,9 @@
 # Thin wrapper over CMake. `make run` and `make test` install what they need first.
 BUILD      ?= build
 ASAN_BUILD ?= build/asan
-CMAKE_ARGS ?=
+# Compiler cache when the machine has one (builds of several trees and CI reuse objects).
+CCACHE     := $(shell command -v ccache 2>/dev/null)
+CMAKE_ARGS ?= $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CTEST_ARGS ?= --output-on-failure -j2
 
 FUZZ_BUILD   ?= build/fuzz

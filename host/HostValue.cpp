@@ -101,24 +101,19 @@ void utf16ToUtf8(const uint16_t* s, size_t units, std::string& out) {
 // ---- text forms --------------------------------------------------------------------------
 
 void appendIsoDate(double days, std::string& out) {
-    // The integral part counts days, the fraction's magnitude is the time of day, also for
-    // dates before 1899-12-30 (-1.25 is 1899-12-29 06:00).
-    double whole = std::trunc(days);
-    int64_t ms = std::llround(std::fabs(days - whole) * 86400000.0);
-    int64_t day = static_cast<int64_t>(whole);
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        day += days < 0 ? -1 : 1;
+    // The date core decodes (the fraction's magnitude is the time of day, also before
+    // 1899-12-30); a value outside the calendar is written as its number.
+    pt::TDateTimeParts p;
+    if (!pt::TryDecodeDateTime(days, p)) {
+        appendDouble(days, out);
+        return;
     }
-    int y, m, d;
-    pt::CivilFromDays(day - 25569, y, m, d);
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d,
-                          static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
-                          static_cast<int>(ms / 1000 % 60));
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
+                          p.hour, p.minute, p.second);
     out.append(buf, n);
-    if (ms % 1000) {
-        n = std::snprintf(buf, sizeof buf, ".%03d", static_cast<int>(ms % 1000));
+    if (p.msec) {
+        n = std::snprintf(buf, sizeof buf, ".%03d", p.msec);
         out.append(buf, n);
     }
 }

@@ -25,6 +25,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -47,6 +48,10 @@ extern const char peer_w2_transform_pas[], peer_w2_transform_lua[];
 extern const char peer_w3_fib_pas[], peer_w3_fib_lua[];
 extern const char peer_w3_loop_pas[], peer_w3_loop_lua[];
 extern const char peer_w3_string_pas[], peer_w3_string_lua[];
+// The W3 scripts in the other three languages (each starts with its "#language" line).
+extern const char peer_w3_fib_cpp[], peer_w3_fib_js[], peer_w3_fib_vb[];
+extern const char peer_w3_loop_cpp[], peer_w3_loop_js[], peer_w3_loop_vb[];
+extern const char peer_w3_string_cpp[], peer_w3_string_js[], peer_w3_string_vb[];
 } // namespace pt
 
 namespace pt::peer {
@@ -306,7 +311,7 @@ void ComputeWorkload(bench::TPluginHost& host, const std::string& name, const ch
     TLuaSide lu(lua, name + " lua");
     TRun a{name + " pipetask", &pt, Raw(packets), check};
     TRun b{name + " lua", &lu, Raw(packets), check};
-    TResult res(name, "ms/run", name == "W3str" ? 1.0 : 2.0);
+    TResult res(name, "ms/run", name.starts_with("W3str") ? 1.0 : 2.0);
     MeasurePair(a, b, 1e3, res.pipetask, res.lua);
     res.ratio = res.pipetask.Median() / res.lua.Median();
     g_results.push_back(res);
@@ -575,11 +580,11 @@ std::string TSeries::Text() const {
 }
 
 void PrintTable() {
-    std::printf("%-8s %-11s %-26s %-26s %7s  %-7s\n", "workload", "unit", "pipetask", "lua",
+    std::printf("%-10s %-11s %-26s %-26s %7s  %-7s\n", "workload", "unit", "pipetask", "lua",
                 "ratio", "target");
     for (const TResult& r : g_results) {
         const bool met = r.higherIsBetter ? r.ratio >= r.targetValue : r.ratio <= r.targetValue;
-        std::printf("%-8s %-11s %-26s %-26s %7s  %-7s %s\n", r.name.c_str(), r.unit.c_str(),
+        std::printf("%-10s %-11s %-26s %-26s %7s  %-7s %s\n", r.name.c_str(), r.unit.c_str(),
                     r.pipetask.Text().c_str(), r.lua.Text().c_str(),
                     std::isnan(r.ratio) ? "-" : Fixed(r.ratio).c_str(), r.Target().c_str(),
                     std::isnan(r.ratio) ? ""
@@ -601,12 +606,28 @@ void PrintTable() {
         }
         std::printf("%s\n", line.c_str());
     }
+    // The four languages run the same W3 programs: the spread is the slowest language's median
+    // over the fastest one's.
+    for (const char* base : {"W3fib", "W3loop", "W3str"}) {
+        double lo = 0, hi = 0;
+        int n = 0;
+        for (const TResult& r : g_results) {
+            if (r.name != base && !(r.name.starts_with(base) && r.name[std::strlen(base)] == '-'))
+                continue;
+            if (r.pipetask.values.empty()) continue;
+            const double m = r.pipetask.Median();
+            lo = n ? std::min(lo, m) : m;
+            hi = n ? std::max(hi, m) : m;
+            ++n;
+        }
+        if (n > 1) std::printf("%s languages=%d spread=%.2f\n", base, n, hi / lo);
+    }
     std::fflush(stdout);
 }
 
 void Usage() {
     std::fprintf(stderr, "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
-                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W4,W5]\n"
+                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W5]\n"
                          "                           [--side pipetask|lua]  (one side only, for "
                          "profiling)\n");
     std::exit(2);
@@ -656,11 +677,32 @@ int main(int argc, char** argv) {
     PrintHeader();
     RowWorkload(host, "W1", pt::peer_w1_passthrough_pas, pt::peer_w1_passthrough_lua, false, 1.0);
     RowWorkload(host, "W2", pt::peer_w2_transform_pas, pt::peer_w2_transform_lua, true, 1.0);
-    ComputeWorkload(host, "W3fib", pt::peer_w3_fib_pas, pt::peer_w3_fib_lua, "fib",
-                    FibReference(24));
-    ComputeWorkload(host, "W3loop", pt::peer_w3_loop_pas, pt::peer_w3_loop_lua, "loop",
-                    SumOfSquaresReference(1000000, 1000000007));
-    ComputeWorkload(host, "W3str", pt::peer_w3_string_pas, pt::peer_w3_string_lua, "len", 10000);
+    // W3 in PascalScript, then the same programs in C++Script, JScript and BasicScript (the
+    // suffix names the language), each against the same Lua chunk.
+    struct TW3 {
+        const char* name;
+        const char* scripts[4]; // pas, cpp, js, vb
+        const char* lua;
+        const char* value;
+        int64_t expected;
+    };
+    const TW3 w3[] = {
+        {"W3fib",
+         {pt::peer_w3_fib_pas, pt::peer_w3_fib_cpp, pt::peer_w3_fib_js, pt::peer_w3_fib_vb},
+         pt::peer_w3_fib_lua, "fib", FibReference(24)},
+        {"W3loop",
+         {pt::peer_w3_loop_pas, pt::peer_w3_loop_cpp, pt::peer_w3_loop_js, pt::peer_w3_loop_vb},
+         pt::peer_w3_loop_lua, "loop", SumOfSquaresReference(1000000, 1000000007)},
+        {"W3str",
+         {pt::peer_w3_string_pas, pt::peer_w3_string_cpp, pt::peer_w3_string_js,
+          pt::peer_w3_string_vb},
+         pt::peer_w3_string_lua, "len", 10000},
+    };
+    const char* const suffixes[4] = {"", "-cpp", "-js", "-vb"};
+    for (int lang = 0; lang < 4; ++lang)
+        for (const TW3& w : w3)
+            ComputeWorkload(host, std::string(w.name) + suffixes[lang], w.scripts[lang], w.lua,
+                            w.value, w.expected);
     CompileWorkload();
     ScalingWorkload(host);
     PrintTable();

@@ -8,6 +8,7 @@
 #include "script/front/fs_icpp.h"
 #include "script/front/fs_ijs.h"
 #include "script/front/fs_ipascal.h"
+#include "script/library/fs_DateUtils.h"
 #include "script/library/fs_SysUtils.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
@@ -39,6 +40,7 @@ void RegisterAll() {
     // The library modules (docs/library.md), in this order: fs_DateUtils, fs_ESBPCSDateTime,
     // fs_ESBPCSTimeZones, fs_JclAnsiStrings, fs_JclUnitConv, fs_Math, fs_StrUtils, fs_SysUtils,
     // FS_File.
+    RegisterLibraryModule<fs_DateUtils::TF>(fs_DateUtils::Info());
     RegisterLibraryModule<fs_SysUtils::TF>(fs_SysUtils::Info());
     // Class modules follow here in their documented order.
 

@@ -4,6 +4,7 @@
 #include "value/fs_errors.h"
 #include "value/fs_variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <sys/time.h>
@@ -401,30 +402,117 @@ double EncodeTime(int hour, int minute, int second, int msec) {
     return v;
 }
 
+int64_t DayNumberOf(int64_t year, int month, int day) {
+    return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+           kEpochOffset;
+}
+
+void DateOfDayNumber(int64_t dayNumber, int& year, int& month, int& day) {
+    CivilFromDays(dayNumber - kEpochOffset, year, month, day);
+}
+
+int IsoDayOfWeekOf(int64_t dayNumber) {
+    // Day 0 (1899-12-30) was a Saturday, ISO day 6.
+    return static_cast<int>(((dayNumber + 5) % 7 + 7) % 7) + 1;
+}
+
+int64_t IsoWeekOneMonday(int64_t year) {
+    const int64_t jan4 = DayNumberOf(year, 1, 4);
+    return jan4 - (IsoDayOfWeekOf(jan4) - 1);
+}
+
+TIsoWeek IsoWeekOf(int64_t dayNumber) {
+    // The week belongs to the year of its Thursday.
+    const int isoDay = IsoDayOfWeekOf(dayNumber);
+    const int64_t thursday = dayNumber - isoDay + 4;
+    int y, m, d;
+    DateOfDayNumber(thursday, y, m, d);
+    const int64_t first = DayNumberOf(y, 1, 1);
+    return {y, static_cast<int>((thursday - first) / 7) + 1, isoDay};
+}
+
+int IsoWeeksInYear(int64_t year) {
+    const int jan1 = IsoDayOfWeekOf(DayNumberOf(year, 1, 1));
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return jan1 == 4 || (leap && jan1 == 3) ? 53 : 52;
+}
+
+bool TryDateTimeToMSecs(double value, int64_t& msecs) {
+    // Day -693593 (0001-01-01) holds the values down to -693593.99999...
+    if (!(value > kMinDateTime - 1.0 && value < kMaxDateTime)) return false; // also NaN
+    const double whole = std::trunc(value);                                  // the calendar day
+    // value - whole is exact (same binade), so only the final rounding rounds.
+    const int64_t ms = std::llround(std::fabs(value - whole) * kMSecsPerDay);
+    msecs = static_cast<int64_t>(whole) * kMSecs + ms;
+    return msecs <= kMaxMSecs;
+}
+
+void RaiseInvalidDateTime(double value) {
+    RaiseError(kEConvertError,
+               "'" + FloatToText(value, FormatSettings()) + "' is not a valid date and time");
+}
+
+int64_t DateTimeToMSecs(double value) {
+    int64_t ms;
+    if (!TryDateTimeToMSecs(value, ms)) RaiseInvalidDateTime(value);
+    return ms;
+}
+
+double MSecsToDateTime(int64_t msecs) {
+    const int64_t day = FloorDiv(msecs, kMSecs);
+    const double time = static_cast<double>(msecs - day * kMSecs) / kMSecsPerDay;
+    const double d = static_cast<double>(day);
+    return day >= 0 ? d + time : d - time;
+}
+
+double CheckedMSecsToDateTime(int64_t msecs) {
+    if (msecs < kMinMSecs || msecs > kMaxMSecs)
+        RaiseInvalidDateTime(static_cast<double>(msecs) / kMSecsPerDay);
+    return MSecsToDateTime(msecs);
+}
+
+double DatePart(double value) {
+    return static_cast<double>(FloorDiv(DateTimeToMSecs(value), kMSecs));
+}
+
+double TimePart(double value) {
+    const int64_t ms = DateTimeToMSecs(value);
+    return static_cast<double>(ms - FloorDiv(ms, kMSecs) * kMSecs) / kMSecsPerDay;
+}
+
+double IncMonths(double value, int64_t months) {
+    const int64_t ms = DateTimeToMSecs(value);
+    const int64_t day = FloorDiv(ms, kMSecs);
+    int y, m, d;
+    DateOfDayNumber(day, y, m, d);
+    // |months| beyond 12 * 10000 leaves the calendar whatever the start.
+    if (months > 120000 || months < -120000)
+        RaiseError(kEConvertError, "Invalid argument to date encode");
+    const int64_t total = int64_t{y} * 12 + (m - 1) + months;
+    const int64_t year = FloorDiv(total, 12);
+    const int month = static_cast<int>(total - year * 12) + 1;
+    if (year < 1 || year > 9999) RaiseError(kEConvertError, "Invalid argument to date encode");
+    const int newDay = std::min(d, DaysInMonth(static_cast<int>(year), month));
+    return MSecsToDateTime(DayNumberOf(year, month, newDay) * kMSecs + (ms - day * kMSecs));
+}
+
 bool TryDecodeDateTime(double value, TDateTimeParts& p) {
-    if (!(value >= kMinDateTime && value < kMaxDateTime)) return false; // also NaN
-    int64_t day = static_cast<int64_t>(value); // toward zero: the calendar day
-    int64_t ms = std::llround(std::fabs(value - static_cast<double>(day)) * kMSecsPerDay);
-    if (ms >= kMSecs) {
-        ms -= kMSecs;
-        ++day;
-    }
-    if (day >= static_cast<int64_t>(kMaxDateTime)) return false;
-    CivilFromDays(day - kEpochOffset, p.year, p.month, p.day);
+    int64_t ms;
+    if (!TryDateTimeToMSecs(value, ms)) return false;
+    const int64_t day = FloorDiv(ms, kMSecs);
+    ms -= day * kMSecs;
+    DateOfDayNumber(day, p.year, p.month, p.day);
     p.hour = static_cast<int>(ms / 3600000);
     p.minute = static_cast<int>(ms / 60000 % 60);
     p.second = static_cast<int>(ms / 1000 % 60);
     p.msec = static_cast<int>(ms % 1000);
-    // 1899-12-30 (day 0) was a Saturday.
-    p.dayOfWeek = static_cast<int>(((day % 7) + 7 + 6) % 7) + 1;
+    p.dayOfWeek = IsoDayOfWeekOf(day) % 7 + 1; // 1 = Sunday
     return true;
 }
 
 TDateTimeParts DecodeDateTime(double value) {
     TDateTimeParts p;
-    if (!TryDecodeDateTime(value, p))
-        RaiseError(kEConvertError,
-                   "'" + FloatToText(value, FormatSettings()) + "' is not a valid date and time");
+    if (!TryDecodeDateTime(value, p)) RaiseInvalidDateTime(value);
     return p;
 }
 

@@ -27,6 +27,58 @@ bool IsLeapYear(int year);
 // 0 for a month outside 1..12.
 int DaysInMonth(int year, int month);
 
+// ---- the date arithmetic core ---------------------------------------------------------------
+// Everything that computes with dates goes through the day numbers and the millisecond time
+// line below (docs/dates.md): the library modules, the system functions and the host's text
+// forms.
+
+inline constexpr int64_t kMSecsPerDayInt = 86400000;
+inline constexpr int64_t kMinDayNumber = -693593; // 0001-01-01
+inline constexpr int64_t kMaxDayNumber = 2958465; // 9999-12-31
+// The time line's ends: 0001-01-01 00:00:00.000 and 9999-12-31 23:59:59.999.
+inline constexpr int64_t kMinMSecs = kMinDayNumber * kMSecsPerDayInt;
+inline constexpr int64_t kMaxMSecs = (kMaxDayNumber + 1) * kMSecsPerDayInt - 1;
+
+// Day number (days since 1899-12-30) of a proleptic Gregorian date, and back; no range check.
+int64_t DayNumberOf(int64_t year, int month, int day);
+void DateOfDayNumber(int64_t dayNumber, int& year, int& month, int& day);
+// 1 = Monday ... 7 = Sunday.
+int IsoDayOfWeekOf(int64_t dayNumber);
+// The ISO 8601 week of a day: week-year, week (1..53), day (1 = Monday).
+struct TIsoWeek {
+    int Year, Week, Day;
+};
+TIsoWeek IsoWeekOf(int64_t dayNumber);
+// Day number of the Monday of week 1 of an ISO week-year (the week holding 4 January).
+int64_t IsoWeekOneMonday(int64_t year);
+int IsoWeeksInYear(int64_t year); // 52 or 53
+
+// The millisecond time line: a value is the whole count of milliseconds since 1899-12-30 00:00
+// (negative before). The calendar day of a value is its integral part, its time of day the
+// fraction's magnitude rounded to the nearest millisecond (-1.25 is 1899-12-29 06:00, one
+// millisecond after -1.2499999884...). Both directions are exact for every millisecond of
+// 0001-01-01 .. 9999-12-31.
+// False for NaN, infinities and values outside the calendar range.
+bool TryDateTimeToMSecs(double value, int64_t& msecs);
+// As above, but raises "'%g' is not a valid date and time" (EConvertError).
+int64_t DateTimeToMSecs(double value);
+// The value of a point on the time line (any int64; no range check).
+double MSecsToDateTime(int64_t msecs);
+// As above, but a point outside 0001..9999 raises "'%g' is not a valid date and time".
+double CheckedMSecsToDateTime(int64_t msecs);
+// Raises "'%g' is not a valid date and time" (EConvertError) for the value.
+[[noreturn]] void RaiseInvalidDateTime(double value);
+inline int64_t FloorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+// The day (at 00:00) and the time of day (on day 0) of a value, split on the time line: a time
+// that rounds to midnight belongs to the next day. Undecodable values raise.
+double DatePart(double value);
+double TimePart(double value);
+// A value moved by whole months, the day limited to the target month's length, the time of day
+// kept; a result outside 0001..9999 raises "Invalid argument to date encode".
+double IncMonths(double value, int64_t months);
+
 // Raise "Invalid argument to date encode" / "Invalid argument to time encode" (EConvertError).
 bool TryEncodeDate(int year, int month, int day, double& value);
 double EncodeDate(int year, int month, int day);

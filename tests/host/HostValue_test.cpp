@@ -19,6 +19,10 @@ TEST(HostValueTest, IsoDates) {
         {36526.000011574, "2000-01-01T00:00:01"},
         {2958465.99999, "9999-12-31T23:59:59.136"},
         {60.0, "1900-02-28T00:00:00"}, // 1900 is not a leap year in the proleptic calendar
+        // Before the epoch a time of day rounding up also moves forward, into the next day.
+        {-1.9999999999, "1899-12-30T00:00:00"},
+        {-693593.5, "0001-01-01T12:00:00"},
+        {1e300, "1e+300"}, // outside the calendar: the number
     };
     for (const Case& c : cases) {
         std::string out;

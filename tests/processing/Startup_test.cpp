@@ -23,7 +23,7 @@ std::vector<std::string> ModuleNames() {
 
 // Scripts observe this order: a name registered by several modules resolves to the last.
 TEST(Startup, RegistersModulesInTheDocumentedOrder) {
-    const std::vector<std::string> expected = {"TfsSysFunctions", "fs_SysUtils"};
+    const std::vector<std::string> expected = {"TfsSysFunctions", "fs_DateUtils", "fs_SysUtils"};
     EXPECT_EQ(ModuleNames(), expected);
 }
 

@@ -239,5 +239,81 @@ TEST(DateTime, ParseDateTimes) {
         EXPECT_FALSE(TryStrToDateTimeISO(bad, v)) << bad;
 }
 
+// The millisecond time line: every millisecond of a day maps to a value and back, on days
+// before and after 1899-12-30 and at both ends of the calendar; the value of a negative day
+// counts its time of day backwards from the day.
+TEST(DateCore, MillisecondTimeLineRoundTrips) {
+    const int64_t days[] = {kMinDayNumber, -693000, -1, 0, 1, 45000, kMaxDayNumber};
+    for (int64_t day : days) {
+        for (int64_t ms = 0; ms < kMSecsPerDayInt; ms += 997) {
+            const int64_t t = day * kMSecsPerDayInt + ms;
+            const double v = MSecsToDateTime(t);
+            int64_t back = -1;
+            ASSERT_TRUE(TryDateTimeToMSecs(v, back)) << t;
+            ASSERT_EQ(back, t) << "day " << day << " ms " << ms;
+        }
+        const int64_t last = day * kMSecsPerDayInt + kMSecsPerDayInt - 1;
+        int64_t back = -1;
+        ASSERT_TRUE(TryDateTimeToMSecs(MSecsToDateTime(last), back));
+        EXPECT_EQ(back, last) << "23:59:59.999 of day " << day;
+    }
+    EXPECT_EQ(MSecsToDateTime(-kMSecsPerDayInt + 21600000), -1.25);
+    EXPECT_EQ(Iso(MSecsToDateTime(kMaxMSecs)), "9999-12-31 23:59:59.999");
+    EXPECT_EQ(Iso(MSecsToDateTime(kMinMSecs)), "0001-01-01 00:00:00.000");
+    // A time of day that rounds up to midnight moves forward, on both sides of day 0.
+    int64_t t;
+    ASSERT_TRUE(TryDateTimeToMSecs(-1.9999999999, t));
+    EXPECT_EQ(t, 0);
+    ASSERT_TRUE(TryDateTimeToMSecs(1.9999999999, t));
+    EXPECT_EQ(t, 2 * kMSecsPerDayInt);
+    ASSERT_TRUE(TryDateTimeToMSecs(-693593.75, t)); // 0001-01-01 18:00
+    EXPECT_EQ(t, kMinMSecs + 18 * 3600000);
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), -693594.0, 2958466.0, 2958465.99999999999})
+        EXPECT_FALSE(TryDateTimeToMSecs(bad, t)) << bad;
+    EXPECT_EQ(ErrorOf([] { CheckedMSecsToDateTime(kMaxMSecs + 1); }),
+              "EConvertError: '2958466' is not a valid date and time");
+}
+
+// ISO weeks against their definition (the week of a day belongs to the year of its Thursday,
+// week 1 holds 4 January), for every day of the calendar.
+TEST(DateCore, IsoWeeksForEveryDay) {
+    int64_t weekStart = IsoWeekOneMonday(1); // 0001-01-01 is a Monday
+    ASSERT_EQ(weekStart, kMinDayNumber);
+    int year = 1, week = 1;
+    for (int64_t day = kMinDayNumber; day <= kMaxDayNumber; ++day) {
+        if (day - weekStart == 7) {
+            weekStart = day;
+            if (week == IsoWeeksInYear(year)) {
+                ++year;
+                week = 1;
+                ASSERT_EQ(IsoWeekOneMonday(year), day) << year;
+            } else {
+                ++week;
+            }
+        }
+        const TIsoWeek w = IsoWeekOf(day);
+        ASSERT_EQ(w.Year, year) << day;
+        ASSERT_EQ(w.Week, week) << day;
+        ASSERT_EQ(w.Day, static_cast<int>(day - weekStart) + 1) << day;
+    }
+    EXPECT_EQ(IsoWeeksInYear(2020), 53);
+    EXPECT_EQ(IsoWeeksInYear(2021), 52);
+    EXPECT_EQ(IsoWeeksInYear(2004), 53);
+}
+
+TEST(DateCore, IncMonthsClampsAndKeepsTheTime) {
+    EXPECT_EQ(Iso(IncMonths(EncodeDate(2021, 1, 31) + 0.75, 1)), "2021-02-28 18:00:00.000");
+    EXPECT_EQ(Iso(IncMonths(-1.25, -1)), "1899-11-29 06:00:00.000");
+    EXPECT_EQ(Iso(IncMonths(EncodeDate(2024, 2, 29), -12 * 2024 + 12)), "0001-02-28 00:00:00.000");
+    // The time of day that rounded up into the next day stays with that day.
+    EXPECT_EQ(Iso(IncMonths(EncodeDate(2024, 1, 31) - 1e-10, 1)), "2024-02-29 00:00:00.000");
+    EXPECT_EQ(ErrorOf([] { IncMonths(EncodeDate(9999, 12, 1), 1); }),
+              "EConvertError: Invalid argument to date encode");
+    EXPECT_EQ(ErrorOf([] { IncMonths(0, INT64_MIN); }),
+              "EConvertError: Invalid argument to date encode");
+}
+
 } // namespace
 } // namespace pt

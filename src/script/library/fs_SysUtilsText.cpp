@@ -364,12 +364,11 @@ uint16_t DayOfWeek(double dateTime) {
 }
 
 double Date() {
-    return std::floor(NowDateTime());
+    return DatePart(NowDateTime());
 }
 
 double Time() {
-    const double now = NowDateTime();
-    return now - std::floor(now);
+    return TimePart(NowDateTime());
 }
 
 double GetTime() {
@@ -387,17 +386,7 @@ uint16_t CurrentYear() {
 }
 
 double IncMonth(double dateTime, int32_t numberOfMonths) {
-    TDateTimeParts p = DecodeDateTime(dateTime);
-    const int64_t months = static_cast<int64_t>(p.year) * 12 + (p.month - 1) + numberOfMonths;
-    const int64_t year = months >= 0 ? months / 12 : -((-months + 11) / 12);
-    const int month = static_cast<int>(months - year * 12) + 1;
-    if (year < 1 || year > 9999) RaiseError(kEConvertError, "Invalid argument to date encode");
-    const int y = static_cast<int>(year);
-    const int day = std::min(p.day, DaysInMonth(y, month));
-    const double date = pt::EncodeDate(y, month, day);
-    // The time of day is the fraction's magnitude, also before 1899-12-30.
-    const double time = std::fabs(dateTime - std::trunc(dateTime));
-    return date >= 0 ? date + time : date - time;
+    return IncMonths(dateTime, numberOfMonths);
 }
 
 bool IsLeapYear(uint16_t year) {

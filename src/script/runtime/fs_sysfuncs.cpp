@@ -479,11 +479,10 @@ Variant FnDecodeTime(Variant* p) {
     return None();
 }
 Variant FnDate(Variant*) {
-    return Variant::Date(std::floor(NowDateTime()));
+    return Variant::Date(DatePart(NowDateTime()));
 }
 Variant FnTime(Variant*) {
-    double now = NowDateTime();
-    return Variant::Date(now - std::floor(now));
+    return Variant::Date(TimePart(NowDateTime()));
 }
 Variant FnNow(Variant*) {
     return Variant::Date(NowDateTime());

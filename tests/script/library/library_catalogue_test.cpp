@@ -35,6 +35,8 @@ std::string ArgumentFor(const std::string& typeName) {
 const std::map<std::string, std::set<std::string>> kRaiseOnOrdinaryArguments = {
     // FileDateToDateTime(1): month 0 is no date; StrToDate('1'): a date needs a month and a day.
     {"fs_SysUtils", {"FILEDATETODATETIME", "STRTODATE"}},
+    // JulianDateToDateTime(1.5): Julian day 1 lies before the year 1.
+    {"fs_DateUtils", {"JULIANDATETODATETIME"}},
 };
 
 class LibraryCatalogue : public ::testing::Test {
@@ -124,6 +126,22 @@ TEST_F(LibraryCatalogue, CategoryCounts) {
     }
     for (const TfsLibraryModuleInfo* m : LibraryModules())
         EXPECT_TRUE(expected.count(m->Category)) << m->Name << " files under " << m->Category;
+}
+
+// Functions per module, as documented.
+TEST_F(LibraryCatalogue, ModuleCounts) {
+    const std::map<std::string, int> expected = {
+        {"fs_DateUtils", 131},     {"fs_ESBPCSDateTime", 319}, {"fs_ESBPCSTimeZones", 23},
+        {"fs_JclAnsiStrings", 60}, {"fs_JclUnitConv", 87},     {"fs_Math", 79},
+        {"fs_StrUtils", 28},       {"fs_SysUtils", 106},       {"FS_File", 1},
+    };
+    std::set<std::string> seen;
+    for (const TfsLibraryModuleInfo* m : LibraryModules()) {
+        ASSERT_TRUE(expected.count(m->Name)) << m->Name;
+        EXPECT_EQ(static_cast<int>(m->Table.size()), expected.at(m->Name)) << m->Name;
+        seen.insert(m->Name);
+    }
+    EXPECT_TRUE(seen.count("fs_DateUtils"));
 }
 
 // Which module's definition a call of each shared name reaches. The modules are installed one

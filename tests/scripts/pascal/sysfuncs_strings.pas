@@ -32,8 +32,10 @@ begin
   v := 5.5;
   Inc(v);
   Print(v);                               // expect: 6.5
-  Print(DaysInMonth(2000, 2));            // expect: 29
-  Print(DaysInMonth(1900, 2));            // expect: 28
+  // The system function DaysInMonth(Year, Month) is hidden by the date library's
+  // DaysInMonth(AValue) (fs_isysrtti_test.cpp tests it); DaysInAMonth takes year and month.
+  Print(DaysInMonth(EncodeDate(2000, 2, 1))); // expect: 29
+  Print(DaysInAMonth(1900, 2));           // expect: 28
   Print(IsLeapYear(2024));                // expect: True
   DecodeDate(EncodeDate(2024, 12, 11), y, m, d);
   Print(IntToStr(y) + '/' + IntToStr(m) + '/' + IntToStr(d));  // expect: 2024/12/11
@@ -54,8 +56,8 @@ begin
     Print(ExceptionClassName);            // expect: ERangeError
   end;
   try
-    Print(DaysInMonth(2000, 13));
+    Print(DaysInAMonth(2000, 13));
   except
-    Print(ExceptionClassName);            // expect: ERangeError
+    Print(ExceptionClassName);            // expect: EConvertError
   end;
 end.

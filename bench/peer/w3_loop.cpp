@@ -1,0 +1,12 @@
+#language C++Script
+// W3loop in C++Script: the while loop of w3_loop.pas over 64-bit Variants.
+variant s, i;
+{
+  s = StrToInt64("0");
+  i = StrToInt64("1");
+  while (i <= 1000000) {
+    s = (s + i * i) % 1000000007;
+    i = i + 1;
+  }
+  SetVariable("loop", s);
+}
