@@ -2,13 +2,15 @@
 
 #include "plugin/noxPluginRegistry.h"
 #include "processing/PluginDM.h"
-#include "script/front/fs_ibuilder.h"
-#include "script/front/fs_iilparser.h"
 #include "script/front/fs_ibasic.h"
+#include "script/front/fs_ibuilder.h"
 #include "script/front/fs_icpp.h"
+#include "script/front/fs_iilparser.h"
 #include "script/front/fs_ijs.h"
 #include "script/front/fs_ipascal.h"
+#include "script/library/FS_File.h"
 #include "script/library/fs_DateUtils.h"
+#include "script/library/fs_ESBPCSTimeZones.h"
 #include "script/library/fs_SysUtils.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_isysrtti.h"
@@ -41,7 +43,9 @@ void RegisterAll() {
     // fs_ESBPCSTimeZones, fs_JclAnsiStrings, fs_JclUnitConv, fs_Math, fs_StrUtils, fs_SysUtils,
     // FS_File.
     RegisterLibraryModule<fs_DateUtils::TF>(fs_DateUtils::Info());
+    RegisterLibraryModule<fs_ESBPCSTimeZones::TF>(fs_ESBPCSTimeZones::Info());
     RegisterLibraryModule<fs_SysUtils::TF>(fs_SysUtils::Info());
+    RegisterLibraryModule<FS_File::TF>(FS_File::Info());
     // Class modules follow here in their documented order.
 
     // Settings-store handlers of properties that a component does not publish.

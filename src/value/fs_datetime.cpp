@@ -5,6 +5,7 @@
 #include "value/fs_variant.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <sys/time.h>
@@ -661,6 +662,50 @@ double NowDateTime() {
                    static_cast<double>(tv.tv_usec / 1000)) /
                   kMSecsPerDay;
     return date + time;
+}
+
+double NowUtcDateTime() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const int64_t ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return MSecsToDateTime(ms + kEpochOffset * kMSecsPerDayInt);
+}
+
+double LenientStrToFloat(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    // The number in the form from_chars reads: sign, digits, "." and an exponent.
+    std::string num;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') num += '-';
+        ++i;
+    }
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            num += c;
+            digits = true;
+        } else if ((c == '.' || c == ',') && !point) {
+            num += '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0;
+    if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        std::string exp = "e";
+        if (text[j] == '+' || text[j] == '-') exp += text[j++];
+        size_t k = j;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') exp += text[k++];
+        if (k > j) num += exp;
+    }
+    double v = 0;
+    const auto r = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (r.ec == std::errc::result_out_of_range) return 0;
+    return v;
 }
 
 } // namespace pt

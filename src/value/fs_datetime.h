@@ -125,5 +125,14 @@ bool TryStrToDateTimeISO(std::string_view text, double& value);
 
 // The current local date and time.
 double NowDateTime();
+// The current Greenwich (UTC) date and time.
+double NowUtcDateTime();
+
+// The date library's lenient number reader (zone offsets in "GMT+5.5", day counts in "+7"):
+// blanks around the text are skipped, then an optional sign, digits with "." or "," as the
+// decimal separator (whichever comes first; the locale does not matter) and an optional
+// exponent are read; reading stops at the first other character. A text that starts with no
+// number yields 0.
+double LenientStrToFloat(std::string_view text);
 
 } // namespace pt

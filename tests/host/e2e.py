@@ -503,6 +503,23 @@ def echo_tcp_listen(c):
     eq(lines_of(out.decode()), ['{"send":"pong"}', '{"last":true}'])
 
 
+def wait_until_open(p, path, timeout=20):
+    """Waits until process p holds path open (a slow build may take a while to get there)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline and p.poll() is None:
+        try:
+            for fd in os.listdir(f"/proc/{p.pid}/fd"):
+                try:
+                    if os.readlink(f"/proc/{p.pid}/fd/{fd}") == path:
+                        time.sleep(0.2)  # and configured it
+                        return
+                except OSError:
+                    pass
+        except OSError:
+            pass
+        time.sleep(0.02)
+
+
 @case
 def echo_serial_on_a_pseudo_terminal(c):
     master, slave = pty.openpty()
@@ -511,9 +528,9 @@ def echo_serial_on_a_pseudo_terminal(c):
     p = subprocess.Popen([c.pipetask, "run", "--script", c.script(), "--plugin", c.echo,
                           "--input", f"serial:{name}?baud=115200", "--format", "raw"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    os.close(slave)
     try:
-        time.sleep(0.3)  # let it open and configure the port
+        wait_until_open(p, name)
+        os.close(slave)
         os.write(master, b"t=1\nt=2\n")
         # The raw row has DATA only; a reply needs a jsonl "send" item, so check rows here.
         deadline = time.time() + 10
@@ -536,9 +553,9 @@ def echo_serial_replies_reach_the_device(c):
     p = subprocess.Popen([c.pipetask, "run", "--script", c.script(), "--plugin", c.echo,
                           "--input", f"serial:{name}"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    os.close(slave)
     try:
-        time.sleep(0.3)
+        wait_until_open(p, name)
+        os.close(slave)
         os.write(master, b'{"send":"ACK"}\n')
         got = b""
         deadline = time.time() + 10

@@ -23,7 +23,8 @@ std::vector<std::string> ModuleNames() {
 
 // Scripts observe this order: a name registered by several modules resolves to the last.
 TEST(Startup, RegistersModulesInTheDocumentedOrder) {
-    const std::vector<std::string> expected = {"TfsSysFunctions", "fs_DateUtils", "fs_SysUtils"};
+    const std::vector<std::string> expected = {"TfsSysFunctions", "fs_DateUtils",
+                                               "fs_ESBPCSTimeZones", "fs_SysUtils", "FS_File"};
     EXPECT_EQ(ModuleNames(), expected);
 }
 

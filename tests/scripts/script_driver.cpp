@@ -6,6 +6,7 @@
 //   // expect runtime error: text    executing ends with this uncaught error message
 //   // expect exception: text        compiling ends with an exception whose message holds text
 //   // runs: N                       the compiled script is executed N times
+//   // env: NAME=value               the variable is set before the script compiles (TZ=...)
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
 // basic type names and the element helpers when the global unit does not have them yet, and
@@ -17,6 +18,8 @@
 #include "support/ScriptTestClasses.h"
 #include "value/fs_errors.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -38,6 +41,7 @@ struct Expectations {
     std::string runtimeError;
     std::string exception;
     int runs = 1;
+    std::vector<std::pair<std::string, std::string>> env;
 };
 
 Expectations ReadExpectations(const std::string& text) {
@@ -72,6 +76,8 @@ Expectations ReadExpectations(const std::string& text) {
             e.output.push_back("");
         else if (after("// runs: ", v))
             e.runs = std::stoi(v);
+        else if (after("// env: ", v) && v.find('=') != std::string::npos)
+            e.env.emplace_back(Trim(v.substr(0, v.find('='))), Trim(v.substr(v.find('=') + 1)));
     }
     return e;
 }
@@ -139,6 +145,8 @@ int main(int argc, char** argv) {
     buf << in.rdbuf();
     const std::string text = buf.str();
     const Expectations expected = ReadExpectations(text);
+    for (const auto& [name, value] : expected.env) setenv(name.c_str(), value.c_str(), 1);
+    tzset();
 
     std::vector<std::string> out;
     pt::TfsScript system;

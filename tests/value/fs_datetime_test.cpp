@@ -5,6 +5,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include <stdlib.h>
+#include <time.h>
 
 namespace pt {
 namespace {
@@ -313,6 +317,32 @@ TEST(DateCore, IncMonthsClampsAndKeepsTheTime) {
               "EConvertError: Invalid argument to date encode");
     EXPECT_EQ(ErrorOf([] { IncMonths(0, INT64_MIN); }),
               "EConvertError: Invalid argument to date encode");
+}
+
+TEST(DateCore, LenientNumbersTakeEitherDecimalSeparator) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"5.5", 5.5},      {"5,5", 5.5},   {" 10 ", 10}, {"-3", -3},   {"+7", 7},
+        {"10 (AEST)", 10}, {"1.5.3", 1.5}, {"2e1", 20},  {"2e", 2},    {"", 0},
+        {"x", 0},          {"-", 0},       {".5", 0.5},  {"1e999", 0},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(LenientStrToFloat(c.text), c.value) << c.text;
+}
+
+TEST(DateCore, UtcNowIsTheLocalNowLessTheOffset) {
+    const char* old = getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    // 5:30 apart, give or take the moment between the two readings.
+    EXPECT_NEAR((NowDateTime() - NowUtcDateTime()) * 1440, 330, 1);
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace
