@@ -13,26 +13,12 @@ namespace pt::host {
 
 namespace {
 
-// An entry's raw attribute text is text="T" or, for functions, text="T" description="D",
-// with T and D inserted unescaped (they may hold quotes): the values are cut at the separator
-// and at the final quote.
 struct Entry {
     std::string text, description;
 };
 Entry entryOf(const TfsXMLItem* item) {
-    const std::string& raw = item->Text;
-    Entry e;
-    constexpr std::string_view open = "text=\"", separator = "\" description=\"";
-    if (raw.size() < open.size() + 1 || raw.compare(0, open.size(), open) != 0) return e;
-    const size_t last = raw.size() - 1; // the closing quote
-    const size_t sep = raw.rfind(separator);
-    if (sep != std::string::npos && sep >= open.size()) {
-        e.text = raw.substr(open.size(), sep - open.size());
-        e.description = raw.substr(sep + separator.size(), last - sep - separator.size());
-    } else {
-        e.text = raw.substr(open.size(), last - open.size());
-    }
-    return e;
+    TCatalogueEntry e = CatalogueEntryOf(*item);
+    return {std::move(e.Text), std::move(e.Description)};
 }
 
 // "function Copy(s: String ...": "Copy".

@@ -312,6 +312,19 @@ int PluginSession::load(const LoadOptions& o) {
     return r;
 }
 
+int PluginSession::showOptionsDialog() {
+    PtParamsList* params = pt_list_new(&pt_host_list_class);
+    if (!params) throw std::bad_alloc();
+    pt_list_add_text(params, "INI-FILE", iniFile_.c_str());
+    TPluginCallRec rec;
+    initRecord(rec);
+    rec.Params = params;
+    lib_.ShowOptionsDialog(&rec);
+    pt_list_free(params);
+    fetchLog();
+    return static_cast<int>(rec.ResultValue);
+}
+
 int PluginSession::compile() {
     pt_list_free(input_);
     input_ = pt_list_new(&pt_host_rows_list_class);

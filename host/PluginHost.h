@@ -142,6 +142,10 @@ public:
     // Runs an empty packet that makes the module compile its script; answers -4 when it does
     // not compile, else the packet's result.
     int compile();
+    // Shows the module's options dialog (the ShowOptionsDialog export, with the INI file of
+    // "LOAD"); answers the export's status: 1 accepted, 0 not accepted, 2 no module, 3 no
+    // dialog, 4 refused.
+    int showOptionsDialog();
     int process(Packet& packet, RowSink& sink) override;
     double callSeconds() const override { return callSeconds_; }
     // Fetches what is still pending, closes the window, sends "UNLOAD" and releases the

@@ -3,9 +3,11 @@
 //   pipetask check  compiles a script and reports the first error with its position
 //   pipetask il     prints a script's intermediate form
 //   pipetask catalogue  prints everything a script can call
+//   pipetask configure  shows the plug-in's options dialog over a stored configuration
 // Exit codes: see kExitCodes.
 #include "Catalogue.h"
 #include "CompileTools.h"
+#include "Configure.h"
 #include "Console.h"
 #include "PluginHost.h"
 #include "RunCommand.h"
@@ -56,6 +58,7 @@ const char* kExitCodes = R"(Exit codes:
        MQTT broker or refused credentials)
   4    finished, but packets failed at run time or input lines were skipped (the last line
        on standard error says how many of each)
+  For configure: 0 accepted and stored, 3 the dialog cannot be shown, 4 cancelled.
   130  ended by SIGINT, 143 ended by SIGTERM (after the packet in hand)
 )";
 
@@ -152,11 +155,22 @@ int main(int argc, char** argv) {
     catalogue->add_flag("--json", catalogueJson, "Write JSON instead of an indented tree");
     catalogue->add_flag("--functions-only", catalogueFunctionsOnly, "Only the functions");
 
+    std::string configFile, configSection, configPlugin;
+    CLI::App* configure = app.add_subcommand(
+        "configure", "Show the plug-in's options dialog for a configuration stored in an INI "
+                     "file (needs a display); on OK the file holds the new script and language");
+    configure->add_option("--config", configFile, "INI file of the configuration")->required();
+    configure->add_option("--section", configSection, "Section prefix inside the file");
+    configure->add_option("--plugin", configPlugin,
+                          "The plug-in library (default: libpipetask.so next to this program, "
+                          "else the installed one)");
+
     std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "run" && first != "check" && first != "il" &&
-        first != "catalogue") {
+        first != "catalogue" && first != "configure") {
         fail("unknown command '" + first +
-             "'; the commands are run, check, il and catalogue. Run 'pipetask --help' for usage.");
+             "'; the commands are run, check, il, catalogue and configure. Run 'pipetask "
+             "--help' for usage.");
         return kUsage;
     }
     try {
@@ -181,6 +195,7 @@ int main(int argc, char** argv) {
             return checkScript(checkFile, readWholeFile(checkFile), lang);
         }
         if (catalogue->parsed()) return printCatalogue(catalogueJson, catalogueFunctionsOnly);
+        if (configure->parsed()) return configureCommand(configFile, configSection, configPlugin);
         if (il->parsed()) {
             int lang = languageFor(ilFile, ilLanguage);
             return printIntermediate(ilFile, readWholeFile(ilFile), lang);

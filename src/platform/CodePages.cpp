@@ -56,15 +56,6 @@ int32_t AnsiCodePageOfLocale(uint32_t lcid) noexcept {
     }
 }
 
-bool IsValidUtf8(std::string_view text) noexcept {
-    for (size_t i = 0; i < text.size();) {
-        char32_t cp;
-        i += DecodeUtf8At(text, i, cp);
-        if (cp == kInvalidCodePoint) return false;
-    }
-    return true;
-}
-
 namespace {
 
 void* OpenToUtf8(int32_t codePage) {

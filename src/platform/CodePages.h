@@ -3,6 +3,8 @@
 // its ANSI code pages and are converted once, when read.
 #pragma once
 
+#include "value/TextUtil.h" // IsValidUtf8
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +35,5 @@ private:
     bool utf8_ = false;
 };
 
-bool IsValidUtf8(std::string_view text) noexcept;
 
 } // namespace pt

@@ -92,6 +92,14 @@ constinit const std::array<std::string_view, 16> HostFunctionPrototypes = {
     "function GetVariableNameByIndex(AIndex: integer):string",
 };
 
+namespace {
+std::atomic<TOptionsDialogHandler> optionsDialogHandler{nullptr};
+} // namespace
+
+void SetOptionsDialogHandler(TOptionsDialogHandler handler) noexcept {
+    optionsDialogHandler.store(handler);
+}
+
 std::string_view LanguageOfIndex(int32_t index) noexcept {
     switch (index) {
     case 1:
@@ -317,6 +325,13 @@ TaPlugin::TaPlugin() : fsScript1(std::make_unique<TfsScript>()) {
     };
     OnProcessData = [this](TnoxPlugin&, PPluginCallRec rec, int32_t& result) {
         Process(rec, result);
+    };
+    OnShowOptionsDialog = [this](TnoxPlugin&, PPluginCallRec, bool& success) {
+        success = false;
+        if (TOptionsDialogHandler show = optionsDialogHandler.load())
+            success = show(*this);
+        else
+            WriteLog(1, "The options dialog cannot be shown: it is not installed in this program");
     };
 }
 

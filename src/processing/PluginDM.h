@@ -185,6 +185,12 @@ private:
     static int64_t MeasureHeld(void* self);
 };
 
+// What the module's dialog handler calls to show the options dialog modally (true: accepted).
+// Start-up installs the dialog of src/ui/; kept as a hook so that this layer does not
+// depend on the dialog's.
+using TOptionsDialogHandler = bool (*)(TaPlugin& module);
+void SetOptionsDialogHandler(TOptionsDialogHandler handler) noexcept;
+
 // The registry's class reference for TaPlugin.
 std::shared_ptr<TnoxPlugin> CreateTaPlugin();
 

@@ -21,6 +21,7 @@
 #include "script/runtime/fs_sysfuncs.h"
 #include "settings/TWtranslator.h"
 #include "settings/WregComboBoxProp.h"
+#include "ui/OptionsDialog.h"
 
 #include <mutex>
 
@@ -64,6 +65,9 @@ void RegisterAll() {
 
     // The translator's handler of string-list property values (every line as a text).
     RegisterCustomTranslator<TWtranslatorCustomTntStrings>(&TStrings::ClassInfo, "");
+
+    // The options dialog behind the module's dialog handler.
+    SetOptionsDialogHandler(&ui::ShowOptionsDialogModal);
 }
 
 } // namespace

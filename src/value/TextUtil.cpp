@@ -77,6 +77,19 @@ size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) noexcept {
     return need + 1;
 }
 
+bool IsValidUtf8(std::string_view s) noexcept {
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        i += DecodeUtf8At(s, i, cp);
+        if (cp == kInvalidCodePoint) return false;
+    }
+    return true;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

@@ -47,6 +47,8 @@ constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
 size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) noexcept;
 // Appends the UTF-8 form of cp (cp <= U+10FFFF; surrogates are written as they are).
 void AppendUtf8(std::string& out, char32_t cp);
+// True when every sequence of s is well-formed UTF-8.
+bool IsValidUtf8(std::string_view s) noexcept;
 
 // Malformed UTF-8 sequences become U+FFFD; lone surrogates of UTF-16 become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view s);

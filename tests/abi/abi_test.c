@@ -46,9 +46,10 @@ static void test_identity(void) {
     CHECK_INT(r.ResultValue, 0);
     CHECK_INT(r.ResultKind, PT_RESULTKIND_NUMBER);
 
-    /* The options dialog without a handler: status 3 (no dialog), 2 when no module. */
+    /* The options dialog without a display: status 0 (not accepted) at once, 2 when no
+       module. */
     M.ShowOptionsDialog(&r);
-    CHECK_INT(r.ResultValue, 3);
+    CHECK_INT(r.ResultValue, 0);
     CHECK_INT(r.ResultSize, 4);
     r.InstanceId = 0;
     M.ShowOptionsDialog(&r);

@@ -15,6 +15,8 @@ endforeach()
 foreach(name identity record_check bad_lists instances buffer_protocol lists_both_ways commands
              packets log_delivery host_module wrong_order)
   add_test(NAME abi.${name} COMMAND pt_abi_tests $<TARGET_FILE:pipetask> ${name})
+  # No display: the options dialog answers at once instead of opening on a desktop.
+  set_tests_properties(abi.${name} PROPERTIES ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;QT_QPA_PLATFORM=")
 endforeach()
 add_test(NAME abi.stress COMMAND pt_abi_stress $<TARGET_FILE:pipetask>)
 set_tests_properties(abi.stress PROPERTIES LABELS concurrency)

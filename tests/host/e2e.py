@@ -391,6 +391,22 @@ def script_inline_expression(c):
 
 
 @case
+def configure_without_a_display_fails_at_once(c):
+    need_script_runtime(c)
+    # The dialog cannot appear: one line says why, the file keeps its configuration, and the
+    # command ends at once with exit code 3.
+    ini = c.path("cfg.ini", "[Probe.Common]\r\nScript=begin end.\r\nLanguage=0\r\n")
+    env = {k: v for k, v in c.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    p = subprocess.run([c.pipetask, "configure", "--config", ini, "--section", "Probe"],
+                       capture_output=True, timeout=30, env=env)
+    err = p.stderr.decode()
+    eq(p.returncode, 3, err)
+    eq(len([l for l in lines_of(err) if "options dialog cannot be shown" in l]), 1, err)
+    contains(err, "no display")
+    eq(open(ini, newline="").read(), "[Probe.Common]\r\nScript=begin end.\r\nLanguage=0\r\n")
+
+
+@case
 def echo_several_inputs_in_order_with_short_options(c):
     a = c.path("a.csv", "x,y\n1,2\n3,4\n")
     b = c.path("b.csv", "y,x\n5,6\nbad,\"\n")  # its own header; a broken last line

@@ -101,4 +101,20 @@ void BuildCatalogue(const TfsScript& scope, TfsXMLItem& root, bool functionsOnly
     }
 }
 
+TCatalogueEntry CatalogueEntryOf(const TfsXMLItem& item) {
+    const std::string& raw = item.Text;
+    TCatalogueEntry e;
+    constexpr std::string_view open = "text=\"", separator = "\" description=\"";
+    if (raw.size() < open.size() + 1 || raw.compare(0, open.size(), open) != 0) return e;
+    const size_t last = raw.size() - 1; // the closing quote
+    const size_t sep = raw.rfind(separator);
+    if (sep != std::string::npos && sep >= open.size()) {
+        e.Text = raw.substr(open.size(), sep - open.size());
+        e.Description = raw.substr(sep + separator.size(), last - sep - separator.size());
+    } else {
+        e.Text = raw.substr(open.size(), last - open.size());
+    }
+    return e;
+}
+
 } // namespace pt

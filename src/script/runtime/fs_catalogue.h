@@ -12,6 +12,8 @@
 //   Variables / item "Name: Type";  Constants / item "Name: Type = value"
 #pragma once
 
+#include <string>
+
 namespace pt {
 
 class TfsScript;
@@ -20,5 +22,12 @@ class TfsXMLItem;
 // Adds the scope's own items (not its parents') to the tree under root; with functionsOnly
 // only registered functions. Calling it for several scopes into one root merges them.
 void BuildCatalogue(const TfsScript& scope, TfsXMLItem& root, bool functionsOnly);
+
+// The texts of one entry: its raw attribute text cut at the separator and the final quote
+// (the texts may hold quotes). Empty for an element without text="...".
+struct TCatalogueEntry {
+    std::string Text, Description;
+};
+TCatalogueEntry CatalogueEntryOf(const TfsXMLItem& item);
 
 } // namespace pt
