@@ -422,13 +422,13 @@ bool TOptionsDialogPresenter::OkClicked(const std::string& text) {
     return false;
 }
 
-void TOptionsDialogPresenter::PrepareFileDialog(TFileDialogSpec& spec) {
-    if (spec.InitialDir.empty()) spec.InitialDir = module_.ModuleDir + "Samples";
+void TOptionsDialogPresenter::PrepareFileDialog(TFileDialogRequest& request) {
+    if (request.InitialDir.empty()) request.InitialDir = module_.ModuleDir + "Samples";
     const int index = std::max(form_->comboType->ItemIndex(), 0);
-    spec.FilterIndex = index + 1;
+    request.FilterIndex = index + 1;
     // The pattern of that entry without "*.": fields alternate name, pattern.
     std::vector<std::string> fields;
-    std::string_view filter = spec.Filter;
+    std::string_view filter = request.Filter;
     for (size_t start = 0;;) {
         const size_t bar = filter.find('|', start);
         fields.emplace_back(filter.substr(start, bar == std::string_view::npos ? bar : bar - start));
@@ -436,9 +436,9 @@ void TOptionsDialogPresenter::PrepareFileDialog(TFileDialogSpec& spec) {
         start = bar + 1;
     }
     const size_t pattern = static_cast<size_t>(index) * 2 + 1;
-    spec.DefaultExt.clear();
+    request.DefaultExt.clear();
     if (pattern < fields.size() && fields[pattern].rfind("*.", 0) == 0)
-        spec.DefaultExt = fields[pattern].substr(2);
+        request.DefaultExt = fields[pattern].substr(2);
 }
 
 void TOptionsDialogPresenter::LoadClicked() {

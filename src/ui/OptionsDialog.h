@@ -97,8 +97,8 @@ public:
     TfrmOptions& Form() noexcept { return *form_; }
     bool ScriptAccepted() const noexcept { return accepted_; }
     const std::string& HelpFile() const noexcept { return helpFile_; }
-    const TFileDialogSpec& OpenDialog() const noexcept { return open_; }
-    const TFileDialogSpec& SaveDialog() const noexcept { return save_; }
+    const TFileDialogRequest& OpenDialog() const noexcept { return open_; }
+    const TFileDialogRequest& SaveDialog() const noexcept { return save_; }
 
     // IOptionsDialogPresenter
     int Abi() const override { return kOptionsDialogAbi; }
@@ -125,7 +125,7 @@ public:
 
 private:
     void SetEditorText(const std::string& text);
-    void PrepareFileDialog(TFileDialogSpec& spec);
+    void PrepareFileDialog(TFileDialogRequest& request);
     void ReadTexts();
 
     TaPlugin& module_;
@@ -134,7 +134,7 @@ private:
     IOptionsDialogView* view_ = nullptr;
     TDialogTexts texts_;
     TTreeNode tree_;
-    TFileDialogSpec open_, save_;
+    TFileDialogRequest open_, save_;
     std::string helpFile_;
     bool accepted_ = false;
     bool ownerPlacement_ = false;

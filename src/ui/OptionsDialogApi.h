@@ -27,7 +27,7 @@ enum class TTreeAction { PasteToEditor, Copy, CopyWithChildren, DoubleClick };
 
 // What a file dialog is to show: the filter as "Name (*.ext)|*.ext|..." pairs, the entry to
 // select first (1-based), the extension added to a bare name, the folder to start in.
-struct TFileDialogSpec {
+struct TFileDialogRequest {
     std::string Filter;
     int FilterIndex = 1;
     std::string DefaultExt;
@@ -57,9 +57,9 @@ public:
     virtual void SetClipboardText(const std::string& text) = 0;
     // A modal box with a warning icon and no owner.
     virtual void ShowWarning(const std::string& title, const std::string& text) = 0;
-    // Asks for a file; false when the user cancelled. spec.InitialDir follows the folder the
+    // Asks for a file; false when the user cancelled. request.InitialDir follows the folder the
     // user went to.
-    virtual bool PickFile(bool save, TFileDialogSpec& spec, std::string& path) = 0;
+    virtual bool PickFile(bool save, TFileDialogRequest& request, std::string& path) = 0;
 
 protected:
     ~IOptionsDialogView() = default;

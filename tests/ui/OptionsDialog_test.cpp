@@ -36,7 +36,7 @@ struct RecordingView : IOptionsDialogView {
     int highlighting = -1, caretLine = 0, caretColumn = 0, warnings = 0, focus = 0, picks = 0;
     bool enabled = false;
     std::string pick; // empty: the user cancels
-    TFileDialogSpec lastSpec;
+    TFileDialogRequest lastRequest;
 
     void SetScriptText(const std::string& t) override { text = t; }
     void SetHighlighting(int i) override { highlighting = i; }
@@ -50,9 +50,9 @@ struct RecordingView : IOptionsDialogView {
     void ShowWarning(const std::string& title, const std::string& t) override {
         ++warnings, warningTitle = title, warningText = t;
     }
-    bool PickFile(bool, TFileDialogSpec& spec, std::string& path) override {
+    bool PickFile(bool, TFileDialogRequest& request, std::string& path) override {
         ++picks;
-        lastSpec = spec;
+        lastRequest = request;
         path = pick;
         return !pick.empty();
     }
@@ -249,10 +249,10 @@ TEST_F(OptionsDialogTest, LoadAndSaveScriptFiles) {
 
     // The dialog is prepared for the language; cancelling changes nothing.
     p.LoadClicked();
-    EXPECT_EQ(v.lastSpec.FilterIndex, 3);
-    EXPECT_EQ(v.lastSpec.DefaultExt, "js");
-    EXPECT_EQ(v.lastSpec.InitialDir, m.ModuleDir + "Samples");
-    EXPECT_EQ(v.lastSpec.Filter, kScriptFileFilter);
+    EXPECT_EQ(v.lastRequest.FilterIndex, 3);
+    EXPECT_EQ(v.lastRequest.DefaultExt, "js");
+    EXPECT_EQ(v.lastRequest.InitialDir, m.ModuleDir + "Samples");
+    EXPECT_EQ(v.lastRequest.Filter, kScriptFileFilter);
     EXPECT_EQ(v.text, "kept");
 
     struct Case {

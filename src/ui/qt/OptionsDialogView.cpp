@@ -360,16 +360,16 @@ public:
         box.setObjectName("msgWarning");
         box.exec();
     }
-    bool PickFile(bool save, TFileDialogSpec& spec, std::string& path) override {
+    bool PickFile(bool save, TFileDialogRequest& request, std::string& path) override {
         QFileDialog dlg(this);
         dlg.setObjectName(save ? "SaveDialog1" : "OpenDialog1");
         dlg.setOption(QFileDialog::DontUseNativeDialog);
-        const QStringList filters = NameFilters(spec.Filter);
+        const QStringList filters = NameFilters(request.Filter);
         dlg.setNameFilters(filters);
-        if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
-            dlg.selectNameFilter(filters[spec.FilterIndex - 1]);
-        dlg.setDefaultSuffix(Q(spec.DefaultExt));
-        if (!spec.InitialDir.empty()) dlg.setDirectory(Q(spec.InitialDir));
+        if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+            dlg.selectNameFilter(filters[request.FilterIndex - 1]);
+        dlg.setDefaultSuffix(Q(request.DefaultExt));
+        if (!request.InitialDir.empty()) dlg.setDirectory(Q(request.InitialDir));
         if (save) {
             dlg.setAcceptMode(QFileDialog::AcceptSave);
             dlg.setFileMode(QFileDialog::AnyFile);
@@ -379,7 +379,7 @@ public:
         }
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
         path = S(dlg.selectedFiles().first());
-        spec.InitialDir = S(dlg.directory().absolutePath());
+        request.InitialDir = S(dlg.directory().absolutePath());
         return true;
     }
 
