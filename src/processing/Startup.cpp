@@ -9,7 +9,9 @@
 #include "script/front/fs_ijs.h"
 #include "script/front/fs_ipascal.h"
 #include "script/library/FS_File.h"
+#include "script/classes/fs_classesrtti.h"
 #include "script/library/fs_DateUtils.h"
+#include "script/library/fs_ESBPCSDateTime.h"
 #include "script/library/fs_ESBPCSTimeZones.h"
 #include "script/library/fs_JclAnsiStrings.h"
 #include "script/library/fs_JclUnitConv.h"
@@ -51,6 +53,7 @@ void RegisterAll() {
     // fs_ESBPCSTimeZones, fs_JclAnsiStrings, fs_JclUnitConv, fs_Math, fs_StrUtils, fs_SysUtils,
     // FS_File.
     RegisterLibraryModule<fs_DateUtils::TF>(fs_DateUtils::Info());
+    RegisterLibraryModule<fs_ESBPCSDateTime::TF>(fs_ESBPCSDateTime::Info());
     RegisterLibraryModule<fs_ESBPCSTimeZones::TF>(fs_ESBPCSTimeZones::Info());
     RegisterLibraryModule<fs_JclAnsiStrings::TF>(fs_JclAnsiStrings::Info());
     RegisterLibraryModule<fs_JclUnitConv::TF>(fs_JclUnitConv::Info());
@@ -58,7 +61,8 @@ void RegisterAll() {
     RegisterLibraryModule<fs_StrUtils::TF>(fs_StrUtils::Info());
     RegisterLibraryModule<fs_SysUtils::TF>(fs_SysUtils::Info());
     RegisterLibraryModule<FS_File::TF>(FS_File::Info());
-    // Class modules follow here in their documented order.
+    // The class modules.
+    RegisterModuleClass(ModuleClassOf<TFunctions>("TFunctions"));
 
     // Settings-store handlers of properties that a component does not publish.
     RegisterCustomProp<TWregComboBoxProp>("ItemIndex");

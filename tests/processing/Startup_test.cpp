@@ -24,9 +24,9 @@ std::vector<std::string> ModuleNames() {
 // Scripts observe this order: a name registered by several modules resolves to the last.
 TEST(Startup, RegistersModulesInTheDocumentedOrder) {
     const std::vector<std::string> expected = {
-        "TfsSysFunctions",   "fs_DateUtils",   "fs_ESBPCSTimeZones",
-        "fs_JclAnsiStrings", "fs_JclUnitConv", "fs_Math",
-        "fs_StrUtils",       "fs_SysUtils",    "FS_File"};
+        "TfsSysFunctions", "fs_DateUtils",      "fs_ESBPCSDateTime", "fs_ESBPCSTimeZones",
+        "fs_JclAnsiStrings", "fs_JclUnitConv", "fs_Math",           "fs_StrUtils",
+        "fs_SysUtils",     "FS_File",           "TFunctions"};
     EXPECT_EQ(ModuleNames(), expected);
 }
 
