@@ -8,9 +8,10 @@
 //   // runs: N                       the compiled script is executed N times
 //   // env: NAME=value               the variable is set before the script compiles (TZ=...)
 //
-// Print(v) writes the loose string form of v as one line. The driver's scope declares the
-// basic type names and the element helpers when the global unit does not have them yet, and
-// the test classes of tests/support/ScriptTestClasses.h.
+// Print(v) writes the loose string form of v as one line. TestDir gives a folder of the run's
+// own (ending with "/"), made on first use and removed when the driver ends. The driver's scope
+// declares the basic type names and the element helpers when the global unit does not have them
+// yet, and the test classes of tests/support/ScriptTestClasses.h.
 #include "processing/Startup.h"
 #include "script/front/fs_iilparser.h"
 #include "script/runtime/fs_iexpression.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -95,6 +97,25 @@ std::string LanguageOf(const std::string& file) {
     return "PascalScript";
 }
 
+// The folder TestDir gives; removed at exit.
+struct TestFolder {
+    std::string path;
+    const std::string& Get() {
+        if (path.empty()) {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pt-script-XXXXXX";
+            if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a test folder");
+            path = pattern + "/";
+        }
+        return path;
+    }
+    ~TestFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+TestFolder g_testFolder;
+
 void DeclareSystem(pt::TfsScript& s, std::vector<std::string>& out) {
     using namespace pt;
     for (const char* n : {"Byte", "Word", "Integer", "Longint", "Cardinal", "SmallInt", "ShortInt"})
@@ -121,6 +142,10 @@ void DeclareSystem(pt::TfsScript& s, std::vector<std::string>& out) {
             out.push_back(f.Param(0).ToStrLoose());
             return Variant::Null();
         }));
+    s.DeclareMethod("function TestDir: String",
+                    TfsHelperCallEvent([](TObject*, TfsClassRef, std::string_view, TfsCallFrame&) {
+                        return Variant(g_testFolder.Get());
+                    }));
     pt::test::DeclareTestClasses(s);
     if (!s.Lookup("RaiseException"))
         s.DeclareMethod(

@@ -1,13 +1,12 @@
 #include "script/front/fs_xml.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <ostream>
 
+#include "common/Streams.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -246,7 +245,11 @@ void TfsXMLItem::GiveList(void* p, std::size_t length) noexcept {
         ::operator delete(p);
 }
 
+constinit const TClassInfo TfsXMLItem::ClassInfo{"TfsXMLItem", &TObject::ClassInfo, {}};
+constinit const TClassInfo TfsXMLDocument::ClassInfo{"TfsXMLDocument", &TObject::ClassInfo, {}};
+
 TfsXMLItem::~TfsXMLItem() {
+    if (document_) document_->root_ = nullptr;
     Detach();
     Clear();
 }
@@ -297,7 +300,7 @@ TfsXMLItem* TfsXMLItem::Add() {
 
 void TfsXMLItem::AddItem(TfsXMLItem* item) {
     if (!item) return;
-    if (item->documentRoot_) RaiseError(kException, "A document's root cannot be moved");
+    if (item->document_) RaiseError(kException, "A document's root cannot be moved");
     for (const TfsXMLItem* a = this; a; a = a->parent_)
         if (a == item) RaiseError(kException, "An element cannot be added to itself or below it");
     item->Detach();
@@ -673,18 +676,27 @@ void WriteDocument(const TfsXMLItem* root, bool indented, XmlSink& sink) {
 
 // ---- TfsXMLDocument -----------------------------------------------------------------------
 
-TfsXMLDocument::TfsXMLDocument() : root_(new TfsXMLItem) {
-    root_->documentRoot_ = true;
+TfsXMLDocument::TfsXMLDocument() : root_(nullptr) {
+    Root();
 }
 
 TfsXMLDocument::~TfsXMLDocument() {
-    root_->documentRoot_ = false;
+    if (!root_) return;
+    root_->document_ = nullptr;
     delete root_;
+}
+
+TfsXMLItem* TfsXMLDocument::Root() const {
+    if (!root_) [[unlikely]] {
+        root_ = new TfsXMLItem;
+        root_->document_ = const_cast<TfsXMLDocument*>(this);
+    }
+    return root_;
 }
 
 void TfsXMLDocument::LoadFromString(std::string_view text) {
     XmlSource src(text);
-    ReadDocument(src, root_);
+    ReadDocument(src, Root());
 }
 
 void TfsXMLDocument::LoadFromStream(std::istream& stream) {
@@ -704,7 +716,7 @@ void TfsXMLDocument::LoadFromStream(std::istream& stream) {
         stream.seekg(start + static_cast<std::streamoff>(src.Consumed()));
     };
     try {
-        ReadDocument(src, root_);
+        ReadDocument(src, Root());
     } catch (...) {
         reposition();
         throw;
@@ -712,32 +724,40 @@ void TfsXMLDocument::LoadFromStream(std::istream& stream) {
     reposition();
 }
 
-void TfsXMLDocument::LoadFromFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        RaiseError("EFOpenError", "Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+void TfsXMLDocument::LoadFromStream(TStream& stream) {
+    TStreamBuf buf(stream);
+    std::istream in(&buf);
+    in.exceptions(std::ios::badbit);
     LoadFromStream(in);
+}
+
+void TfsXMLDocument::LoadFromFile(const std::string& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file);
 }
 
 std::string TfsXMLDocument::SaveToString() const {
     XmlSink sink(nullptr);
-    WriteDocument(root_, Indented, sink);
+    WriteDocument(Root(), Indented, sink);
     return std::move(sink.Buffer());
 }
 
 void TfsXMLDocument::SaveToStream(std::ostream& stream) const {
     XmlSink sink(&stream);
-    WriteDocument(root_, Indented, sink);
+    WriteDocument(Root(), Indented, sink);
+}
+
+void TfsXMLDocument::SaveToStream(TStream& stream) const {
+    TStreamBuf buf(stream);
+    std::ostream out(&buf);
+    out.exceptions(std::ios::badbit);
+    SaveToStream(out);
+    out.flush();
 }
 
 void TfsXMLDocument::SaveToFile(const std::string& fileName) const {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        RaiseError("EFCreateError",
-                   "Cannot create file \"" + fileName + "\". " + std::strerror(errno));
-    SaveToStream(out);
-    out.close();
-    if (!out) RaiseError("EWriteError", "Stream write error");
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(file);
 }
 
 } // namespace pt

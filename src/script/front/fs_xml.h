@@ -11,6 +11,10 @@
 //  - No element is its own ancestor (AddItem refuses to create a cycle).
 //  - Reading, writing, copying and freeing are iterative: a document nested a million levels
 //    deep neither overflows the stack on load nor on destruction.
+//  - Elements and documents are objects scripts may hold (TObject): a script's reference to
+//    an element freed with its document or its parent is refused, never followed.
+//  - A document always has a root. Freeing it from outside (a script's Free) gives the
+//    document a new empty root.
 #pragma once
 
 #include <cstddef>
@@ -19,13 +23,20 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Classes.h"
+
 namespace pt {
 
-class TfsXMLItem {
+class TfsXMLDocument;
+
+class TfsXMLItem : public TObject {
 public:
+    static const TClassInfo ClassInfo;
+    const TClassInfo& ClassType() const noexcept override { return ClassInfo; }
+
     TfsXMLItem() = default;
     // Detaches from the parent and frees all children.
-    ~TfsXMLItem();
+    ~TfsXMLItem() override;
     TfsXMLItem(const TfsXMLItem&) = delete;
     TfsXMLItem& operator=(const TfsXMLItem&) = delete;
     // A compile makes and frees thousands of elements: freed storage is kept per thread (up
@@ -91,8 +102,8 @@ private:
     using ItemList = std::vector<TfsXMLItem*, ListAllocator<TfsXMLItem*>>;
 
     TfsXMLItem* parent_ = nullptr;
-    bool documentRoot_ = false; // owned by a document: never moved under another element
-    ItemList items_;            // owned
+    TfsXMLDocument* document_ = nullptr; // the document whose root this is: never moved
+    ItemList items_;                     // owned
 };
 
 // Escapes LF, CR, double quote, "<" and ">" as "&#<code>;", and rewrites "&quot;" as "&#34;";
@@ -105,14 +116,19 @@ void AppendEscapedValue(std::string& out, std::string_view s);
 // integer raise EConvertError "'%s' is not a valid integer value".
 std::string UnescapeValue(std::string_view s);
 
-class TfsXMLDocument {
+class TStream;
+
+class TfsXMLDocument : public TObject {
 public:
+    static const TClassInfo ClassInfo;
+    const TClassInfo& ClassType() const noexcept override { return ClassInfo; }
+
     TfsXMLDocument();
-    ~TfsXMLDocument();
+    ~TfsXMLDocument() override;
     TfsXMLDocument(const TfsXMLDocument&) = delete;
     TfsXMLDocument& operator=(const TfsXMLDocument&) = delete;
 
-    TfsXMLItem* Root() const { return root_; }
+    TfsXMLItem* Root() const;
     bool Indented = false; // two blanks per level and CR LF after every line
 
     // Loading clears the root and fills it in place (pointers to the root stay valid).
@@ -121,14 +137,20 @@ public:
     // Reads from the stream's current position through 4096-byte blocks and leaves the stream
     // positioned after the last byte consumed.
     void LoadFromStream(std::istream& stream);
+    void LoadFromStream(TStream& stream);
+    // Opens the file for reading, denying writes to others (common/Streams.h).
     void LoadFromFile(const std::string& fileName);
 
     std::string SaveToString() const;
     void SaveToStream(std::ostream& stream) const;
+    // Writes at the stream's position; errors of the stream propagate.
+    void SaveToStream(TStream& stream) const;
+    // Creates or truncates the file.
     void SaveToFile(const std::string& fileName) const;
 
 private:
-    TfsXMLItem* root_;
+    friend class TfsXMLItem;
+    mutable TfsXMLItem* root_; // null once freed from outside, until the next use
 };
 
 } // namespace pt

@@ -14,8 +14,10 @@
 
 #include <unistd.h>
 
-#include "value/fs_errors.h"
+#include "common/Streams.h"
 #include "support/AllocCounter.h"
+#include "value/fs_errors.h"
+#include "value/fs_objects.h"
 
 namespace pt {
 namespace {
@@ -520,6 +522,55 @@ TEST(XmlDepth, DeepNestingNeedsNoStack) {
     for (TfsXMLItem* e = &copy; e->Count(); e = e->Items(0)) ++levels;
     EXPECT_EQ(levels, depth - 1);
     doc.reset();
+}
+
+// ---- Streams and script handles -------------------------------------------------------------
+
+TEST(XmlDocumentStreams, RoundTripThroughStreamsAndStopAfterTheDocument) {
+    TfsXMLDocument doc;
+    doc.Root()->Name = "root";
+    doc.Root()->SetProp("a", "1 < 2");
+    doc.Root()->Add()->Name = "child";
+    TMemoryStream m;
+    m.WriteBuffer("prefix", 6);
+    doc.SaveToStream(m);
+    const int64_t end = m.Position();
+    m.WriteBuffer("trailing bytes", 14);
+
+    m.SetPosition(6);
+    TfsXMLDocument back;
+    back.LoadFromStream(m);
+    EXPECT_EQ(back.Root()->Name, "root");
+    EXPECT_EQ(back.Root()->Prop("a"), "1 < 2");
+    ASSERT_EQ(back.Root()->Count(), 1);
+    EXPECT_EQ(back.Root()->Items(0)->Name, "child");
+    EXPECT_EQ(m.Position(), end); // positioned after the last byte of the document
+
+    TMemoryStream bad;
+    bad.WriteBuffer("<?xml version=\"1.0\"?><a><b></a>", 31);
+    bad.SetPosition(0);
+    EXPECT_EQ(ErrorOf([&] { back.LoadFromStream(bad); }), "Exception: Invalid file format");
+}
+
+TEST(XmlDocumentObjects, ElementsFreedWithTheirDocumentLeaveStaleHandles) {
+    auto* doc = new TfsXMLDocument;
+    TfsXMLItem* child = doc->Root()->Add();
+    const uint32_t childHandle = RegisterObject(child);
+    const uint32_t rootHandle = RegisterObject(doc->Root());
+    EXPECT_EQ(ResolveObject(childHandle, &TfsXMLItem::ClassInfo), child);
+    delete doc;
+    EXPECT_EQ(TfsObjectTable::Instance().Find(childHandle), nullptr);
+    EXPECT_EQ(TfsObjectTable::Instance().Find(rootHandle), nullptr);
+
+    // Freeing a document's root from outside leaves the document a new, empty root.
+    TfsXMLDocument d;
+    d.Root()->Name = "old";
+    d.Root()->Add();
+    delete d.Root();
+    ASSERT_NE(d.Root(), nullptr);
+    EXPECT_EQ(d.Root()->Name, "");
+    EXPECT_EQ(d.Root()->Count(), 0);
+    EXPECT_EQ(d.SaveToString(), "<?xml version=\"1.0\"?></>");
 }
 
 } // namespace
