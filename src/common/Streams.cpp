@@ -80,17 +80,20 @@ int64_t TStream::TargetPosition(int64_t offset, TSeekOrigin origin, int64_t posi
 std::string TStream::ReadString(int64_t count) {
     CheckCount(count);
     // The buffer is sized by what the stream holds, so that a huge count allocates nothing
-    // beyond the bytes really there.
-    const int64_t position = Position();
-    const int64_t left = std::max<int64_t>(0, Size() - position);
-    int64_t want = std::min(count, left);
-    ChargeScriptMemory(static_cast<size_t>(want));
-    std::string out(static_cast<size_t>(want), '\0');
+    // beyond the bytes really there; a stream that has more than its size told (a pipe, a
+    // file that grew) is read on in blocks.
+    const int64_t left = std::max<int64_t>(0, Size() - Position());
+    std::string out;
     int64_t got = 0;
-    while (got < want) {
-        const int64_t n = Read(out.data() + got, want - got);
-        if (n <= 0) break;
-        got += n;
+    int64_t want = std::min(count, left);
+    while (got < count) {
+        if (want <= 0) want = std::min(count - got, kCopyBlock);
+        ChargeScriptMemory(static_cast<size_t>(want));
+        out.resize(static_cast<size_t>(got + want));
+        const int64_t n = Read(out.data() + got, want);
+        got += std::max<int64_t>(n, 0);
+        if (n < want) break;
+        want = 0;
     }
     out.resize(static_cast<size_t>(got));
     return out;

@@ -213,7 +213,7 @@ TEST(FileStream, FailuresNameTheFileAndTheReason) {
     for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { TFileStream s(c.file, c.mode); }), c.error);
 }
 
-TEST(FileStream, AFifoWithoutAPeerDoesNotBlock) {
+TEST(FileStream, FifosOpenWithoutWaitingAndReadWhatWasSent) {
     test::TempFolder dir;
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -222,6 +222,13 @@ TEST(FileStream, AFifoWithoutAPeerDoesNotBlock) {
     TFileStream s(fifo, fmOpenRead);
     EXPECT_EQ(s.ReadString(10), "");
     EXPECT_EQ(s.Size(), 0);
+    // A pipe has no size: what its writer sent is read all the same, up to the count.
+    const int w = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(w, 0);
+    ASSERT_EQ(::write(w, "piped data", 10), 10);
+    ::close(w);
+    EXPECT_EQ(s.ReadString(5), "piped");
+    EXPECT_EQ(s.ReadString(100), " data");
 }
 
 TEST(FileStream, SharingModesRefuseConflictingOpeners) {
