@@ -156,17 +156,24 @@ uint32_t Date2YearMonth(double dt) {
 
 // ---- formatting -----------------------------------------------------------------------------
 
+namespace {
+std::string DateText(double dt) {
+    return DateToStr(DatePart(dt), FormatSettings());
+}
+std::string TimeText(double dt) {
+    const TDateTimeParts p = DecodeDateTime(dt);
+    return std::to_string(p.hour) + FormatSettings().TimeSeparator + Pad(p.minute, 2);
+}
+} // namespace
+
 std::string Date2Str(double dt) {
-    return Formatted(dt, true, [&] { return DateToStr(DatePart(dt), FormatSettings()); });
+    return Formatted(dt, true, [&] { return DateText(dt); });
 }
 std::string Time2Str(double dt) {
-    return Formatted(dt, false, [&] {
-        const TDateTimeParts p = DecodeDateTime(dt);
-        return std::to_string(p.hour) + FormatSettings().TimeSeparator + Pad(p.minute, 2);
-    });
+    return Formatted(dt, false, [&] { return TimeText(dt); });
 }
 std::string DateTime2Str(double dt) {
-    return Formatted(dt, true, [&] { return Date2Str(dt) + " " + Time2Str(dt); });
+    return Formatted(dt, true, [&] { return DateText(dt) + " " + TimeText(dt); });
 }
 std::string Date2DigitStr(double dt) {
     return Formatted(dt, true, [&] { return FormatDateTime("YYYYMMDD", dt, FormatSettings()); });
