@@ -6,6 +6,7 @@
 #include "value/fs_datetime.h"
 #include "value/fs_errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -54,13 +55,21 @@ bool IsDateSeparator(char c, const TFormatSettings& fs) {
            c == fs.DateSeparator;
 }
 
-// Replaces the first of the names found in s (compared folded) by `by`; true when one was.
+// Replaces the first of the names found in s (compared folded) by its number between blanks,
+// or by a blank; true when one was found.
 bool ReplaceFirstName(std::string& s, std::span<const std::string> names, bool numbered) {
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string name = LowerCaseUtf8(names[i]);
-        if (name.empty()) continue;
-        const size_t at = s.find(name);
-        if (at == std::string::npos) continue;
+        const std::string& raw = names[i];
+        if (raw.empty()) continue;
+        // ASCII names (the usual case) are folded while searching, others once.
+        bool ascii = true;
+        for (char c : raw) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        const std::string folded = ascii ? std::string() : LowerCaseUtf8(raw);
+        const std::string_view name = ascii ? std::string_view(raw) : std::string_view(folded);
+        const auto same = [](char a, char b) { return a == LowerAscii(b); };
+        const auto it = std::search(s.begin(), s.end(), name.begin(), name.end(), same);
+        if (it == s.end()) continue;
+        const size_t at = static_cast<size_t>(it - s.begin());
         // Blanks around the number keep "5March2024" apart as 5, 3 and 2024.
         s.replace(at, name.size(), numbered ? " " + std::to_string(i + 1) + " " : " ");
         return true;
@@ -82,9 +91,15 @@ std::vector<std::string_view> DateParts(std::string& s, TDateOrder order,
             for (size_t i = 0; i < v.size(); i += 2) parts.push_back(v.substr(i, 2));
         return parts;
     }
-    if (!ReplaceFirstName(s, fs.LongMonthNames, true))
-        ReplaceFirstName(s, fs.ShortMonthNames, true);
-    if (!ReplaceFirstName(s, fs.LongDayNames, false)) ReplaceFirstName(s, fs.ShortDayNames, false);
+    // Names hold letters; a text of digits and separators has none to replace.
+    bool letters = false;
+    for (char c : s) letters = letters || static_cast<unsigned char>(c) >= 'A';
+    if (letters) {
+        if (!ReplaceFirstName(s, fs.LongMonthNames, true))
+            ReplaceFirstName(s, fs.ShortMonthNames, true);
+        if (!ReplaceFirstName(s, fs.LongDayNames, false))
+            ReplaceFirstName(s, fs.ShortDayNames, false);
+    }
     const std::string_view t(s);
     size_t i = 0;
     while (i < t.size()) {
@@ -130,9 +145,12 @@ bool TryReadDate(std::string_view text, const TDateReading& how, const TFormatSe
         empty = true;
         return true;
     }
-    TToday today;
-    if (!Today(today)) return false;
+    // Today is read only when the text leaves something to complete.
+    TToday today{};
+    bool haveToday = false;
+    auto readToday = [&] { return haveToday || (haveToday = Today(today)); };
     if (s[0] == '+' || s[0] == '-') {
+        if (!readToday()) return false;
         const double n = LenientStrToFloat(std::string_view(s).substr(1));
         const double v = static_cast<double>(today.DayNumber) + (s[0] == '-' ? -n : n);
         if (!(v >= kMinDateTime && v < kMaxDateTime)) return false;
@@ -162,12 +180,14 @@ bool TryReadDate(std::string_view text, const TDateReading& how, const TFormatSe
             break;
         }
         if (y < 100) {
+            if (how.HistoricYears && !readToday()) return false;
             if (how.HistoricYears)
                 y = 2000 + y > today.Year ? 1900 + y : 2000 + y;
             else
                 y = 1900 + y >= how.CutOffYear ? 1900 + y : 2000 + y;
         }
     } else {
+        if (!readToday()) return false;
         if (parts.size() == 1)
             d = n[0], m = today.Month;
         else if (how.Order == TDateOrder::DMY)
