@@ -179,12 +179,11 @@ bool TryReadDate(std::string_view text, const TDateReading& how, const TFormatSe
             y = n[0], m = n[1], d = n[2];
             break;
         }
-        if (y < 100) {
-            if (how.HistoricYears && !readToday()) return false;
-            if (how.HistoricYears)
-                y = 2000 + y > today.Year ? 1900 + y : 2000 + y;
-            else
-                y = 1900 + y >= how.CutOffYear ? 1900 + y : 2000 + y;
+        if (y < 100 && how.HistoricYears) {
+            if (!readToday()) return false;
+            y = 2000 + y > today.Year ? 1900 + y : 2000 + y;
+        } else if (y < 100) {
+            y = 1900 + y >= how.CutOffYear ? 1900 + y : 2000 + y;
         }
     } else {
         if (!readToday()) return false;
