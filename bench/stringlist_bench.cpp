@@ -22,8 +22,8 @@ public:
         system.Parent = GlobalUnit();
         system.DeclareConst("N", "Integer", Variant(static_cast<int32_t>(n)));
         prepare.Parent = &system;
-        prepare.Lines = SplitLines("var i: Integer;\nbegin\n  Lst := TStringList.Create;\n" +
-                                   setup + "\nend.");
+        prepare.Lines =
+            SplitLines("var i: Integer;\nbegin\n  Lst := TStringList.Create;\n" + setup + "\nend.");
         system.DeclareVariable("Lst", "TStringList", Variant(0));
         run.Parent = &system;
         run.Lines = SplitLines("var i: Integer; s: String;\nbegin\n" + work + "\nend.");
@@ -37,8 +37,9 @@ public:
 
 void Adds(benchmark::State& state, bool sorted) {
     const int n = static_cast<int>(state.range(0));
-    ListScript s(n, "", std::string("  Lst.Clear;\n  Lst.Sorted := ") + (sorted ? "True" : "False") +
-                            ";\n  for i := 0 to N - 1 do Lst.Add(" + kKey + ");");
+    ListScript s(n, "",
+                 std::string("  Lst.Clear;\n  Lst.Sorted := ") + (sorted ? "True" : "False") +
+                     ";\n  for i := 0 to N - 1 do Lst.Add(" + kKey + ");");
     s.prepare.Execute();
     for (auto _ : state) s.run.Execute();
     state.SetItemsProcessed(state.iterations() * n);
@@ -76,7 +77,8 @@ BENCHMARK(BM_StringList_IndexOfSorted)->Arg(1000)->Arg(10000)->Complexity();
 // entries grow with N squared; the fit shows it is no worse than that.
 void BM_StringList_Values(benchmark::State& state) {
     Lookups(state,
-            std::string("  for i := 0 to N - 1 do Lst.Add('k' + ") + kKey + " + '=' + IntToStr(i));",
+            std::string("  for i := 0 to N - 1 do Lst.Add('k' + ") + kKey +
+                " + '=' + IntToStr(i));",
             std::string("Lst.Values['k' + ") + kKey + "]");
 }
 BENCHMARK(BM_StringList_Values)->Arg(1000)->Arg(10000)->Complexity();

@@ -37,7 +37,7 @@ public:
     // The object's handle in the script object table (value/fs_objects.h), registering the
     // object the first time; 0 for null.
     friend uint32_t RegisterObject(TObject* object);
-void UnregisterObject(TObject* object) noexcept;
+    void UnregisterObject(TObject* object) noexcept;
     // Makes the object's handle stale while the object lives on (done by ~TObject).
     friend void UnregisterObject(TObject* object) noexcept;
     // The handle scripts hold, or 0 while the object was never handed out.
@@ -138,7 +138,6 @@ private:
     std::string name_;
     int32_t tag_ = 0;
 };
-
 
 // A list of strings, each with an associated object reference (not owned). Positions count
 // from 0; a position outside the list raises EListError "List index out of bounds (%d)".

@@ -16,7 +16,8 @@ using TShiftState = uint16_t;
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift,
                                        int32_t x, int32_t y)>;
-using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int32_t x, int32_t y)>;
+using TMouseMoveEvent =
+    std::function<void(TObject* sender, TShiftState shift, int32_t x, int32_t y)>;
 using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;

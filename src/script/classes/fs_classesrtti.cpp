@@ -102,8 +102,8 @@ TObject* Construct(TfsClassRef cls) {
     if (cls == &TStrings::ClassInfo || cls == &TStringList::ClassInfo) return new TStringList;
     if (cls == &TComponent::ClassInfo) return new TComponent;
     if (TObject* made = MakeRegisteredObject(cls)) return made;
-    RaiseError("EAbstractError", "Cannot create an object of class " +
-                                     std::string(cls ? cls->Name : "TObject"));
+    RaiseError("EAbstractError",
+               "Cannot create an object of class " + std::string(cls ? cls->Name : "TObject"));
 }
 
 // Create: completes the object named before it; called on an object, returns that object.
@@ -130,10 +130,10 @@ Variant PersistentMethod(TObject* instance, TfsClassRef cls, std::string_view na
                          TfsCallFrame& c) {
     if (name == "ASSIGN") {
         TPersistent& self = Self<TPersistent>(instance, cls, c);
-        auto* source = static_cast<TPersistent*>(VariantToObject(c.Param(0), &TPersistent::ClassInfo));
+        auto* source =
+            static_cast<TPersistent*>(VariantToObject(c.Param(0), &TPersistent::ClassInfo));
         if (!source)
-            RaiseError(kEConvertError,
-                       "Cannot assign a nil to a " + std::string(self.ClassName()));
+            RaiseError(kEConvertError, "Cannot assign a nil to a " + std::string(self.ClassName()));
         self.Assign(*source);
         return Variant::Null();
     }
@@ -180,8 +180,7 @@ Variant ListMethod(TObject* instance, TfsClassRef cls, std::string_view name, Tf
     return Variant::Byte(0);
 }
 
-Variant StringsMethod(TObject* instance, TfsClassRef cls, std::string_view name,
-                      TfsCallFrame& c) {
+Variant StringsMethod(TObject* instance, TfsClassRef cls, std::string_view name, TfsCallFrame& c) {
     if (name == "CREATE") return Create(instance, cls, c);
     TStrings& self = Self<TStrings>(instance, cls, c);
     if (name == "ADD") return Int(self.Add(c.Param(0).ToStr()));
@@ -208,8 +207,7 @@ Variant StringsMethod(TObject* instance, TfsClassRef cls, std::string_view name,
     if (name == "LOADFROMFILE") {
         const std::string file = c.Param(0).ToStr();
         if (!self.LoadFromFile(file))
-            RaiseError("EFOpenError",
-                       "Cannot open file \"" + file + "\". " + std::strerror(errno));
+            RaiseError("EFOpenError", "Cannot open file \"" + file + "\". " + std::strerror(errno));
         return Variant::Null();
     }
     if (name == "SAVETOFILE") {
@@ -313,7 +311,8 @@ Variant GetProp(TObject* instance, TfsClassRef cls, std::string_view name) {
         } else if (cls == &TCollection::ClassInfo) {
             if (name == "COUNT") return Int(static_cast<TCollection*>(instance)->Count());
         } else if (cls == &TComponent::ClassInfo) {
-            if (name == "OWNER") return ObjectToVariant(static_cast<TComponent*>(instance)->Owner());
+            if (name == "OWNER")
+                return ObjectToVariant(static_cast<TComponent*>(instance)->Owner());
         }
         return Variant::Byte(0);
     });
@@ -346,9 +345,9 @@ void DeclareConstants(TfsScript& scope) {
         const char* name;
         int32_t value;
     } kConstants[] = {
-        {"fmCreate", 65535},        {"fmOpenRead", 0},        {"fmOpenWrite", 1},
-        {"fmOpenReadWrite", 2},     {"fmShareExclusive", 16}, {"fmShareDenyWrite", 32},
-        {"fmShareDenyNone", 64},    {"soFromBeginning", 0},   {"soFromCurrent", 1},
+        {"fmCreate", 65535},     {"fmOpenRead", 0},        {"fmOpenWrite", 1},
+        {"fmOpenReadWrite", 2},  {"fmShareExclusive", 16}, {"fmShareDenyWrite", 32},
+        {"fmShareDenyNone", 64}, {"soFromBeginning", 0},   {"soFromCurrent", 1},
         {"soFromEnd", 2},
     };
     for (const auto& k : kConstants) scope.DeclareConst(k.name, "Integer", Variant(k.value));

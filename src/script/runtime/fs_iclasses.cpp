@@ -281,8 +281,8 @@ Variant Char(char c) {
     return Variant(std::string(1, c));
 }
 
-template <class T> std::unique_ptr<TfsCustomEvent> MakeAdapter(TObject* instance,
-                                                                 TfsProcVariable* proc) {
+template <class T>
+std::unique_ptr<TfsCustomEvent> MakeAdapter(TObject* instance, TfsProcVariable* proc) {
     return std::make_unique<T>(instance, proc);
 }
 
@@ -291,7 +291,8 @@ const auto kNoWriteBack = [](Variant*, auto&&...) {};
 } // namespace
 
 std::any TfsNotifyEvent::MethodPointer() {
-    return AdapterHandler<TNotifyEvent>(link_, [](Variant*) {}, [](Variant*) {});
+    return AdapterHandler<TNotifyEvent>(
+        link_, [](Variant*) {}, [](Variant*) {});
 }
 
 std::any TfsMouseEvent::MethodPointer() {
@@ -351,7 +352,9 @@ std::any TfsCanResizeEvent::MethodPointer() {
 }
 
 #define PT_EVENT_CLASS(Name, Params)                                                               \
-    const TfsEventClass Name::Class { #Name, Params, MakeAdapter<Name> }
+    const TfsEventClass Name::Class {                                                              \
+#Name, Params, MakeAdapter < Name>                                                         \
+    }
 PT_EVENT_CLASS(TfsNotifyEvent, 1);
 PT_EVENT_CLASS(TfsMouseEvent, 5);
 PT_EVENT_CLASS(TfsMouseMoveEvent, 4);

@@ -68,7 +68,8 @@ protected:
 };
 
 TEST_F(ScriptClasses, TextFilesAreUtf8WithCrLfWrittenAndAnyLineBreakRead) {
-    WriteFile(folder.Path() + "/in.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\nb\r\nc\rd");
+    WriteFile(folder.Path() + "/in.txt", "\xEF\xBB\xBF"
+                                         "caf\xC3\xA9\nb\r\nc\rd");
     Run("var sl: TStringList;\n"
         "begin\n"
         "  sl := TStringList.Create;\n"
@@ -79,8 +80,7 @@ TEST_F(ScriptClasses, TextFilesAreUtf8WithCrLfWrittenAndAnyLineBreakRead) {
         "  sl.Free;\n"
         "end.");
     EXPECT_EQ(Joined(), "4|caf\xC3\xA9|d|");
-    EXPECT_EQ(ReadFile(folder.Path() + "/out.txt"),
-              "caf\xC3\xA9\r\nb\r\nc\r\nd\r\n\xC3\xBC\r\n");
+    EXPECT_EQ(ReadFile(folder.Path() + "/out.txt"), "caf\xC3\xA9\r\nb\r\nc\r\nd\r\n\xC3\xBC\r\n");
 }
 
 TEST_F(ScriptClasses, FilesThatCannotBeOpenedGiveTheFileErrors) {
@@ -366,9 +366,9 @@ TEST(ClassModule, AGeneratedScriptReachesEveryMemberOfEveryClass) {
             body << "  " << r << " := " << make << ";\n";
             if (auto* h = dynamic_cast<TfsMethodHelper*>(member)) {
                 ASSERT_TRUE(h->OnHelperCall) << key;
-                h->OnHelperCall = [key, tally, inner = h->OnHelperCall](
-                                      TObject* o, TfsClassRef c, std::string_view n,
-                                      TfsCallFrame& f) {
+                h->OnHelperCall = [key, tally, inner = h->OnHelperCall](TObject* o, TfsClassRef c,
+                                                                        std::string_view n,
+                                                                        TfsCallFrame& f) {
                     Variant v;
                     try {
                         v = inner(o, c, n, f);
@@ -389,25 +389,26 @@ TEST(ClassModule, AGeneratedScriptReachesEveryMemberOfEveryClass) {
                     if (!h->ReadOnly) {
                         reached[key + ":set"];
                         body << "  try " << call << IndexOf(module, *h)
-                             << " := " << ValueOf(module, h->TypeCode, h->TypeName) << "; except end;\n";
+                             << " := " << ValueOf(module, h->TypeCode, h->TypeName)
+                             << "; except end;\n";
                     }
                 } else {
                     body << "  try " << call << ArgumentsOf(module, *h) << "; except end;\n";
                 }
                 if (h->IsIndexProperty() && !h->ReadOnly) {
                     // Writes come through the same handler under ".SET".
-                    h->OnHelperCall = [key, tally, inner = h->OnHelperCall](
-                                          TObject* o, TfsClassRef c, std::string_view n,
-                                          TfsCallFrame& f) {
-                        if (n.ends_with(".SET")) tally(key + ":set", Variant::Null());
-                        return inner(o, c, n, f);
-                    };
+                    h->OnHelperCall =
+                        [key, tally, inner = h->OnHelperCall](TObject* o, TfsClassRef c,
+                                                              std::string_view n, TfsCallFrame& f) {
+                            if (n.ends_with(".SET")) tally(key + ":set", Variant::Null());
+                            return inner(o, c, n, f);
+                        };
                 }
             } else if (auto* p = dynamic_cast<TfsPropertyHelper*>(member)) {
                 if (p->IsPublished) continue; // served by the published-property table
                 ASSERT_TRUE(p->OnGetValue) << key;
-                p->OnGetValue = [key, tally, inner = p->OnGetValue](
-                                    TObject* o, TfsClassRef c, std::string_view n) {
+                p->OnGetValue = [key, tally, inner = p->OnGetValue](TObject* o, TfsClassRef c,
+                                                                    std::string_view n) {
                     Variant v = inner(o, c, n);
                     tally(key, v);
                     return v;
@@ -415,15 +416,16 @@ TEST(ClassModule, AGeneratedScriptReachesEveryMemberOfEveryClass) {
                 reached[key];
                 body << "  try v := " << r << "." << member->Name() << "; except end;\n";
                 if (!p->ReadOnly) {
-                    p->OnSetValue = [key, tally, inner = p->OnSetValue](
-                                        TObject* o, TfsClassRef c, std::string_view n,
-                                        const Variant& v) {
+                    p->OnSetValue = [key, tally, inner = p->OnSetValue](TObject* o, TfsClassRef c,
+                                                                        std::string_view n,
+                                                                        const Variant& v) {
                         inner(o, c, n, v);
                         tally(key + ":set", Variant::Null());
                     };
                     reached[key + ":set"];
                     body << "  try " << r << "." << member->Name()
-                         << " := " << ValueOf(module, p->TypeCode, p->TypeName) << "; except end;\n";
+                         << " := " << ValueOf(module, p->TypeCode, p->TypeName)
+                         << "; except end;\n";
                 }
             }
         }
