@@ -1,5 +1,6 @@
 #include "common/Classes.h"
 
+#include "common/Streams.h"
 #include "value/fs_errors.h"
 
 #include <algorithm>
@@ -59,6 +60,22 @@ TObject* VariantToObject(const Variant& v, TfsClassRef expected) {
     if (v.IsNull() || v.IsEmpty()) return nullptr;
     return ResolveObject(static_cast<uint32_t>(v.ToInt()), expected);
 }
+
+TObject* TObjectRef::Get() const noexcept {
+    if (!handle_) return ptr_;
+    return TfsObjectTable::Instance().Find(handle_) == ptr_ ? ptr_ : nullptr;
+}
+
+Variant TObjectRef::ToVariant() const {
+    if (handle_) return Variant(static_cast<int32_t>(handle_));
+    return ObjectToVariant(ptr_);
+}
+
+void CheckListIndex(int index, int count) {
+    if (index < 0 || index >= count)
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
 constinit const TClassInfo TPersistent::ClassInfo{"TPersistent", &TObject::ClassInfo, {}};
 
 void TPersistent::Assign(const TPersistent& source) {
@@ -139,11 +156,6 @@ void TStrings::EndUpdate() {
     if (updateCount_ > 0 && --updateCount_ == 0 && pendingChange_) Changed();
 }
 
-void TStrings::CheckIndex(int index, int count) const {
-    if (index < 0 || index >= count)
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-
 int TStrings::AddObject(const std::string& s, TObject* obj) {
     int at = Count();
     InsertObject(at, s, obj);
@@ -204,7 +216,7 @@ void TStrings::SetValues(std::string_view name, const std::string& value) {
         if (i < 0)
             Add(line);
         else
-            Put(i, line);
+            ReplaceEntry(i, line);
     } else if (i >= 0) {
         Delete(i);
     }
@@ -296,14 +308,40 @@ void TStrings::SetCommaText(std::string_view text) {
     EndUpdate();
 }
 
+namespace {
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+} // namespace
+
 bool TStrings::LoadFromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) return false;
-    SetText(ss.str());
+    SetText(WithoutByteOrderMark(ss.str()));
     return true;
+}
+
+void TStrings::LoadFromStream(TStream& stream) {
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const int64_t n = stream.Read(chunk, sizeof chunk);
+        if (n <= 0) break;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    SetText(WithoutByteOrderMark(text));
+}
+
+void TStrings::SaveToStream(TStream& stream) const {
+    const std::string text = Text();
+    if (stream.Write(text.data(), static_cast<int64_t>(text.size())) !=
+        static_cast<int64_t>(text.size()))
+        RaiseError("EWriteError", "Stream write error");
 }
 
 bool TStrings::SaveToFile(const std::string& path) const {
@@ -326,12 +364,32 @@ void TStrings::Assign(const TPersistent& source) {
 // ---- TStringList ----------------------------------------------------------------------------
 
 constinit const TClassInfo TStringList::ClassInfo{"TStringList", &TStrings::ClassInfo, {}};
+constinit const TClassInfo TList::ClassInfo{"TList", &TObject::ClassInfo, {}};
 constinit const TClassInfo TCollectionItem::ClassInfo{
     "TCollectionItem", &TPersistent::ClassInfo, {}};
 constinit const TClassInfo TCollection::ClassInfo{"TCollection", &TPersistent::ClassInfo, {}};
 
 TStringList::TStringList(std::initializer_list<std::string> lines) {
-    for (const auto& s : lines) items_.push_back({s, nullptr});
+    for (const auto& s : lines) items_.push_back({s, TObjectRef()});
+}
+
+Variant TStringList::ObjectValue(int index) const {
+    CheckIndex(index, Count());
+    return items_[static_cast<size_t>(index)].obj.ToVariant();
+}
+
+void TStringList::ReplaceEntry(int index, const std::string& s) {
+    if (!sorted_) return Put(index, s);
+    // A sorted list takes the new entry at its sorted position, keeping the entry's object.
+    TObject* obj = GetObject(index);
+    BeginUpdate();
+    Delete(index);
+    AddObject(s, obj);
+    EndUpdate();
+}
+
+void TStringList::CheckUnsorted() const {
+    if (sorted_) throw EListError("Operation not allowed on sorted list");
 }
 
 const std::string& TStringList::Get(int index) const {
@@ -341,13 +399,14 @@ const std::string& TStringList::Get(int index) const {
 
 void TStringList::Put(int index, const std::string& s) {
     CheckIndex(index, Count());
+    CheckUnsorted();
     items_[static_cast<size_t>(index)].s = s;
     Changed();
 }
 
 TObject* TStringList::GetObject(int index) const {
     CheckIndex(index, Count());
-    return items_[static_cast<size_t>(index)].obj;
+    return items_[static_cast<size_t>(index)].obj.Get();
 }
 
 void TStringList::PutObject(int index, TObject* obj) {
@@ -358,6 +417,11 @@ void TStringList::PutObject(int index, TObject* obj) {
 
 void TStringList::InsertObject(int index, const std::string& s, TObject* obj) {
     CheckIndex(index, Count() + 1);
+    CheckUnsorted();
+    InsertItem(index, s, obj);
+}
+
+void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
     items_.insert(items_.begin() + index, Item{s, obj});
     Changed();
 }
@@ -381,7 +445,7 @@ int TStringList::AddObject(const std::string& s, TObject* obj) {
         if (duplicates_ == dupIgnore) return at;
         if (duplicates_ == dupError) throw EListError("String list does not allow duplicates");
     }
-    InsertObject(at, s, obj);
+    InsertItem(at, s, obj);
     return at;
 }
 
@@ -424,6 +488,50 @@ void TStringList::Sort() {
 void TStringList::SetSorted(bool sorted) {
     if (sorted && !sorted_) Sort();
     sorted_ = sorted;
+}
+
+// ---- TList ----------------------------------------------------------------------------------
+
+TObject* TList::Get(int index) const {
+    CheckListIndex(index, Count());
+    return items_[static_cast<size_t>(index)].Get();
+}
+
+Variant TList::ItemValue(int index) const {
+    CheckListIndex(index, Count());
+    return items_[static_cast<size_t>(index)].ToVariant();
+}
+
+void TList::Put(int index, TObject* item) {
+    CheckListIndex(index, Count());
+    items_[static_cast<size_t>(index)] = TObjectRef(item);
+}
+
+int TList::Add(TObject* item) {
+    items_.emplace_back(item);
+    return Count() - 1;
+}
+
+void TList::Insert(int index, TObject* item) {
+    CheckListIndex(index, Count() + 1);
+    items_.insert(items_.begin() + index, TObjectRef(item));
+}
+
+void TList::Delete(int index) {
+    CheckListIndex(index, Count());
+    items_.erase(items_.begin() + index);
+}
+
+int TList::IndexOf(const TObject* item) const noexcept {
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (items_[static_cast<size_t>(i)].Is(item)) return i;
+    return -1;
+}
+
+int TList::Remove(const TObject* item) {
+    const int i = IndexOf(item);
+    if (i >= 0) Delete(i);
+    return i;
 }
 
 } // namespace pt

@@ -37,7 +37,7 @@ public:
     // The object's handle in the script object table (value/fs_objects.h), registering the
     // object the first time; 0 for null.
     friend uint32_t RegisterObject(TObject* object);
-void UnregisterObject(TObject* object) noexcept;
+    void UnregisterObject(TObject* object) noexcept;
     // Makes the object's handle stale while the object lives on (done by ~TObject).
     friend void UnregisterObject(TObject* object) noexcept;
     // The handle scripts hold, or 0 while the object was never handed out.
@@ -68,6 +68,35 @@ Variant ObjectToVariant(TObject* object);
 // The object a script value refers to: Null, Empty and 0 give null; anything else must be the
 // handle of a live object of class expected (or derived from it).
 TObject* VariantToObject(const Variant& v, TfsClassRef expected);
+
+// A stored object reference that knows whether its object is still alive: it keeps the handle
+// the object had in the script object table when it was stored (0 when scripts never saw it).
+// Lists that scripts fill hold these, so a script that frees an object still in a list reads
+// back a stale handle (an error when used), never a dangling address.
+class TObjectRef {
+public:
+    TObjectRef() noexcept = default;
+    TObjectRef(TObject* object) noexcept // NOLINT: a reference is made from a pointer
+        : ptr_(object), handle_(object ? object->ScriptHandle() : 0) {}
+    // The object, or null when it was registered and has since been destroyed.
+    TObject* Get() const noexcept;
+    // The reference as a script value: the handle it was stored with (stale once the object is
+    // gone), else the object's handle.
+    Variant ToVariant() const;
+    // Whether this refers to `object` (a live object or null); a stale reference matches none.
+    bool Is(const TObject* object) const noexcept {
+        return ptr_ == object && (!object || !handle_ || handle_ == object->ScriptHandle());
+    }
+
+private:
+    TObject* ptr_ = nullptr;
+    uint32_t handle_ = 0;
+};
+
+// Raises EListError "List index out of bounds (%d)" unless 0 <= index < count.
+void CheckListIndex(int index, int count);
+
+class TStream;
 
 class TPersistent : public TObject {
     PT_PUBLISHED_CLASS;
@@ -110,7 +139,6 @@ private:
     int32_t tag_ = 0;
 };
 
-
 // A list of strings, each with an associated object reference (not owned). Positions count
 // from 0; a position outside the list raises EListError "List index out of bounds (%d)".
 // OnChange runs after every change outside BeginUpdate/EndUpdate, and once at the outermost
@@ -149,13 +177,20 @@ public:
     void SetText(std::string_view text);
     std::string CommaText() const;
     void SetCommaText(std::string_view text);
+    // The object of entry `index` as a script value (a stale handle once the object is gone).
+    virtual Variant ObjectValue(int index) const { return ObjectToVariant(GetObject(index)); }
     std::string Names(int index) const;
     std::string Values(std::string_view name) const;
     // A non-empty value replaces or appends name=value; an empty one deletes the entry.
     void SetValues(std::string_view name, const std::string& value);
 
+    // Text files are UTF-8 (a leading byte-order mark is skipped); CR LF, LF and CR all end a
+    // line when reading, CR LF is written after every line.
     bool LoadFromFile(const std::string& path); // false when the file cannot be read
     bool SaveToFile(const std::string& path) const;
+    // Reads the stream from its position to its end as text; writes Text at the position.
+    void LoadFromStream(TStream& stream);
+    void SaveToStream(TStream& stream) const;
 
     void Assign(const TPersistent& source) override;
     void BeginUpdate() noexcept { ++updateCount_; }
@@ -164,8 +199,10 @@ public:
     std::function<void(TStrings&)> OnChange;
 
 protected:
+    // Replaces the text of entry `index` (SetValues); a sorted list re-sorts the entry.
+    virtual void ReplaceEntry(int index, const std::string& s) { Put(index, s); }
     void Changed();
-    void CheckIndex(int index, int count) const;
+    void CheckIndex(int index, int count) const { CheckListIndex(index, count); }
 
 private:
     int updateCount_ = 0;
@@ -192,6 +229,7 @@ public:
     // Sorted lists insert at the sorted position and apply Duplicates.
     int AddObject(const std::string& s, TObject* obj) override;
     int IndexOf(std::string_view s) const override;
+    Variant ObjectValue(int index) const override;
 
     // Binary search of a sorted list: whether found, and the position or insertion point.
     bool Find(std::string_view s, int& index) const;
@@ -202,13 +240,19 @@ public:
     void SetDuplicates(TDuplicates d) noexcept { duplicates_ = d; }
 
 protected:
+    void ReplaceEntry(int index, const std::string& s) override;
     // The order of sorting and searching: ASCII letter case ignored.
     virtual int CompareStrings(std::string_view a, std::string_view b) const noexcept;
 
 private:
+    // A sorted list keeps its order: placing an entry at a position, or replacing one, raises
+    // EListError "Operation not allowed on sorted list".
+    void CheckUnsorted() const;
+    void InsertItem(int index, const std::string& s, TObject* obj);
+
     struct Item {
         std::string s;
-        TObject* obj = nullptr;
+        TObjectRef obj;
     };
     std::vector<Item> items_;
     bool sorted_ = false;
@@ -225,6 +269,29 @@ class TCollectionItem : public TPersistent {
 
 public:
     TCollectionItem() = default;
+};
+
+// A list of object references (not owned). Positions count from 0; a position outside the
+// list raises EListError "List index out of bounds (%d)".
+class TList : public TObject {
+public:
+    static const TClassInfo ClassInfo;
+    const TClassInfo& ClassType() const noexcept override { return ClassInfo; }
+
+    int Count() const noexcept { return static_cast<int>(items_.size()); }
+    TObject* Get(int index) const; // null once the object is gone
+    Variant ItemValue(int index) const;
+    void Put(int index, TObject* item);
+    int Add(TObject* item);
+    void Insert(int index, TObject* item);
+    void Delete(int index);
+    void Clear() noexcept { items_.clear(); }
+    int IndexOf(const TObject* item) const noexcept;
+    // Deletes the first occurrence; its former position, or -1.
+    int Remove(const TObject* item);
+
+private:
+    std::vector<TObjectRef> items_;
 };
 
 class TCollection : public TPersistent {

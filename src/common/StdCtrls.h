@@ -8,6 +8,23 @@
 
 namespace pt {
 
+// Native events of controls and forms (event properties of these types are published with
+// Published<tkMethod, ...>). A set of shift states is a bit set of ssShift (bit 0), ssAlt,
+// ssCtrl, ssLeft, ssRight, ssMiddle and ssDouble (bit 6).
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+using TShiftState = uint16_t;
+enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift,
+                                       int32_t x, int32_t y)>;
+using TMouseMoveEvent =
+    std::function<void(TObject* sender, TShiftState shift, int32_t x, int32_t y)>;
+using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+using TCanResizeEvent =
+    std::function<void(TObject* sender, int32_t& newWidth, int32_t& newHeight, bool& resize)>;
+
 // Character sets of fonts, as the classic window system numbers them.
 inline constexpr int32_t DEFAULT_CHARSET = 1;
 inline constexpr int32_t SYMBOL_CHARSET = 2;

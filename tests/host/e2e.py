@@ -1288,6 +1288,22 @@ def script_examples_give_the_same_output_in_every_language(c):
 
 
 @case
+def script_fields_to_xml_example(c):
+    """The row-processing example splits a quoted comma list and writes one XML element per row."""
+    need_script_runtime(c)
+    rc, out, err = c.run("run", "--script", example(c, "fields_to_xml.pas"),
+                         "--input", example(c, "fields_to_xml.jsonl"), plugin=None)
+    eq(rc, 0, err)
+    rows = [json.loads(line) for line in lines_of(out)]
+    eq([sorted(r) for r in rows], [["XML", "station"]] * 2, out)
+    eq(rows[0]["XML"], '<row station="north" count="3"><field n="0" value="21.5"/>'
+       '<field n="1" value="40"/><field n="2" value="light rain"/></row>')
+    eq(rows[1]["XML"], '<row station="south" count="4"><field n="0" value="28.0"/>'
+       '<field n="1" value="65"/><field n="2" value="dry"/>'
+       '<field n="3" value="gusts, &#34;strong&#34;"/></row>')
+
+
+@case
 def script_send_string_over_tcp(c):
     need_script_runtime(c)
     srv = socket.socket()

@@ -1,5 +1,6 @@
 #include "script/runtime/fs_iclasses.h"
 
+#include "common/StdCtrls.h"
 #include "script/runtime/fs_operators.h"
 #include "value/fs_errors.h"
 
@@ -244,9 +245,9 @@ TfsCustomEvent::~TfsCustomEvent() {
     link_->adapter = nullptr;
 }
 
-void TfsCustomEvent::CallProc(Variant* args, int count) {
+bool TfsCustomEvent::CallProc(Variant* args, int count) {
     // An event fired from inside its own handler does not call it again.
-    if (proc_->Executing) return;
+    if (proc_->Executing) return false;
     const int pc = proc_->ParamCount();
     TfsArgSlots slots(pc);
     const int n = std::min(pc, count);
@@ -255,22 +256,114 @@ void TfsCustomEvent::CallProc(Variant* args, int count) {
     frame.ResultWanted = false;
     proc_->ReadCall(frame);
     for (int i = 0; i < n; ++i) args[i] = slots.Data()[i];
+    return true;
 }
 
-std::any TfsNotifyEvent::MethodPointer() {
-    std::shared_ptr<Link> link = link_;
-    return TNotifyEvent([link](TObject* sender) {
+namespace {
+
+// The native handler of an adapter: the event's arguments become values, the procedure runs
+// (unless it is already running), and `back` copies the var arguments from the values.
+template <class Event, class... A, class In, class Back>
+std::any AdapterHandler(const std::shared_ptr<TfsCustomEvent::Link>& link, In in, Back back) {
+    return Event([link, in, back](TObject* sender, A... a) {
         if (!link->adapter) return;
-        Variant args[1] = {ObjectToVariant(sender)};
-        static_cast<TfsNotifyEvent*>(link->adapter)->CallProc(args, 1);
+        Variant args[1 + sizeof...(A)] = {ObjectToVariant(sender)};
+        in(args + 1, a...);
+        if (link->adapter->CallProc(args, 1 + sizeof...(A))) back(args + 1, a...);
     });
 }
 
-const TfsEventClass TfsNotifyEvent::Class{
-    "TfsNotifyEvent", 1,
-    [](TObject* instance, TfsProcVariable* proc) -> std::unique_ptr<TfsCustomEvent> {
-        return std::make_unique<TfsNotifyEvent>(instance, proc);
-    }};
+Variant Int(int64_t v) {
+    return Variant(static_cast<int32_t>(v));
+}
+
+Variant Char(char c) {
+    return Variant(std::string(1, c));
+}
+
+template <class T>
+std::unique_ptr<TfsCustomEvent> MakeAdapter(TObject* instance, TfsProcVariable* proc) {
+    return std::make_unique<T>(instance, proc);
+}
+
+const auto kNoWriteBack = [](Variant*, auto&&...) {};
+
+} // namespace
+
+std::any TfsNotifyEvent::MethodPointer() {
+    return AdapterHandler<TNotifyEvent>(
+        link_, [](Variant*) {}, [](Variant*) {});
+}
+
+std::any TfsMouseEvent::MethodPointer() {
+    return AdapterHandler<TMouseEvent, TMouseButton, TShiftState, int32_t, int32_t>(
+        link_,
+        [](Variant* v, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
+            v[0] = Int(b), v[1] = Int(s), v[2] = Int(x), v[3] = Int(y);
+        },
+        kNoWriteBack);
+}
+
+std::any TfsMouseMoveEvent::MethodPointer() {
+    return AdapterHandler<TMouseMoveEvent, TShiftState, int32_t, int32_t>(
+        link_,
+        [](Variant* v, TShiftState s, int32_t x, int32_t y) {
+            v[0] = Int(s), v[1] = Int(x), v[2] = Int(y);
+        },
+        kNoWriteBack);
+}
+
+std::any TfsKeyEvent::MethodPointer() {
+    return AdapterHandler<TKeyEvent, uint16_t&, TShiftState>(
+        link_, [](Variant* v, uint16_t& key, TShiftState s) { v[0] = Int(key), v[1] = Int(s); },
+        [](Variant* v, uint16_t& key, TShiftState) { key = static_cast<uint16_t>(v[0].ToInt()); });
+}
+
+std::any TfsKeyPressEvent::MethodPointer() {
+    return AdapterHandler<TKeyPressEvent, char&>(
+        link_, [](Variant* v, char& key) { v[0] = Char(key); },
+        [](Variant* v, char& key) {
+            const std::string s = v[0].ToStrLoose();
+            key = s.empty() ? '\0' : s[0];
+        });
+}
+
+std::any TfsCloseEvent::MethodPointer() {
+    return AdapterHandler<TCloseEvent, TCloseAction&>(
+        link_, [](Variant* v, TCloseAction& a) { v[0] = Int(a); },
+        [](Variant* v, TCloseAction& a) { a = static_cast<TCloseAction>(v[0].ToInt()); });
+}
+
+std::any TfsCloseQueryEvent::MethodPointer() {
+    return AdapterHandler<TCloseQueryEvent, bool&>(
+        link_, [](Variant* v, bool& canClose) { v[0] = Variant(canClose); },
+        [](Variant* v, bool& canClose) { canClose = v[0].ToBool(); });
+}
+
+std::any TfsCanResizeEvent::MethodPointer() {
+    return AdapterHandler<TCanResizeEvent, int32_t&, int32_t&, bool&>(
+        link_,
+        [](Variant* v, int32_t& w, int32_t& h, bool& resize) {
+            v[0] = Int(w), v[1] = Int(h), v[2] = Variant(resize);
+        },
+        [](Variant* v, int32_t& w, int32_t& h, bool& resize) {
+            w = v[0].ToInt(), h = v[1].ToInt(), resize = v[2].ToBool();
+        });
+}
+
+#define PT_EVENT_CLASS(Name, Params)                                                               \
+    const TfsEventClass Name::Class {                                                              \
+#Name, Params, MakeAdapter < Name>                                                         \
+    }
+PT_EVENT_CLASS(TfsNotifyEvent, 1);
+PT_EVENT_CLASS(TfsMouseEvent, 5);
+PT_EVENT_CLASS(TfsMouseMoveEvent, 4);
+PT_EVENT_CLASS(TfsKeyEvent, 3);
+PT_EVENT_CLASS(TfsKeyPressEvent, 2);
+PT_EVENT_CLASS(TfsCloseEvent, 2);
+PT_EVENT_CLASS(TfsCloseQueryEvent, 2);
+PT_EVENT_CLASS(TfsCanResizeEvent, 4);
+#undef PT_EVENT_CLASS
 
 // ---- objects a script created ------------------------------------------------------------------
 

@@ -93,14 +93,16 @@ public:
     uint32_t InstanceHandle() const noexcept { return instance_; }
     TfsProcVariable* Proc() const noexcept { return proc_; }
 
-protected:
     // Calls the procedure with the arguments (in the order of its parameters) and copies the
-    // parameters' values back into them afterwards; does nothing while the procedure runs.
-    void CallProc(Variant* args, int count);
+    // parameters' values back into them afterwards. While the procedure runs (the event fired
+    // from inside its own handler) it does nothing and returns false.
+    bool CallProc(Variant* args, int count);
     // The adapter as the native handler sees it: null once the adapter is gone.
     struct Link {
         TfsCustomEvent* adapter;
     };
+
+protected:
     std::shared_ptr<Link> link_;
 
 private:
@@ -108,13 +110,25 @@ private:
     TfsProcVariable* proc_;
 };
 
-// TNotifyEvent: the procedure gets the sender.
-class TfsNotifyEvent : public TfsCustomEvent {
-public:
-    using TfsCustomEvent::TfsCustomEvent;
-    std::any MethodPointer() override;
-    static const TfsEventClass Class;
-};
+// One adapter per native event type (common/StdCtrls.h). The procedure gets the sender and the
+// event's arguments in order; the var arguments are set from its parameters afterwards.
+#define PT_EVENT_ADAPTER(Name)                                                                     \
+    class Name : public TfsCustomEvent {                                                           \
+    public:                                                                                        \
+        using TfsCustomEvent::TfsCustomEvent;                                                      \
+        std::any MethodPointer() override;                                                         \
+        static const TfsEventClass Class;                                                          \
+    }
+
+PT_EVENT_ADAPTER(TfsNotifyEvent);     // (Sender)
+PT_EVENT_ADAPTER(TfsMouseEvent);      // (Sender, Button, Shift, X, Y)
+PT_EVENT_ADAPTER(TfsMouseMoveEvent);  // (Sender, Shift, X, Y)
+PT_EVENT_ADAPTER(TfsKeyEvent);        // (Sender, var Key, Shift)
+PT_EVENT_ADAPTER(TfsKeyPressEvent);   // (Sender, var Key: one-character string)
+PT_EVENT_ADAPTER(TfsCloseEvent);      // (Sender, var Action)
+PT_EVENT_ADAPTER(TfsCloseQueryEvent); // (Sender, var CanClose)
+PT_EVENT_ADAPTER(TfsCanResizeEvent);  // (Sender, var NewWidth, var NewHeight, var Resize)
+#undef PT_EVENT_ADAPTER
 
 // Live objects a script object created with constructors, and the event adapters it bound.
 class TfsScriptObjects {
