@@ -904,57 +904,6 @@ bool NotSameDateTime(double dt1, double dt2) {
     return !SameDateTime(dt1, dt2);
 }
 
-template <int Month> bool IsMonth(double dt) {
-    return At(dt).M == Month;
-}
-template <int Month> bool IsMonthNow() {
-    return Now().M == Month;
-}
-template <int Dow> bool IsDow(double dt) {
-    return DowOf(At(dt).Day) == Dow;
-}
-template <int Dow> bool IsDowNow() {
-    return DowOf(Now().Day) == Dow;
-}
-template bool IsMonth<1>(double);
-template bool IsMonth<2>(double);
-template bool IsMonth<3>(double);
-template bool IsMonth<4>(double);
-template bool IsMonth<5>(double);
-template bool IsMonth<6>(double);
-template bool IsMonth<7>(double);
-template bool IsMonth<8>(double);
-template bool IsMonth<9>(double);
-template bool IsMonth<10>(double);
-template bool IsMonth<11>(double);
-template bool IsMonth<12>(double);
-template bool IsMonthNow<1>();
-template bool IsMonthNow<2>();
-template bool IsMonthNow<3>();
-template bool IsMonthNow<4>();
-template bool IsMonthNow<5>();
-template bool IsMonthNow<6>();
-template bool IsMonthNow<7>();
-template bool IsMonthNow<8>();
-template bool IsMonthNow<9>();
-template bool IsMonthNow<10>();
-template bool IsMonthNow<11>();
-template bool IsMonthNow<12>();
-template bool IsDow<1>(double);
-template bool IsDow<2>(double);
-template bool IsDow<3>(double);
-template bool IsDow<4>(double);
-template bool IsDow<5>(double);
-template bool IsDow<6>(double);
-template bool IsDow<7>(double);
-template bool IsDowNow<1>();
-template bool IsDowNow<2>();
-template bool IsDowNow<3>();
-template bool IsDowNow<4>();
-template bool IsDowNow<5>();
-template bool IsDowNow<6>();
-template bool IsDowNow<7>();
-
 bool IsAM(double dt) {
     return At(dt).Tod < 12 * kHour;
 }

@@ -12,6 +12,8 @@
 // and ...Now forms work on the current local date and time.
 #pragma once
 
+#include "value/fs_datetime.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -199,11 +201,19 @@ bool NotSameDate(double dt1, double dt2);
 bool NotSameTime(double dt1, double dt2);
 bool NotSameDateTime(double dt1, double dt2);
 // The month tests, IsJanuary ... IsDecember and their Now forms.
-template <int Month> bool IsMonth(double dt);
-template <int Month> bool IsMonthNow();
+template <int Month> bool IsMonth(double dt) {
+    return MomentOf(dt).M == Month;
+}
+template <int Month> bool IsMonthNow() {
+    return IsMonth<Month>(NowDateTime());
+}
 // The weekday tests by DOW number, IsSunday (1) ... IsSaturday (7), and their Now forms.
-template <int Dow> bool IsDow(double dt);
-template <int Dow> bool IsDowNow();
+template <int Dow> bool IsDow(double dt) {
+    return IsoDayOfWeekOf(MomentOf(dt).Day) % 7 + 1 == Dow;
+}
+template <int Dow> bool IsDowNow() {
+    return IsDow<Dow>(NowDateTime());
+}
 bool IsAM(double dt);
 bool IsAMNow();
 bool IsPM(double dt);
