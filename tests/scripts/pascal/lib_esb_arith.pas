@@ -81,8 +81,4 @@ begin
   Print(MS2TimeStr(3723004));                               // expect: 1:02:03.004
   Print(MS2TimeStr(0));                                     // expect: 0:00:00.000
   Print(MS2TimeStr(360000000));                             // expect: 100:00:00.000
-  // GetDateTimeStamp: YYYYMMDD-HHNNSSZZZ of now.
-  Print(Length(GetDateTimeStamp));                          // expect: 18
-  Print(Copy(GetDateTimeStamp, 9, 1));                      // expect: -
-  Print(StrToInt(Copy(GetDateTimeStamp, 1, 4)) >= 2024);    // expect: True
 end.

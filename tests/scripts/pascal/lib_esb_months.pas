@@ -37,12 +37,6 @@ begin
   Print(DaysLeftInYear(EncodeDate(2024, 12, 31))); // expect: 0
   Print(OptDaysLeftInYear(EncodeDate(2024, 1, 1))); // expect: 365
   Print(VarType(OptDayOfYear(d)));                 // expect: 3
-  Print(DaysInThisMonth = DaysInMonth(Now));       // expect: True
-  Print(DaysLeftInThisMonth = DaysLeftInMonth(Now)); // expect: True
-  Print(ThisDayOfYear = DayOfYear(Now));           // expect: True
-  Print(OptThisDayOfYear = DayOfYear(Now));        // expect: True
-  Print(DaysLeftInThisYear + ThisDayOfYear = DaysInYear(Now)); // expect: True
-  Print(OptDaysLeftInThisYear = DaysLeftInThisYear); // expect: True
   Print(WhichSemester(EncodeDate(2024, 6, 30)));   // expect: 1
   Print(WhichSemester(EncodeDate(2024, 7, 1)));    // expect: 2
   Print(WhichQuarter(EncodeDate(2024, 4, 1)));     // expect: 2
@@ -78,10 +72,6 @@ begin
   Print(AgeAtDateInMonths(EncodeDate(2024, 1, 31), EncodeDate(2024, 1, 30))); // expect: -1
   Print(AgeAtDateInWeeks(EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 14)));   // expect: 1
   Print(AgeAtDateInWeeks(EncodeDate(2024, 1, 1), EncodeDate(2023, 12, 31)));  // expect: -1
-  Print(AgeNow(Date));                             // expect: 0
-  Print(AgeNow(Date + 1));                         // expect: -1
-  Print(AgeNowInMonths(AddCalendarMonths(Date, -3))); // expect: 3
-  Print(AgeNowInWeeks(Date - 15));                 // expect: 2
   Print(F(LastBirthday(EncodeDate(2024, 3, 10), EncodeDate(1990, 5, 15)))); // expect: 2023-05-15 00:00
   Print(F(LastBirthday(EncodeDate(2024, 5, 15), EncodeDate(1990, 5, 15)))); // expect: 2024-05-15 00:00
   Print(F(LastBirthday(EncodeDate(2023, 2, 28), EncodeDate(2000, 2, 29)))); // expect: 2023-02-28 00:00

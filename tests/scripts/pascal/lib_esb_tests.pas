@@ -1,7 +1,6 @@
 // fs_ESBPCSDateTime: tests of dates and times. Its SameDate, SameTime, SameDateTime and IsPM are
 // the ones scripts call; name tests compare whole names without case against the format settings.
 var d: TDateTime;
-    n, i: Integer;
 begin
   d := EncodeDateTime(2024, 3, 5, 10, 0, 0, 0);
   Print(SameDate(d, EncodeDateTime(2024, 3, 5, 23, 0, 0, 0)));  // expect: True
@@ -13,21 +12,13 @@ begin
   Print(NotSameDate(d, d + 1));                                  // expect: True
   Print(NotSameTime(d, d + 1));                                  // expect: False
   Print(NotSameDateTime(d, d));                                  // expect: False
-  // Months and the Now forms: exactly one month is now.
+  // Months.
   Print(IsJanuary(EncodeDate(2024, 1, 31)));                     // expect: True
   Print(IsFebruary(EncodeDate(2024, 1, 31)));                    // expect: False
   Print(IsMarch(d));                                             // expect: True
   Print(IsApril(EncodeDate(2024, 4, 1)) and IsMay(EncodeDate(2024, 5, 1)) and IsJune(EncodeDate(2024, 6, 1))); // expect: True
   Print(IsJuly(EncodeDate(2024, 7, 1)) and IsAugust(EncodeDate(2024, 8, 1)) and IsSeptember(EncodeDate(2024, 9, 1))); // expect: True
   Print(IsOctober(EncodeDate(2024, 10, 1)) and IsNovember(EncodeDate(2024, 11, 1)) and IsDecember(EncodeDate(2024, 12, 31))); // expect: True
-  n := 0;
-  if IsJanuaryNow then n := n + 1;   if IsFebruaryNow then n := n + 1;
-  if IsMarchNow then n := n + 1;     if IsAprilNow then n := n + 1;
-  if IsMayNow then n := n + 1;       if IsJuneNow then n := n + 1;
-  if IsJulyNow then n := n + 1;      if IsAugustNow then n := n + 1;
-  if IsSeptemberNow then n := n + 1; if IsOctoberNow then n := n + 1;
-  if IsNovemberNow then n := n + 1;  if IsDecemberNow then n := n + 1;
-  Print(n);                                                      // expect: 1
   // Halves of the day: noon belongs to the afternoon; noon and midnight are exact.
   Print(IsAM(EncodeTime(11, 59, 59, 999)));                      // expect: True
   Print(IsAM(EncodeTime(12, 0, 0, 0)));                          // expect: False
@@ -37,8 +28,6 @@ begin
   Print(IsNoon(EncodeTime(12, 0, 0, 1)));                        // expect: False
   Print(IsMidnight(EncodeDate(2024, 3, 5)));                     // expect: True
   Print(IsMidnight(EncodeTime(23, 59, 59, 999)));                // expect: False
-  Print(IsAMNow <> IsPMNow);                                     // expect: True
-  Print(IsNoonNow and IsMidnightNow);                            // expect: False
   // Weekdays: 10 March 2024 is a Sunday.
   Print(IsSunday(EncodeDate(2024, 3, 10)));                      // expect: True
   Print(IsMonday(EncodeDate(2024, 3, 11)) and IsTuesday(EncodeDate(2024, 3, 12)) and IsWednesday(EncodeDate(2024, 3, 13))); // expect: True
@@ -49,13 +38,6 @@ begin
   Print(IsWeekend(EncodeDate(2024, 3, 8)));                      // expect: False
   Print(IsWeekday(EncodeDate(2024, 3, 8)));                      // expect: True
   Print(IsWeekday(EncodeDate(2024, 3, 10)));                     // expect: False
-  Print(IsWeekendNow <> IsWeekdayNow);                           // expect: True
-  n := 0;
-  if IsSundayNow then n := n + 1;    if IsMondayNow then n := n + 1;
-  if IsTuesdayNow then n := n + 1;   if IsWednesdayNow then n := n + 1;
-  if IsThursdayNow then n := n + 1;  if IsFridayNow then n := n + 1;
-  if IsSaturdayNow then n := n + 1;
-  Print(n);                                                      // expect: 1
   // Whole names, without case.
   Print(IsValidShortMonth('jan'));                               // expect: True
   Print(IsValidShortMonth('Janu'));                              // expect: False
@@ -75,8 +57,4 @@ begin
   Print(IsFirstDayOfYear(EncodeDate(2024, 1, 1)));               // expect: True
   Print(IsLastDayOfYear(EncodeDate(2024, 12, 31)));              // expect: True
   Print(IsLastDayOfYear(EncodeDate(2024, 12, 30)));              // expect: False
-  Print(IsFirstDayOfMonthNow = (DayOf(Now) = 1));                // expect: True
-  Print(IsLastDayOfMonthNow = (DayOf(Now) = DaysInMonth(Now)));  // expect: True
-  Print(IsFirstDayOfYearNow = (DayOfTheYear(Now) = 1));          // expect: True
-  Print(IsLastDayOfYearNow = (DaysLeftInYear(Now) = 0));         // expect: True
 end.

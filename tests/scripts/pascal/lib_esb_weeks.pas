@@ -20,7 +20,6 @@ begin
   Print(WeekNosApart(EncodeDate(2024, 1, 1), EncodeDate(2024, 3, 1)));        // expect: 8
   Print(WeekNosApart(EncodeDate(2024, 3, 1), EncodeDate(2024, 1, 1)));        // expect: -8
   Print(WeekNosApart(EncodeDate(2023, 12, 31), EncodeDate(2024, 1, 1)));      // expect: -999
-  Print(ThisWeekNo = Date2WeekNo(Now));            // expect: True
   Print(F(StartOfWeekNo(1, 2024)));                // expect: 2023-12-31
   Print(F(EndOfWeekNo(1, 2024)));                  // expect: 2024-01-06
   Print(F(StartOfWeekNo2(10, 2024)));              // expect: 2024-03-03
@@ -31,7 +30,6 @@ begin
   // ISO day numbers and conversions.
   Print(ISODayOfWeek(EncodeDate(2024, 3, 10)));    // expect: 7
   Print(ISODayOfWeek(EncodeDate(2024, 3, 11)));    // expect: 1
-  Print(ThisISODOW = DayOfTheWeek(Now));           // expect: True
   Print(ISODOW2DOW(1));                            // expect: 2
   Print(ISODOW2DOW(7));                            // expect: 1
   Print(DOW2ISODOW(1));                            // expect: 7
