@@ -5,8 +5,6 @@
 #include "script/runtime/fs_iclasses.h"
 #include "value/fs_errors.h"
 
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -83,12 +81,6 @@ Variant Int(int v) {
 
 TObject* ObjectArg(const Variant& v) {
     return VariantToObject(v, &TObject::ClassInfo);
-}
-
-TStream& StreamArg(const Variant& v) {
-    auto* s = static_cast<TStream*>(VariantToObject(v, &TStream::ClassInfo));
-    if (!s) RaiseError("EStreamError", "The stream is nil");
-    return *s;
 }
 
 // A new object of the class named in the script (TStringList in TStringList.Create).
@@ -204,25 +196,24 @@ Variant StringsMethod(TObject* instance, TfsClassRef cls, std::string_view name,
         self.InsertObject(c.Param(0).ToInt(), c.Param(1).ToStr(), ObjectArg(c.Param(2)));
         return Variant::Null();
     }
+    // Files go through file streams: their errors name the reason, and files opened for
+    // writing have one home (OpenFileForWriting).
     if (name == "LOADFROMFILE") {
-        const std::string file = c.Param(0).ToStr();
-        if (!self.LoadFromFile(file))
-            RaiseError("EFOpenError", "Cannot open file \"" + file + "\". " + std::strerror(errno));
+        TFileStream file(c.Param(0).ToStr(), fmOpenRead | fmShareDenyWrite);
+        self.LoadFromStream(file);
         return Variant::Null();
     }
     if (name == "SAVETOFILE") {
-        const std::string file = c.Param(0).ToStr();
-        if (!self.SaveToFile(file))
-            RaiseError("EFCreateError",
-                       "Cannot create file \"" + file + "\". " + std::strerror(errno));
+        TFileStream file(c.Param(0).ToStr(), fmCreate);
+        self.SaveToStream(file);
         return Variant::Null();
     }
     if (name == "LOADFROMSTREAM") {
-        self.LoadFromStream(StreamArg(c.Param(0)));
+        self.LoadFromStream(StreamArgument(c.Param(0)));
         return Variant::Null();
     }
     if (name == "SAVETOSTREAM") {
-        self.SaveToStream(StreamArg(c.Param(0)));
+        self.SaveToStream(StreamArgument(c.Param(0)));
         return Variant::Null();
     }
     if (name == "MOVE") {

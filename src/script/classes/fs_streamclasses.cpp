@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Streams.h"
+#include "script/classes/fs_classesrtti.h"
 #include "script/front/fs_xml.h"
 #include "script/runtime/fs_iclasses.h"
 #include "script/runtime/fs_iinterpreter.h"
@@ -199,6 +200,9 @@ void DeclareStreamClasses(TfsScript& scope) {
     if (TfsClassVariable* c = scope.DeclareClass(&TFileStream::ClassInfo, "TStream"))
         c->DeclareConstructor("constructor Create(Filename: String; Mode: Word)", CallMethod);
     if (TfsClassVariable* c = scope.DeclareClass(&TMemoryStream::ClassInfo, "TStream")) {
+        // TMemoryStream.Create is TObject's constructor.
+        RegisterObjectFactory(TMemoryStream::ClassInfo,
+                              []() -> TObject* { return new TMemoryStream; });
         c->DeclareMethod("procedure Clear", CallMethod);
         c->DeclareMethod("procedure LoadFromStream(Stream: TStream)", CallMethod);
         c->DeclareMethod("procedure LoadFromFile(Filename: String)", CallMethod);
