@@ -66,15 +66,6 @@ template <class F> Variant Guarded(F f) {
     }
 }
 
-// The object a member runs on; a member called on nil raises instead of touching memory. The
-// runtime has checked the object against the class that declared the member.
-template <class T> T& Self(TObject* instance, TfsClassRef cls, const TfsCallFrame& c) {
-    if (!instance)
-        RaiseError("EAccessViolation", "Cannot call " + (c.Item ? c.Item->Name() : "a method") +
-                                           " of a nil " + std::string(cls ? cls->Name : "TObject"));
-    return *static_cast<T*>(instance);
-}
-
 Variant Int(int v) {
     return Variant(static_cast<int32_t>(v));
 }
@@ -114,14 +105,14 @@ Variant ObjectMethod(TObject* instance, TfsClassRef cls, std::string_view name, 
         return Variant::Null();
     }
     if (name == "CLASSNAME")
-        return Variant(std::string(Self<TObject>(instance, cls, c).ClassName()));
+        return Variant(std::string(MemberTarget<TObject>(instance, cls, c).ClassName()));
     return Variant::Byte(0);
 }
 
 Variant PersistentMethod(TObject* instance, TfsClassRef cls, std::string_view name,
                          TfsCallFrame& c) {
     if (name == "ASSIGN") {
-        TPersistent& self = Self<TPersistent>(instance, cls, c);
+        TPersistent& self = MemberTarget<TPersistent>(instance, cls, c);
         auto* source =
             static_cast<TPersistent*>(VariantToObject(c.Param(0), &TPersistent::ClassInfo));
         if (!source)
@@ -135,11 +126,11 @@ Variant PersistentMethod(TObject* instance, TfsClassRef cls, std::string_view na
 Variant CollectionMethod(TObject* instance, TfsClassRef cls, std::string_view name,
                          TfsCallFrame& c) {
     if (name == "CLEAR") {
-        Self<TCollection>(instance, cls, c).Clear();
+        MemberTarget<TCollection>(instance, cls, c).Clear();
         return Variant::Null();
     }
     if (name == "ITEMS.GET") {
-        TCollection& self = Self<TCollection>(instance, cls, c);
+        TCollection& self = MemberTarget<TCollection>(instance, cls, c);
         const int i = c.Param(0).ToInt();
         CheckListIndex(i, self.Count());
         return ObjectToVariant(&self.Items(i));
@@ -148,7 +139,7 @@ Variant CollectionMethod(TObject* instance, TfsClassRef cls, std::string_view na
 }
 
 Variant ListMethod(TObject* instance, TfsClassRef cls, std::string_view name, TfsCallFrame& c) {
-    TList& self = Self<TList>(instance, cls, c);
+    TList& self = MemberTarget<TList>(instance, cls, c);
     if (name == "ADD") return Int(self.Add(ObjectArg(c.Param(0))));
     if (name == "CLEAR") {
         self.Clear();
@@ -174,7 +165,7 @@ Variant ListMethod(TObject* instance, TfsClassRef cls, std::string_view name, Tf
 
 Variant StringsMethod(TObject* instance, TfsClassRef cls, std::string_view name, TfsCallFrame& c) {
     if (name == "CREATE") return Create(instance, cls, c);
-    TStrings& self = Self<TStrings>(instance, cls, c);
+    TStrings& self = MemberTarget<TStrings>(instance, cls, c);
     if (name == "ADD") return Int(self.Add(c.Param(0).ToStr()));
     if (name == "ADDOBJECT") return Int(self.AddObject(c.Param(0).ToStr(), ObjectArg(c.Param(1))));
     if (name == "CLEAR") {
@@ -242,7 +233,7 @@ Variant StringsMethod(TObject* instance, TfsClassRef cls, std::string_view name,
 
 Variant StringListMethod(TObject* instance, TfsClassRef cls, std::string_view name,
                          TfsCallFrame& c) {
-    TStringList& self = Self<TStringList>(instance, cls, c);
+    TStringList& self = MemberTarget<TStringList>(instance, cls, c);
     if (name == "FIND") {
         int index = 0;
         const bool found = self.Find(c.Param(0).ToStr(), index);

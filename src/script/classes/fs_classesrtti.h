@@ -9,6 +9,7 @@
 #pragma once
 
 #include "script/runtime/fs_iinterpreter.h"
+#include "value/fs_errors.h"
 
 namespace pt {
 
@@ -16,6 +17,16 @@ class TFunctions : public TfsRTTIModule {
 public:
     explicit TFunctions(TfsScript* script);
 };
+
+// The object a member of the module runs on. The runtime has checked the object against the
+// class that declared the member; a member called on nil raises EAccessViolation "Cannot call
+// Add of a nil TStrings" instead of touching memory.
+template <class T> T& MemberTarget(TObject* instance, TfsClassRef cls, const TfsCallFrame& c) {
+    if (!instance)
+        RaiseError("EAccessViolation", "Cannot call " + (c.Item ? c.Item->Name() : "a method") +
+                                           " of a nil " + std::string(cls ? cls->Name : "TObject"));
+    return *static_cast<T*>(instance);
+}
 
 // Makes `cls` constructible by TObject.Create (TMemoryStream.Create in a script). Registering
 // a class again replaces its factory.

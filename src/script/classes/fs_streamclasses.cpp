@@ -15,15 +15,6 @@ namespace pt {
 
 namespace {
 
-// The object a member runs on. The runtime has checked the handle against the class that
-// declared the member; what is left is nil, which must not be touched.
-template <class T> T& Self(TObject* instance, TfsClassRef cls, const TfsCallFrame& c) {
-    if (!instance)
-        RaiseError("EAccessViolation", "Cannot call " + (c.Item ? c.Item->Name() : "a method") +
-                                           " of a nil " + std::string(cls->Name));
-    return *static_cast<T*>(instance);
-}
-
 // Positions and sizes as Longint; past its range (a file over 2 GB) as Int64.
 Variant Count(int64_t n) {
     if (n <= std::numeric_limits<int32_t>::max()) return Variant(static_cast<int32_t>(n));
@@ -135,13 +126,14 @@ Variant CallMethod(TObject* instance, TfsClassRef cls, std::string_view name, Tf
         if (cls == &TfsXMLDocument::ClassInfo) return ObjectToVariant(new TfsXMLDocument);
         return Variant::Byte(0);
     }
-    if (cls == &TStream::ClassInfo) return StreamMethod(Self<TStream>(instance, cls, c), name, c);
+    if (cls == &TStream::ClassInfo)
+        return StreamMethod(MemberTarget<TStream>(instance, cls, c), name, c);
     if (cls == &TMemoryStream::ClassInfo)
-        return MemoryStreamMethod(Self<TMemoryStream>(instance, cls, c), name, c);
+        return MemoryStreamMethod(MemberTarget<TMemoryStream>(instance, cls, c), name, c);
     if (cls == &TfsXMLItem::ClassInfo)
-        return XMLItemMethod(Self<TfsXMLItem>(instance, cls, c), name, c);
+        return XMLItemMethod(MemberTarget<TfsXMLItem>(instance, cls, c), name, c);
     if (cls == &TfsXMLDocument::ClassInfo)
-        return XMLDocumentMethod(Self<TfsXMLDocument>(instance, cls, c), name, c);
+        return XMLDocumentMethod(MemberTarget<TfsXMLDocument>(instance, cls, c), name, c);
     return Variant::Byte(0);
 }
 
