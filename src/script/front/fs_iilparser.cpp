@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/Classes.h"
+#include "common/Streams.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -1069,7 +1070,7 @@ std::string TfsILParser::ReadUnitText(const std::string& name) {
     // Only regular files are read: a device or a folder named as a unit must not hang the
     // compilation or exhaust memory.
     auto fail = [&](const std::string& why) {
-        RaiseError("EFOpenError", "Cannot open file \"" + path + "\". " + why);
+        RaiseFileOpenError(path, why);
     };
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);

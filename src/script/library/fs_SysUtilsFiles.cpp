@@ -1,6 +1,7 @@
 // File-name, file-system and process routines of the "Misc" functions. Names go to the
 // operating system unchanged; a name holding a NUL byte (which the system would cut short and
 // so reach another file) fails without a system call.
+#include "common/Streams.h"
 #include "script/library/fs_SysUtilsRoutines.h"
 
 #include "script/runtime/fs_sysfuncs.h"
@@ -377,10 +378,7 @@ bool RemoveDir(std::string_view dir) {
 // ---- system queries -----------------------------------------------------------------------------
 
 std::string SysErrorMessage(int32_t errorCode) {
-    char buf[256];
-    // The GNU strerror_r returns the text (maybe a static one), never failing.
-    const char* text = ::strerror_r(errorCode, buf, sizeof buf);
-    return text ? std::string(text) : std::string();
+    return ErrnoText(errorCode);
 }
 
 void SetCommandLineForTests(const char* const* args, int count) {
