@@ -606,8 +606,10 @@ void PrintTable() {
         }
         std::printf("%s\n", line.c_str());
     }
-    // The four languages run the same W3 programs: the spread is the slowest language's median
-    // over the fastest one's.
+    // The four languages run the same W3 programs: the spread is the slowest language's ratio
+    // over the fastest one's. Ratios, not times: each language's runs alternate with Lua's
+    // in the same minutes, so a machine that other work slows down between two languages
+    // does not show as a spread (without Lua, the medians of the times).
     for (const char* base : {"W3fib", "W3loop", "W3str"}) {
         double lo = 0, hi = 0;
         int n = 0;
@@ -615,7 +617,7 @@ void PrintTable() {
             if (r.name != base && !(r.name.starts_with(base) && r.name[std::strlen(base)] == '-'))
                 continue;
             if (r.pipetask.values.empty()) continue;
-            const double m = r.pipetask.Median();
+            const double m = std::isnan(r.ratio) ? r.pipetask.Median() : r.ratio;
             lo = n ? std::min(lo, m) : m;
             hi = n ? std::max(hi, m) : m;
             ++n;

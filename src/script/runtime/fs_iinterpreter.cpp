@@ -728,6 +728,14 @@ void TfsStatement::PerformEach() {
     }
 }
 
+bool FastPathsEnabled() noexcept {
+    static const bool enabled = [] {
+        const char* v = std::getenv("PIPETASK_NO_FAST_PATHS");
+        return !v || !*v || std::strcmp(v, "0") == 0;
+    }();
+    return enabled;
+}
+
 // ---- module registry -------------------------------------------------------------------------
 
 namespace {

@@ -660,4 +660,11 @@ TfsVarType TypeCodeOf(std::string_view typeName, const TfsScript* script);
 // registered modules installed; null once shut-down has begun.
 TfsScript* GlobalUnit();
 
+// Whether the builder and the statements choose their specialised paths (typed in-place
+// arithmetic, direct calls of script routines, in-place operand reads, in-place string
+// appends). Every such path must give what the general one gives; setting
+// PIPETASK_NO_FAST_PATHS (to anything but "" or "0") runs scripts on the general paths only,
+// so that the script tests prove it. Read once per process.
+bool FastPathsEnabled() noexcept;
+
 } // namespace pt
