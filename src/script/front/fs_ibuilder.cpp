@@ -1004,8 +1004,8 @@ void TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
 // ---- compiling a script ------------------------------------------------------------------------
 
 void BuildProgram(TfsILParser& parser, TfsScript& script) {
-    TfsXMLItem* types = nullptr;
-    if (TfsXMLItem* root = parser.Grammar().Root()) {
+    const TfsXMLItem* types = nullptr;
+    if (const TfsXMLItem* root = parser.GrammarRoot()) {
         int at = root->Find("types");
         if (at >= 0) types = root->Items(at);
     }

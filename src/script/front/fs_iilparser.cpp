@@ -181,12 +181,55 @@ TfsILParser::TfsILParser(TfsScript& script)
 
 TfsILParser::~TfsILParser() = default;
 
+struct TfsILParser::Language {
+    std::string grammarText;
+    bool extendedCharset = false;
+    TfsILOwnerData owner;
+    std::unique_ptr<TfsILParser> parser; // holds the grammar, its rules and scanner settings
+};
+
+std::shared_ptr<const TfsILParser::Language> TfsILParser::CachedLanguage(std::string_view name,
+                                                                        bool extendedCharset) {
+    // Keyed by the language name; an entry whose grammar text was replaced since (a language
+    // registered again) is made anew. Parsers keep the entry they selected alive.
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::shared_ptr<const Language>> cache;
+    std::string text = LanguageGrammar(name); // raises for an unknown language
+    const std::string key = LowerCaseAscii(name) + (extendedCharset ? "\x01" : "");
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = cache.find(key);
+        if (it != cache.end() && it->second->grammarText == text) return it->second;
+    }
+    auto entry = std::make_shared<Language>();
+    entry->grammarText = std::move(text);
+    entry->extendedCharset = extendedCharset;
+    entry->owner.extendedCharset = extendedCharset;
+    entry->parser = std::make_unique<TfsILParser>(entry->owner);
+    entry->parser->LoadLanguage(entry->grammarText);
+    std::lock_guard<std::mutex> hold(lock);
+    std::shared_ptr<const Language>& slot = cache[key];
+    if (!slot || slot->grammarText != entry->grammarText) slot = std::move(entry);
+    return slot;
+}
+
 void TfsILParser::SelectLanguage(std::string_view languageName) {
-    scanner_.ResetSettings();
+    std::shared_ptr<const Language> language = CachedLanguage(languageName, owner_.ExtendedCharset());
+    language_ = std::move(language);
     languageName_ = std::string(languageName);
+    scanner_.TakeSettings(language_->parser->scanner_);
+    needDeclareVars_ = language_->parser->needDeclareVars_;
+}
+
+const TfsXMLItem* TfsILParser::GrammarRoot() const {
+    return language_ ? language_->parser->grammar_.Root() : nullptr;
+}
+
+void TfsILParser::LoadLanguage(const std::string& grammarText) {
+    scanner_.ResetSettings();
     needDeclareVars_ = true;
 
-    grammar_.LoadFromString(LanguageGrammar(languageName));
+    grammar_.LoadFromString(grammarText);
 
     TfsXMLItem* parser = grammar_.Root()->FindItem("parser");
     TfsXMLItem* keywords = parser->FindItem("keywords");
@@ -203,6 +246,8 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
     }
     if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
     CompileGrammar();
+    AnalyseGrammar();
+    grammar_.Root()->FindItem("types"); // present (not a rule), so that every reader finds it
 }
 
 void TfsILParser::CompileGrammar() {
@@ -300,8 +345,9 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
 }
 
 const TfsILParser::Element* TfsILParser::FindRule(std::string_view lowerName) const {
-    auto it = rules_.find(std::string(lowerName));
-    return it == rules_.end() ? nullptr : it->second;
+    const auto& rules = language_ ? language_->parser->rules_ : rules_;
+    auto it = rules.find(std::string(lowerName));
+    return it == rules.end() ? nullptr : it->second;
 }
 
 // ---- MakeIL -------------------------------------------------------------------------------
@@ -360,9 +406,8 @@ bool TfsILParser::MakeIL(std::string_view text) {
         start = static_cast<int>(after) + 1;
     }
     scanner_.SetPosition(start);
-    // Settings are final now (a directive may have changed them).
+    // The language's elements were analysed for its settings when it was loaded.
     skipped_.assign(static_cast<size_t>(scanner_.Size()) + 2, 0);
-    AnalyseGrammar();
 
     const Element* program = FindRule("program");
     if (!program) RaiseError("Invalid language definition");
@@ -397,7 +442,13 @@ bool TfsILParser::MakeIL(std::string_view text) {
             xml += "</program>";
             il_.LoadFromString(xml);
         }
-        il_.Root()->Add()->CopyFrom(grammar_.Root()->FindItem("types"));
+        const TfsXMLItem* grammar = GrammarRoot();
+        const int types = grammar ? grammar->Find("types") : -1;
+        TfsXMLItem* copy = il_.Root()->Add();
+        if (types >= 0)
+            copy->CopyFrom(grammar->Items(types));
+        else
+            copy->Name = "types";
         ok = true;
     } else {
         // No stale program from an earlier parse is left for a builder to find.

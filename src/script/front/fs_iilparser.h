@@ -139,8 +139,9 @@ public:
     // The intermediate program (the builder's input); its root is the `program` element.
     TfsXMLDocument& ILDocument() { return il_; }
     const TfsXMLDocument& ILDocument() const { return il_; }
-    // The grammar document of the selected language.
-    TfsXMLDocument& Grammar() { return grammar_; }
+    // The grammar document of the selected language (shared by every parser of that
+    // language: read-only). Null before a language is selected.
+    const TfsXMLItem* GrammarRoot() const;
     // The scanner, holding the text parsed last (the builder maps positions through it).
     TfsParser& Scanner() { return scanner_; }
     TfsILOwner& Owner() { return owner_; }
@@ -158,7 +159,14 @@ public:
 private:
     struct Element;
     enum class Kind : unsigned char;
+    struct Language;
 
+    // A selected language: its grammar compiled and analysed once per process for each
+    // grammar text and identifier set, then shared read-only by every parser.
+    static std::shared_ptr<const Language> CachedLanguage(std::string_view name,
+                                                          bool extendedCharset);
+    // Loads a grammar into this (private) parser: scanner settings, rules, analysis.
+    void LoadLanguage(const std::string& grammarText);
     void CompileGrammar();
     // Builds the intermediate document straight from the emitted lines (one tag each); false
     // when a line is not a single plain tag, and the text is read as XML instead.
@@ -193,6 +201,8 @@ private:
     bool needDeclareVars_ = true;
     std::vector<std::string> included_;
 
+    // The selected language; the members below are filled only in its own parser.
+    std::shared_ptr<const Language> language_;
     // Compiled grammar: every element owned by pool_; rules by lower-case name, first wins.
     std::vector<std::unique_ptr<Element>> pool_;
     std::unordered_map<std::string, const Element*> rules_;
