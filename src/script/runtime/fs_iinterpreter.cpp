@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace pt {
 
@@ -595,10 +596,29 @@ TObject* TfsMethodHelper::InstanceOf(const TfsCallFrame& frame) const {
     return VariantToObject(*frame.ParentValue, ClassRef);
 }
 
+namespace {
+
+// Argument arrays of functions of the shared global unit, kept per thread by parameter count:
+// an array cached on the shared item itself would be one cache line that every thread
+// exchanges on every call of that function.
+struct TThreadArgArrays {
+    static constexpr int kCounts = 9;
+    PtArray* free[kCounts] = {};
+    ~TThreadArgArrays() {
+        for (PtArray*& a : free) pt_array_release(std::exchange(a, nullptr));
+    }
+};
+thread_local TThreadArgArrays t_argArrays;
+
+} // namespace
+
 Variant TfsMethodHelper::TakeParamValues() {
     // An item of one script is called by one thread at a time: no locked exchange needed.
     PtArray* a;
-    if (Shared) {
+    const int pc = ParamCount();
+    if (Shared && pc < TThreadArgArrays::kCounts) {
+        a = std::exchange(t_argArrays.free[pc], nullptr);
+    } else if (Shared) {
         a = paramValues_.exchange(nullptr, std::memory_order_acquire);
     } else {
         a = paramValues_.load(std::memory_order_relaxed);
@@ -624,7 +644,10 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
         return;
     for (uint32_t i = 0; i < a->count; ++i) pt_value_set_null(&a->items[i]);
     raw = PtValue{};
-    if (Shared) {
+    const int pc = ParamCount();
+    if (Shared && pc < TThreadArgArrays::kCounts) {
+        pt_array_release(std::exchange(t_argArrays.free[pc], a));
+    } else if (Shared) {
         pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
     } else {
         pt_array_release(paramValues_.load(std::memory_order_relaxed));
