@@ -3,8 +3,8 @@
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_iparser.h"
 #include "script/front/fs_xml.h"
-#include "value/fs_errors.h"
 #include "value/TextUtil.h"
+#include "value/fs_errors.h"
 #include "value/fs_objects.h"
 
 #include <algorithm>

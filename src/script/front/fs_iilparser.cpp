@@ -142,10 +142,10 @@ struct TfsILParser::Element {
     bool nodeIsUses = false; // node="uses": the clause's units are included
     bool nodeIsExpr = false; // node="expr": the end position is written too
     // What the byte after the blanks at the element's start decides, for the scanner settings
-    // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
-    // it certainly succeeds without reading anything; in both cases it writes no output,
-    // records no error and nests at most quickDepth frames. Run answers such bytes without
-    // descending. Derived data, so it may be filled in through a const element.
+    // of its language (filled by Analyse when the language is loaded): the bytes where Match
+    // certainly fails, and those where it certainly succeeds without reading anything; in both
+    // cases it writes no output, records no error and nests at most quickDepth frames. Run answers
+    // such bytes without descending. Derived data, so it may be filled in through a const element.
     mutable bool quick = false;
     mutable unsigned char analysis = 0; // 0 not yet, 1 in progress, 2 done
     mutable int quickDepth = 0;
@@ -189,11 +189,20 @@ struct TfsILParser::Language {
 };
 
 std::shared_ptr<const TfsILParser::Language> TfsILParser::CachedLanguage(std::string_view name,
-                                                                        bool extendedCharset) {
+                                                                         bool extendedCharset) {
     // Keyed by the language name; an entry whose grammar text was replaced since (a language
     // registered again) is made anew. Parsers keep the entry they selected alive.
-    static std::mutex lock;
-    static std::unordered_map<std::string, std::shared_ptr<const Language>> cache;
+    struct Cache {
+        std::mutex lock;
+        std::unordered_map<std::string, std::shared_ptr<const Language>> map;
+        ~Cache() {
+            TfsXMLItem::StopKeepingBlocks();
+            map.clear();
+        }
+    };
+    static Cache languages;
+    std::mutex& lock = languages.lock;
+    auto& cache = languages.map;
     std::string text = LanguageGrammar(name); // raises for an unknown language
     const std::string key = LowerCaseAscii(name) + (extendedCharset ? "\x01" : "");
     {
@@ -214,7 +223,8 @@ std::shared_ptr<const TfsILParser::Language> TfsILParser::CachedLanguage(std::st
 }
 
 void TfsILParser::SelectLanguage(std::string_view languageName) {
-    std::shared_ptr<const Language> language = CachedLanguage(languageName, owner_.ExtendedCharset());
+    std::shared_ptr<const Language> language =
+        CachedLanguage(languageName, owner_.ExtendedCharset());
     language_ = std::move(language);
     languageName_ = std::string(languageName);
     scanner_.TakeSettings(language_->parser->scanner_);

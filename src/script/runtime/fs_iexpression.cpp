@@ -1,9 +1,9 @@
 #include "script/runtime/fs_iexpression.h"
 
 #include "script/front/fs_xml.h"
+#include "script/runtime/fs_isysrtti.h"
 #include "value/fs_errors.h"
 #include "value/fs_memory.h"
-#include "script/runtime/fs_isysrtti.h"
 #include "value/fs_objects.h"
 
 #include <algorithm>
@@ -193,15 +193,18 @@ void StrCatInPlace(Variant& left, const Variant& right) {
 }
 
 Variant TPlusNode::ReadValue() {
-    return WithOperands(
-        this, [this](const Variant& l, const Variant& r, Variant* ownedLeft) PT_INLINE_LAMBDA {
-            PtValue out{};
-            if (FastArith(opAdd, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
-            if (IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
-            // A left operand that is a temporary may be extended in place.
-            if (ownedLeft) return VarBinaryOp(opAdd, std::move(*ownedLeft), r);
-            return VarBinaryOp(opAdd, l, r);
-        });
+    return WithOperands(this, [this](const Variant& l, const Variant& r, Variant* ownedLeft)
+                                  PT_INLINE_LAMBDA {
+                                      PtValue out{};
+                                      if (FastArith(opAdd, l.Raw(), r.Raw(), out))
+                                          return Variant::Adopt(out);
+                                      if (IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+                                      // A left operand that is a temporary may be extended in
+                                      // place.
+                                      if (ownedLeft)
+                                          return VarBinaryOp(opAdd, std::move(*ownedLeft), r);
+                                      return VarBinaryOp(opAdd, l, r);
+                                  });
 }
 
 Variant TPlusGeneralNode::ReadValue() {

@@ -6,8 +6,8 @@
 #include "script/runtime/fs_iclasses.h"
 #include "script/runtime/fs_iexpression.h"
 
-#include "value/fs_errors.h"
 #include "script/runtime/fs_stackguard.h"
+#include "value/fs_errors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -453,8 +453,7 @@ template <int N>
     const bool recursive = Executing;
     TfsItem* const* params = list_.data();
     TfsCustomVariable* const result = IsFunction ? LinkedItem : nullptr;
-    for (int k = 0; k < pc; ++k)
-        SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    for (int k = 0; k < pc; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
     const bool plainStart = resultStartsPlain_;
     PtValue resultAside;
     if (result) {
@@ -491,7 +490,8 @@ template <int N>
 }
 
 template <int N>
-[[gnu::noinline]] Variant TfsProcVariable::CallFixed(TfsExpression* const* args, bool resultWanted) {
+[[gnu::noinline]] Variant TfsProcVariable::CallFixed(TfsExpression* const* args,
+                                                     bool resultWanted) {
     PtValue in[N > 0 ? N : 1];
     // Evaluated in the caller's state before anything of the call is touched, each value made
     // in its slot (no copy of the 16 bytes just written by the callee).
@@ -583,6 +583,10 @@ TfsMethodHelper::TfsMethodHelper(TfsPrototype&& proto, std::string_view text,
 
 TfsMethodHelper::~TfsMethodHelper() {
     pt_array_release(paramValues_.exchange(nullptr));
+    if (TArgSlots* slots = slots_.exchange(nullptr)) {
+        for (TArgSlot& s : slots->slot) pt_array_release(s.array.exchange(nullptr));
+        delete slots;
+    }
 }
 
 void TfsMethodHelper::SetIndexProperty(bool on) {
@@ -597,29 +601,34 @@ TObject* TfsMethodHelper::InstanceOf(const TfsCallFrame& frame) const {
 }
 
 namespace {
-
-// Argument arrays of functions of the shared global unit, kept per thread by parameter count:
-// an array cached on the shared item itself would be one cache line that every thread
-// exchanges on every call of that function.
-struct TThreadArgArrays {
-    static constexpr int kCounts = 9;
-    PtArray* free[kCounts] = {};
-    ~TThreadArgArrays() {
-        for (PtArray*& a : free) pt_array_release(std::exchange(a, nullptr));
-    }
-};
-thread_local TThreadArgArrays t_argArrays;
-
+// The argument-array slot of this thread (TArgSlots::kCount means not chosen yet).
+constinit thread_local unsigned t_argSlot = ~0u;
+std::atomic<unsigned> g_nextArgSlot{0};
 } // namespace
+
+std::atomic<PtArray*>& TfsMethodHelper::SharedSlot() {
+    TArgSlots* slots = slots_.load(std::memory_order_acquire);
+    if (!slots) [[unlikely]] {
+        auto* fresh = new TArgSlots;
+        if (slots_.compare_exchange_strong(slots, fresh, std::memory_order_acq_rel))
+            slots = fresh;
+        else
+            delete fresh;
+    }
+    if (t_argSlot >= TArgSlots::kCount) [[unlikely]]
+        t_argSlot = g_nextArgSlot.fetch_add(1, std::memory_order_relaxed) % TArgSlots::kCount;
+    return slots->slot[t_argSlot].array;
+}
 
 Variant TfsMethodHelper::TakeParamValues() {
     // An item of one script is called by one thread at a time: no locked exchange needed.
     PtArray* a;
-    const int pc = ParamCount();
-    if (Shared && pc < TThreadArgArrays::kCounts) {
-        a = std::exchange(t_argArrays.free[pc], nullptr);
-    } else if (Shared) {
-        a = paramValues_.exchange(nullptr, std::memory_order_acquire);
+    if (Shared) {
+        // The item's own cached array first (made with the item), then this thread's slot.
+        a = paramValues_.load(std::memory_order_relaxed)
+                ? paramValues_.exchange(nullptr, std::memory_order_acquire)
+                : nullptr;
+        if (!a) a = SharedSlot().exchange(nullptr, std::memory_order_acquire);
     } else {
         a = paramValues_.load(std::memory_order_relaxed);
         paramValues_.store(nullptr, std::memory_order_relaxed);
@@ -644,11 +653,8 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
         return;
     for (uint32_t i = 0; i < a->count; ++i) pt_value_set_null(&a->items[i]);
     raw = PtValue{};
-    const int pc = ParamCount();
-    if (Shared && pc < TThreadArgArrays::kCounts) {
-        pt_array_release(std::exchange(t_argArrays.free[pc], a));
-    } else if (Shared) {
-        pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
+    if (Shared) {
+        pt_array_release(SharedSlot().exchange(a, std::memory_order_acq_rel));
     } else {
         pt_array_release(paramValues_.load(std::memory_order_relaxed));
         paramValues_.store(a, std::memory_order_relaxed);

@@ -16,10 +16,10 @@
 #pragma once
 
 #include "common/Classes.h"
-#include "value/fs_objects.h"
 #include "script/runtime/fs_prototype.h"
 #include "value/TextUtil.h"
 #include "value/fs_memory.h"
+#include "value/fs_objects.h"
 #include "value/fs_variant.h"
 
 #include <atomic>
@@ -383,9 +383,21 @@ private:
     Variant TakeParamValues();
     void GiveBackParamValues(Variant& array) noexcept;
 
+    // The argument array cache of a Shared item: one slot per cache line, threads spread over
+    // them, so that two threads calling the same function do not exchange one line per call.
+    struct alignas(64) TArgSlot {
+        std::atomic<PtArray*> array{nullptr};
+    };
+    struct TArgSlots {
+        static constexpr unsigned kCount = 4;
+        TArgSlot slot[kCount];
+    };
+    std::atomic<PtArray*>& SharedSlot();
+
     bool isIndexProperty_ = false;
     std::string getName_, setName_;
     std::atomic<PtArray*> paramValues_{nullptr}; // cached argument array (ParamValues)
+    std::atomic<TArgSlots*> slots_{nullptr};     // made on the first shared call
 };
 
 // Handlers of properties declared with DeclareProperty; the property name handed over is the

@@ -117,8 +117,7 @@ void TfsAssignmentStmt::Perform() {
             plainVar_->Value = std::move(v);
         else
             StoreInto(plainVar_, std::move(v));
-    }
-    else
+    } else
         writeItem_->WriteValue(v);
 }
 
@@ -430,8 +429,8 @@ void TfsVbForStmt::Perform() {
     BreakClear clear{Program};
     const bool down = VarCompare(cmpLt, step, Variant(int32_t{0}));
     const uint16_t sk = step.Kind();
-    if (v.Kind() == varInteger && end.Kind() == varInteger &&
-        (sk == varInteger || sk == varByte) && FastPathsEnabled()) {
+    if (v.Kind() == varInteger && end.Kind() == varInteger && (sk == varInteger || sk == varByte) &&
+        FastPathsEnabled()) {
         // Integer bounds and step: a native counter for as long as Integer + step gives an
         // Integer (no overflow), which the counter takes as it comes.
         const int32_t last = end.Raw().u.i32;
