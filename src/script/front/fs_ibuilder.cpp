@@ -3,8 +3,8 @@
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_iparser.h"
 #include "script/front/fs_xml.h"
-#include "value/TextUtil.h"
 #include "value/fs_errors.h"
+#include "value/TextUtil.h"
 #include "value/fs_objects.h"
 
 #include <algorithm>
@@ -1004,8 +1004,8 @@ void TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
 // ---- compiling a script ------------------------------------------------------------------------
 
 void BuildProgram(TfsILParser& parser, TfsScript& script) {
-    const TfsXMLItem* types = nullptr;
-    if (const TfsXMLItem* root = parser.GrammarRoot()) {
+    TfsXMLItem* types = nullptr;
+    if (TfsXMLItem* root = parser.Grammar().Root()) {
         int at = root->Find("types");
         if (at >= 0) types = root->Items(at);
     }

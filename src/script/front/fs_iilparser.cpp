@@ -142,10 +142,10 @@ struct TfsILParser::Element {
     bool nodeIsUses = false; // node="uses": the clause's units are included
     bool nodeIsExpr = false; // node="expr": the end position is written too
     // What the byte after the blanks at the element's start decides, for the scanner settings
-    // of its language (filled by Analyse when the language is loaded): the bytes where Match
-    // certainly fails, and those where it certainly succeeds without reading anything; in both
-    // cases it writes no output, records no error and nests at most quickDepth frames. Run answers
-    // such bytes without descending. Derived data, so it may be filled in through a const element.
+    // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
+    // it certainly succeeds without reading anything; in both cases it writes no output,
+    // records no error and nests at most quickDepth frames. Run answers such bytes without
+    // descending. Derived data, so it may be filled in through a const element.
     mutable bool quick = false;
     mutable unsigned char analysis = 0; // 0 not yet, 1 in progress, 2 done
     mutable int quickDepth = 0;
@@ -173,75 +173,86 @@ struct TfsILParser::Element {
     size_t nodeNameSize = 0, addNameSize = 0;
 };
 
+struct TfsILParser::CompiledGrammar {
+    std::string Text; // the grammar document's text: the key of the kept grammars
+    TfsXMLDocument Doc;
+    std::vector<std::unique_ptr<Element>> Pool;
+    std::unordered_map<std::string, const Element*> Rules;
+};
+
+namespace {
+
+// Compiled grammars not lent out, by grammar text; a few per language are enough for the
+// threads that compile at once (more are compiled when needed and dropped when returned).
+constexpr size_t kKeptGrammarsPerText = 4;
+std::mutex g_keptGrammarsLock;
+
+} // namespace
+
+// Kept grammars live for the process; never destroyed, so that a parser on a thread that
+// outlives static destruction can still return its grammar.
+std::vector<std::unique_ptr<TfsILParser::CompiledGrammar>>& TfsILParser::KeptGrammars() {
+    static auto* kept = new std::vector<std::unique_ptr<TfsILParser::CompiledGrammar>>();
+    return *kept;
+}
+
 TfsILParser::TfsILParser(TfsILOwner& owner) : owner_(owner) {}
 
 TfsILParser::TfsILParser(TfsScript& script)
     : scriptOwner_(std::make_unique<TfsScriptILOwner>(script)), owner_(*scriptOwner_),
       script_(&script) {}
 
-TfsILParser::~TfsILParser() = default;
+TfsILParser::~TfsILParser() {
+    ReturnGrammar();
+}
 
-struct TfsILParser::Language {
-    std::string grammarText;
-    bool extendedCharset = false;
-    TfsILOwnerData owner;
-    std::unique_ptr<TfsILParser> parser; // holds the grammar, its rules and scanner settings
-};
+TfsXMLDocument& TfsILParser::Grammar() {
+    if (!grammar_) grammar_ = std::make_unique<CompiledGrammar>();
+    return grammar_->Doc;
+}
 
-std::shared_ptr<const TfsILParser::Language> TfsILParser::CachedLanguage(std::string_view name,
-                                                                         bool extendedCharset) {
-    // Keyed by the language name; an entry whose grammar text was replaced since (a language
-    // registered again) is made anew. Parsers keep the entry they selected alive.
-    struct Cache {
-        std::mutex lock;
-        std::unordered_map<std::string, std::shared_ptr<const Language>> map;
-        ~Cache() {
-            TfsXMLItem::StopKeepingBlocks();
-            map.clear();
-        }
-    };
-    static Cache languages;
-    std::mutex& lock = languages.lock;
-    auto& cache = languages.map;
-    std::string text = LanguageGrammar(name); // raises for an unknown language
-    const std::string key = LowerCaseAscii(name) + (extendedCharset ? "\x01" : "");
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        auto it = cache.find(key);
-        if (it != cache.end() && it->second->grammarText == text) return it->second;
+void TfsILParser::ReturnGrammar() noexcept {
+    if (!grammar_ || grammar_->Text.empty()) {
+        grammar_.reset();
+        return;
     }
-    auto entry = std::make_shared<Language>();
-    entry->grammarText = std::move(text);
-    entry->extendedCharset = extendedCharset;
-    entry->owner.extendedCharset = extendedCharset;
-    entry->parser = std::make_unique<TfsILParser>(entry->owner);
-    entry->parser->LoadLanguage(entry->grammarText);
-    std::lock_guard<std::mutex> hold(lock);
-    std::shared_ptr<const Language>& slot = cache[key];
-    if (!slot || slot->grammarText != entry->grammarText) slot = std::move(entry);
-    return slot;
+    try {
+        std::lock_guard<std::mutex> lock(g_keptGrammarsLock);
+        auto& kept = KeptGrammars();
+        const size_t same = static_cast<size_t>(
+            std::count_if(kept.begin(), kept.end(),
+                          [&](const auto& g) { return g->Text == grammar_->Text; }));
+        if (same < kKeptGrammarsPerText) kept.push_back(std::move(grammar_));
+    } catch (...) {
+        // Not kept: the grammar is compiled again next time.
+    }
+    grammar_.reset();
 }
 
 void TfsILParser::SelectLanguage(std::string_view languageName) {
-    std::shared_ptr<const Language> language =
-        CachedLanguage(languageName, owner_.ExtendedCharset());
-    language_ = std::move(language);
-    languageName_ = std::string(languageName);
-    scanner_.TakeSettings(language_->parser->scanner_);
-    needDeclareVars_ = language_->parser->needDeclareVars_;
-}
-
-const TfsXMLItem* TfsILParser::GrammarRoot() const {
-    return language_ ? language_->parser->grammar_.Root() : nullptr;
-}
-
-void TfsILParser::LoadLanguage(const std::string& grammarText) {
     scanner_.ResetSettings();
+    languageName_ = std::string(languageName);
     needDeclareVars_ = true;
 
-    grammar_.LoadFromString(grammarText);
+    std::string text = LanguageGrammar(languageName);
+    if (!grammar_ || grammar_->Text != text) {
+        ReturnGrammar();
+        std::lock_guard<std::mutex> lock(g_keptGrammarsLock);
+        auto& kept = KeptGrammars();
+        auto it = std::find_if(kept.begin(), kept.end(),
+                               [&](const auto& g) { return g->Text == text; });
+        if (it != kept.end()) {
+            grammar_ = std::move(*it);
+            kept.erase(it);
+        }
+    }
+    const bool compiled = grammar_ != nullptr;
+    if (!compiled) {
+        grammar_ = std::make_unique<CompiledGrammar>();
+        grammar_->Doc.LoadFromString(text);
+    }
 
-    TfsXMLItem* parser = grammar_.Root()->FindItem("parser");
+    TfsXMLItem* parser = grammar_->Doc.Root()->FindItem("parser");
     TfsXMLItem* keywords = parser->FindItem("keywords");
     for (int i = 0; i < keywords->Count(); ++i) scanner_.AddKeyword(keywords->Items(i)->Name);
     for (int i = 0; i < parser->Count(); ++i) {
@@ -255,20 +266,22 @@ void TfsILParser::LoadLanguage(const std::string& grammarText) {
         }
     }
     if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
-    CompileGrammar();
-    AnalyseGrammar();
-    grammar_.Root()->FindItem("types"); // present (not a rule), so that every reader finds it
+    if (!compiled) {
+        CompileGrammar();
+        // Kept for the next parser only once it compiled whole.
+        grammar_->Text = std::move(text);
+    }
 }
 
 void TfsILParser::CompileGrammar() {
-    pool_.clear();
-    rules_.clear();
-    TfsXMLItem* root = grammar_.Root();
+    grammar_->Pool.clear();
+    grammar_->Rules.clear();
+    TfsXMLItem* root = grammar_->Doc.Root();
     for (int i = 0; i < root->Count(); ++i) {
         Element* rule = CompileElement(*root->Items(i), true);
-        rules_.emplace(LowerCaseAscii(root->Items(i)->Name), rule); // the first definition wins
+        grammar_->Rules.emplace(LowerCaseAscii(root->Items(i)->Name), rule); // the first definition wins
     }
-    for (auto& e : pool_) {
+    for (auto& e : grammar_->Pool) {
         if (e->kind == Kind::Reference) {
             e->target = FindRule(e->refName);
             if (e->target && e->node.empty() && e->add.empty() && !e->hasErr && e->children.empty())
@@ -282,8 +295,8 @@ void TfsILParser::CompileGrammar() {
 }
 
 TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool isRule) {
-    pool_.push_back(std::make_unique<Element>());
-    Element* e = pool_.back().get();
+    grammar_->Pool.push_back(std::make_unique<Element>());
+    Element* e = grammar_->Pool.back().get();
     e->isRule = isRule;
     const std::string name = LowerCaseAscii(item.Name);
     if (isRule)
@@ -344,7 +357,7 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         const std::string err = item.Prop("err");
         if (!err.empty()) {
             e->hasErr = true;
-            TfsXMLItem* errors = grammar_.Root()->FindItem("parser")->FindItem("errors");
+            TfsXMLItem* errors = grammar_->Doc.Root()->FindItem("parser")->FindItem("errors");
             int index = errors->Find(err);
             if (index >= 0) e->errMessage = errors->Items(index)->Prop("text");
         }
@@ -355,9 +368,8 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
 }
 
 const TfsILParser::Element* TfsILParser::FindRule(std::string_view lowerName) const {
-    const auto& rules = language_ ? language_->parser->rules_ : rules_;
-    auto it = rules.find(std::string(lowerName));
-    return it == rules.end() ? nullptr : it->second;
+    auto it = grammar_->Rules.find(std::string(lowerName));
+    return it == grammar_->Rules.end() ? nullptr : it->second;
 }
 
 // ---- MakeIL -------------------------------------------------------------------------------
@@ -416,8 +428,9 @@ bool TfsILParser::MakeIL(std::string_view text) {
         start = static_cast<int>(after) + 1;
     }
     scanner_.SetPosition(start);
-    // The language's elements were analysed for its settings when it was loaded.
+    // Settings are final now (a directive may have changed them).
     skipped_.assign(static_cast<size_t>(scanner_.Size()) + 2, 0);
+    AnalyseGrammar();
 
     const Element* program = FindRule("program");
     if (!program) RaiseError("Invalid language definition");
@@ -452,13 +465,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
             xml += "</program>";
             il_.LoadFromString(xml);
         }
-        const TfsXMLItem* grammar = GrammarRoot();
-        const int types = grammar ? grammar->Find("types") : -1;
-        TfsXMLItem* copy = il_.Root()->Add();
-        if (types >= 0)
-            copy->CopyFrom(grammar->Items(types));
-        else
-            copy->Name = "types";
+        il_.Root()->Add()->CopyFrom(grammar_->Doc.Root()->FindItem("types"));
         ok = true;
     } else {
         // No stale program from an earlier parse is left for a builder to find.
@@ -634,8 +641,8 @@ void TfsILParser::AnalyseGrammar() {
     bytes_.stringStarts.set('#');
     if (scanner_.StringQuote() != '\0')
         bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
-    for (const auto& e : pool_) e->analysis = 0;
-    for (const auto& e : pool_) Analyse(*e);
+    for (const auto& e : grammar_->Pool) e->analysis = 0;
+    for (const auto& e : grammar_->Pool) Analyse(*e);
 }
 
 // The sets follow Match and MatchLoop step by step. An element still in progress (a rule

@@ -139,9 +139,8 @@ public:
     // The intermediate program (the builder's input); its root is the `program` element.
     TfsXMLDocument& ILDocument() { return il_; }
     const TfsXMLDocument& ILDocument() const { return il_; }
-    // The grammar document of the selected language (shared by every parser of that
-    // language: read-only). Null before a language is selected.
-    const TfsXMLItem* GrammarRoot() const;
+    // The grammar document of the selected language.
+    TfsXMLDocument& Grammar();
     // The scanner, holding the text parsed last (the builder maps positions through it).
     TfsParser& Scanner() { return scanner_; }
     TfsILOwner& Owner() { return owner_; }
@@ -159,14 +158,7 @@ public:
 private:
     struct Element;
     enum class Kind : unsigned char;
-    struct Language;
 
-    // A selected language: its grammar compiled and analysed once per process for each
-    // grammar text and identifier set, then shared read-only by every parser.
-    static std::shared_ptr<const Language> CachedLanguage(std::string_view name,
-                                                          bool extendedCharset);
-    // Loads a grammar into this (private) parser: scanner settings, rules, analysis.
-    void LoadLanguage(const std::string& grammarText);
     void CompileGrammar();
     // Builds the intermediate document straight from the emitted lines (one tag each); false
     // when a line is not a single plain tag, and the text is read as XML instead.
@@ -194,18 +186,20 @@ private:
     TfsILOwner& owner_;
     TfsScript* script_ = nullptr;
     TfsParser scanner_;
-    TfsXMLDocument grammar_;
     TfsXMLDocument il_;
     std::string languageName_;
     std::string unitName_;
     bool needDeclareVars_ = true;
     std::vector<std::string> included_;
 
-    // The selected language; the members below are filled only in its own parser.
-    std::shared_ptr<const Language> language_;
-    // Compiled grammar: every element owned by pool_; rules by lower-case name, first wins.
-    std::vector<std::unique_ptr<Element>> pool_;
-    std::unordered_map<std::string, const Element*> rules_;
+    // The selected language's grammar document and its compiled form (every element owned by
+    // Pool; rules by lower-case name, first wins). Compiling a grammar costs about as much as
+    // parsing a short script, so compiled grammars are kept process-wide and lent to one
+    // parser at a time (the analysis of one MakeIL is written into the elements).
+    struct CompiledGrammar;
+    std::unique_ptr<CompiledGrammar> grammar_;
+    void ReturnGrammar() noexcept; // to the kept grammars; grammar_ is null after
+    static std::vector<std::unique_ptr<CompiledGrammar>>& KeptGrammars();
 
     void AppendLine(std::initializer_list<std::string_view> parts);
     // Writes the line:column text of a position into the arena.

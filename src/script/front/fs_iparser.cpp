@@ -211,25 +211,6 @@ bool TfsParser::IsKeyword(std::string_view word) const {
         [](std::string_view a, std::string_view b) { return CompareNoCase(a, b) < 0; });
 }
 
-void TfsParser::TakeSettings(const TfsParser& other) {
-    commentLine1_ = other.commentLine1_;
-    commentLine2_ = other.commentLine2_;
-    block1Open_ = other.block1Open_;
-    block1Close_ = other.block1Close_;
-    block2Open_ = other.block2Open_;
-    block2Close_ = other.block2Close_;
-    hexSequence_ = other.hexSequence_;
-    quote_ = other.quote_;
-    skipChar_ = other.skipChar_;
-    specStrChar_ = other.specStrChar_;
-    skipEOL_ = other.skipEOL_;
-    caseSensitive_ = other.caseSensitive_;
-    identChars_ = other.identChars_;
-    commentStarts_ = other.commentStarts_;
-    keywords_ = other.keywords_;
-    keywordRuns_ = other.keywordRuns_;
-}
-
 void TfsParser::SetText(std::string_view text) {
     text_.assign(text.data(), text.size());
     text_.push_back('\0');

@@ -66,9 +66,6 @@ public:
     // Adds bytes 128-255 to the identifier set (the script's extended character set flag).
     void AddExtendedCharset();
 
-    // Takes every setting and the keywords of another scanner; the text and the position stay.
-    void TakeSettings(const TfsParser& other);
-
     void AddKeyword(std::string_view word);
     void ClearKeywords();
     const std::vector<std::string>& Keywords() const { return keywords_; }

@@ -223,17 +223,6 @@ void GiveKept(size_t kind, void* p, int limit) noexcept {
 
 } // namespace
 
-void TfsXMLItem::StopKeepingBlocks() noexcept {
-    for (KeptBlock*& head : t_kept.head)
-        while (head) {
-            KeptBlock* k = head;
-            head = k->next;
-            ::operator delete(k);
-        }
-    for (int& n : t_kept.count) n = 0;
-    t_kept.gone = true;
-}
-
 void* TfsXMLItem::operator new(std::size_t size) {
     return size == sizeof(TfsXMLItem) ? TakeKept(0, size) : ::operator new(size);
 }

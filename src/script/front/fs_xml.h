@@ -32,10 +32,6 @@ public:
     // to a bound) for the next elements made there.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
-    // Frees the element blocks this thread keeps for reuse and keeps none from now on on this
-    // thread. Static objects that hold elements call it before freeing them: destroyed while
-    // the library unloads, they must not arm the thread-exit hook of the kept blocks.
-    static void StopKeepingBlocks() noexcept;
 
     std::string Name;     // element name as read (case kept)
     std::string Text;     // raw attribute text: name="value" pairs, values escaped
