@@ -14,9 +14,9 @@
 #include "../plugin_host.h"
 
 #include "processing/PluginDM.h"
-#include "processing/Startup.h"
 #include "script/front/fs_iilparser.h"
 #include "script/runtime/fs_iinterpreter.h"
+#include "processing/Startup.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -25,12 +25,12 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -612,9 +612,9 @@ void PrintTable() {
         std::printf("%s\n", line.c_str());
     }
     // The four languages run the same W3 and W4 programs: the spread is the slowest language's
-    // ratio over the fastest one's. Ratios, not times: each language's runs alternate with Lua's in
-    // the same minutes, so a machine that other work slows down between two languages does not show
-    // as a spread (without Lua, the medians of the times).
+    // ratio over the fastest one's. Ratios, not times: each language's runs alternate with
+    // Lua's in the same minutes, so a machine that other work slows down between two languages
+    // does not show as a spread (without Lua, the medians of the times).
     for (const char* base : {"W3fib", "W3loop", "W3str", "W4"}) {
         double lo = 0, hi = 0;
         int n = 0;
@@ -633,11 +633,10 @@ void PrintTable() {
 }
 
 void Usage() {
-    std::fprintf(
-        stderr, "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
-                "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W4-vb,...,W5]\n"
-                "                           [--side pipetask|lua]  (one side only, for "
-                "profiling)\n");
+    std::fprintf(stderr, "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
+                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W4-vb,W5]\n"
+                         "                           [--side pipetask|lua]  (one side only, for "
+                         "profiling)\n");
     std::exit(2);
 }
 
@@ -697,20 +696,14 @@ int main(int argc, char** argv) {
     const TW3 w3[] = {
         {"W3fib",
          {pt::peer_w3_fib_pas, pt::peer_w3_fib_cpp, pt::peer_w3_fib_js, pt::peer_w3_fib_vb},
-         pt::peer_w3_fib_lua,
-         "fib",
-         FibReference(24)},
+         pt::peer_w3_fib_lua, "fib", FibReference(24)},
         {"W3loop",
          {pt::peer_w3_loop_pas, pt::peer_w3_loop_cpp, pt::peer_w3_loop_js, pt::peer_w3_loop_vb},
-         pt::peer_w3_loop_lua,
-         "loop",
-         SumOfSquaresReference(1000000, 1000000007)},
+         pt::peer_w3_loop_lua, "loop", SumOfSquaresReference(1000000, 1000000007)},
         {"W3str",
          {pt::peer_w3_string_pas, pt::peer_w3_string_cpp, pt::peer_w3_string_js,
           pt::peer_w3_string_vb},
-         pt::peer_w3_string_lua,
-         "len",
-         10000},
+         pt::peer_w3_string_lua, "len", 10000},
     };
     const char* const suffixes[4] = {"", "-cpp", "-js", "-vb"};
     for (int lang = 0; lang < 4; ++lang)

@@ -1,9 +1,9 @@
 #include "script/runtime/fs_iexpression.h"
 
 #include "script/front/fs_xml.h"
-#include "script/runtime/fs_isysrtti.h"
 #include "value/fs_errors.h"
 #include "value/fs_memory.h"
+#include "script/runtime/fs_isysrtti.h"
 #include "value/fs_objects.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "script/runtime/fs_iclasses.h"
 #include "script/runtime/fs_iexpression.h"
 
-#include "script/runtime/fs_stackguard.h"
 #include "value/fs_errors.h"
+#include "script/runtime/fs_stackguard.h"
 
 #include <algorithm>
 #include <chrono>

@@ -16,10 +16,10 @@
 #pragma once
 
 #include "common/Classes.h"
+#include "value/fs_objects.h"
 #include "script/runtime/fs_prototype.h"
 #include "value/TextUtil.h"
 #include "value/fs_memory.h"
-#include "value/fs_objects.h"
 #include "value/fs_variant.h"
 
 #include <atomic>
