@@ -15,7 +15,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <utility>
 
 namespace pt {
 
@@ -453,7 +452,8 @@ template <int N>
     const bool recursive = Executing;
     TfsItem* const* params = list_.data();
     TfsCustomVariable* const result = IsFunction ? LinkedItem : nullptr;
-    for (int k = 0; k < pc; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    for (int k = 0; k < pc; ++k)
+        SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
     const bool plainStart = resultStartsPlain_;
     PtValue resultAside;
     if (result) {
@@ -464,6 +464,7 @@ template <int N>
         for (int k = 0; k < pc; ++k)
             SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
     };
+    PtValue value;
     try {
         if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
         TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
@@ -477,21 +478,17 @@ template <int N>
         throw;
     }
     back();
-    // Made in the return slot in two 8-byte halves: the Result value was just written that
-    // way by the body, and a 16-byte load of it would wait for those stores.
-    Variant value;
     if (result) {
-        StoreRaw(value.Raw(), LoadRaw(result->Value.Raw())); // handed over
-        StoreRaw(result->Value.Raw(), LoadRaw(resultAside)); // the set-aside value comes back
+        value = result->Value.Raw(); // handed over: the set-aside value takes the place
+        result->Value.Raw() = resultAside;
     } else {
-        value.Raw().vt = varNull;
+        value = Variant::Null().Detach();
     }
-    return value;
+    return Variant::Adopt(value);
 }
 
 template <int N>
-[[gnu::noinline]] Variant TfsProcVariable::CallFixed(TfsExpression* const* args,
-                                                     bool resultWanted) {
+[[gnu::noinline]] Variant TfsProcVariable::CallFixed(TfsExpression* const* args, bool resultWanted) {
     PtValue in[N > 0 ? N : 1];
     // Evaluated in the caller's state before anything of the call is touched, each value made
     // in its slot (no copy of the 16 bytes just written by the callee).
