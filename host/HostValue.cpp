@@ -234,7 +234,9 @@ void appendJsonValue(const PtValue& v, std::string& out) {
         appendIsoDate(v.u.f64, out);
         out.push_back('"');
     } else if (v.vt == PT_VAR_OLESTR) {
-        std::string utf8;
+        // A scratch buffer per thread: a text value costs no allocation once it has grown.
+        thread_local std::string utf8;
+        utf8.clear();
         utf16ToUtf8(v.u.wstr, pt_wstr_units(v.u.wstr), utf8);
         appendJsonString(utf8, out);
     } else if (v.vt == PT_VAR_STRING) {
@@ -247,7 +249,15 @@ void appendJsonValue(const PtValue& v, std::string& out) {
 void appendJsonString(std::string_view s, std::string& out) {
     static const char hex[] = "0123456789abcdef";
     out.push_back('"');
-    size_t i = 0;
+    // Most names and texts are printable ASCII without quotes or backslashes: one append.
+    size_t plain = 0;
+    while (plain < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[plain]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++plain;
+    }
+    out.append(s.data(), plain);
+    size_t i = plain;
     while (i < s.size()) {
         size_t bad = utf8InvalidAt(s.substr(i));
         std::string_view good = s.substr(i, bad == std::string_view::npos ? s.size() - i : bad);

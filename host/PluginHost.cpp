@@ -3,6 +3,7 @@
 #include "Signals.h"
 
 #include <chrono>
+#include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
 #include <map>
@@ -242,7 +243,8 @@ static std::atomic<uint32_t> nextInstance{1};
 PluginSession::PluginSession(PluginLibrary& lib, ReplyFn reply, LogFn logLine,
                              std::function<void(const std::string&)> eventLine)
     : lib_(lib), logLine_(std::move(logLine)), eventLine_(std::move(eventLine)),
-      instanceId_(nextInstance++), hostTag_(registerReplyTarget(std::move(reply))) {
+      instanceId_(nextInstance++), hostTag_(registerReplyTarget(std::move(reply))),
+      names_(std::make_shared<ItemNames>()) {
     emptyParams_ = pt_list_new(&pt_host_list_class);
     input_ = pt_list_new(&pt_host_rows_list_class);
     if (!emptyParams_ || !input_) {
@@ -269,7 +271,6 @@ PluginSession::~PluginSession() {
     }
     pt_list_free(emptyParams_);
     pt_list_free(input_);
-    dropNames();
     if (selfHandle_) dlclose(selfHandle_);
     unregisterReplyTarget(hostTag_);
 }
@@ -360,43 +361,124 @@ int PluginSession::process(Packet& packet, RowSink& sink) {
     return processList(input_, PT_MT_BIT(mttFilter), &sink);
 }
 
-void PluginSession::dropNames() {
-    for (auto& [key, s] : names_) {
+void ItemNames::drop() {
+    for (auto& [key, s] : map_) {
         pt_str_release(s.name);
         pt_str_release(s.lower);
     }
-    names_.clear();
+    map_.clear();
 }
 
-PtParamsListItem* PluginSession::newItem(const std::string& name, PtValue value) {
-    auto* it = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
-    if (!it) {
-        pt_value_clear(&value);
-        throw std::bad_alloc();
-    }
-    it->Class = &pt_item_class;
-    it->State = PT_ITEM_STATE_SET;
-    it->Value = value;
-    if (name.empty()) return it;
-    auto found = names_.find(name);
-    if (found == names_.end()) {
-        if (names_.size() >= 4096) dropNames(); // bounded, whatever names the input brings
+void ItemNames::name(PtParamsListItem* it, std::string_view name) {
+    if (name.empty()) return;
+    key_.assign(name);
+    auto found = map_.find(key_);
+    if (found == map_.end()) {
+        if (map_.size() >= 4096) drop(); // bounded, whatever names the input brings
         uint32_t len = static_cast<uint32_t>(name.size());
-        NameStrings s{pt_str_new(name.data(), len), pt_str_new(name.data(), len)};
+        Strings s{pt_str_new(name.data(), len), pt_str_new(name.data(), len)};
         if (!s.name || !s.lower) {
             pt_str_release(s.name);
             pt_str_release(s.lower);
-            pt_item_free(it);
             throw std::bad_alloc();
         }
         pt_lower_name(s.lower, len);
-        found = names_.emplace(name, s).first;
+        found = map_.emplace(key_, s).first;
     }
     it->Name = found->second.name;
     it->LowerName = found->second.lower;
     pt_str_addref(it->Name);
     pt_str_addref(it->LowerName);
-    return it;
+}
+
+ListPacket::ListPacket(std::shared_ptr<ItemNames> names) : names_(std::move(names)) {
+    // Made as a rows list, the larger of the two records, so that either class fits it.
+    list_ = pt_list_new(&pt_host_rows_list_class);
+    if (!list_) throw std::bad_alloc();
+}
+
+ListPacket::~ListPacket() {
+    pt_list_free(list_);
+}
+
+void ListPacket::clear() {
+    next_ = 0;
+    rows_ = 0;
+}
+
+void ListPacket::put(std::string_view name, const PtValue& value) {
+    if (next_ < list_->Count) {
+        PtParamsListItem* it = list_->Items[next_];
+        if (it && pt_item_name_is(it, name.data(), static_cast<uint32_t>(name.size()))) {
+            pt_value_clear(&it->Value);
+            it->Value = value;
+            ++next_;
+            return;
+        }
+    }
+    auto* it = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+    if (!it) {
+        PtValue v = value;
+        pt_value_clear(&v);
+        throw std::bad_alloc();
+    }
+    it->Class = &pt_item_class;
+    it->State = PT_ITEM_STATE_SET;
+    it->Value = value;
+    try {
+        names_->name(it, name);
+    } catch (...) {
+        pt_item_free(it);
+        throw;
+    }
+    if (next_ < list_->Count) {
+        PtParamsListItem* old = list_->Items[next_];
+        list_->Items[next_] = it;
+        pt_item_free(old);
+    } else if (!pt_list_append(list_, it)) {
+        pt_item_free(it);
+        throw std::bad_alloc();
+    }
+    ++next_;
+}
+
+void ListPacket::beginRow() {
+    if (rows_ > 0) {
+        PtValue null;
+        std::memset(&null, 0, sizeof null);
+        null.vt = PT_VAR_NULL;
+        put(kRowMarker, null);
+    }
+    ++rows_;
+}
+
+void ListPacket::add(std::string_view name, PtValue value) {
+    put(name, value);
+}
+
+PtParamsList* ListPacket::seal() {
+    if (rows_ > 1) { // the marker after the last row
+        PtValue null;
+        std::memset(&null, 0, sizeof null);
+        null.vt = PT_VAR_NULL;
+        put(kRowMarker, null);
+    }
+    while (list_->Count > next_) {
+        PtParamsListItem* it = list_->Items[--list_->Count];
+        pt_item_free(it);
+    }
+    list_->Class = rows_ > 1 ? &pt_host_rows_list_class : &pt_host_list_class;
+    return list_;
+}
+
+std::unique_ptr<PacketBuilder> PluginSession::newPacket() {
+    return std::make_unique<ListPacket>(names_);
+}
+
+int PluginSession::processBuilt(PacketBuilder& packet, RowSink& sink) {
+    auto* built = dynamic_cast<ListPacket*>(&packet);
+    if (!built) return PacketProcessor::processBuilt(packet, sink);
+    return processList(built->seal(), PT_MT_BIT(mttFilter), &sink);
 }
 
 int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* sink) {

@@ -266,6 +266,9 @@ int runCommand(const RunArgs& a) {
             auto parser = makeParser(*inFormat);
             RunSettings settings;
             settings.progress = in.bytes && isatty(2) && in.bytes->sizeHint() > (16 << 20);
+            // A message source acknowledges a message only once its rows were written, which
+            // a read-ahead would undo: messages are read on this thread.
+            settings.overlap = in.bytes && overlapUseful();
             Runner runner(*lines, *parser, session, *writer, *out, Console::err(), in.name,
                           settings);
             if (in.bytes) runner.setSizeHint(in.bytes->sizeHint());
