@@ -158,22 +158,26 @@ private:
             std::memset(&pv, 0, sizeof pv);
             switch (type) {
             case ondemand::json_type::number: {
-                ondemand::number n;
-                if (v.get_number().get(n)) return false;
-                switch (n.get_number_type()) {
-                case ondemand::number_type::signed_integer: {
-                    int64_t i = n.get_int64();
+                ondemand::number_type nt;
+                if (v.get_number_type().get(nt)) return false;
+                if (nt == ondemand::number_type::signed_integer) {
+                    int64_t i;
+                    if (v.get_int64().get(i)) return false;
                     if (i >= INT32_MIN && i <= INT32_MAX)
                         pt_value_set_int(&pv, static_cast<int32_t>(i));
                     else
                         pt_value_set_int64(&pv, i);
-                    break;
-                }
-                case ondemand::number_type::unsigned_integer:
-                    pt_value_set_double(&pv, static_cast<double>(n.get_uint64()));
-                    break;
-                default:
-                    pt_value_set_double(&pv, n.get_double());
+                } else if (nt == ondemand::number_type::unsigned_integer) {
+                    uint64_t u;
+                    if (v.get_uint64().get(u)) return false;
+                    pt_value_set_double(&pv, static_cast<double>(u));
+                } else {
+                    // Long mantissas are left to the complete reader, whose conversion is
+                    // the reference for every digit.
+                    std::string_view raw = v.raw_json_token();
+                    double d;
+                    if (raw.size() > 24 || v.get_double().get(d)) return false;
+                    pt_value_set_double(&pv, d);
                 }
                 break;
             }

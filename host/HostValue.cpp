@@ -223,6 +223,26 @@ static void appendJsonArray(const PtArray* a, unsigned dim, size_t& index, std::
     out.push_back(']');
 }
 
+// The JSON literal of a wide text. Printable ASCII, the common case, goes straight across;
+// anything else through UTF-8 in a scratch buffer of the thread's.
+static void appendJsonWide(const uint16_t* w, size_t n, std::string& out) {
+    size_t k = 0;
+    while (k < n && w[k] >= 0x20 && w[k] < 0x80 && w[k] != '"' && w[k] != '\\') ++k;
+    if (k == n) {
+        size_t at = out.size();
+        out.resize(at + n + 2);
+        char* p = out.data() + at;
+        *p++ = '"';
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>(w[i]);
+        p[n] = '"';
+        return;
+    }
+    thread_local std::string utf8;
+    utf8.clear();
+    utf16ToUtf8(w, n, utf8);
+    appendJsonString(utf8, out);
+}
+
 void appendJsonValue(const PtValue& v, std::string& out) {
     if (isNullLike(v)) {
         out.append("null");
@@ -234,11 +254,7 @@ void appendJsonValue(const PtValue& v, std::string& out) {
         appendIsoDate(v.u.f64, out);
         out.push_back('"');
     } else if (v.vt == PT_VAR_OLESTR) {
-        // A scratch buffer per thread: a text value costs no allocation once it has grown.
-        thread_local std::string utf8;
-        utf8.clear();
-        utf16ToUtf8(v.u.wstr, pt_wstr_units(v.u.wstr), utf8);
-        appendJsonString(utf8, out);
+        appendJsonWide(v.u.wstr, pt_wstr_units(v.u.wstr), out);
     } else if (v.vt == PT_VAR_STRING) {
         appendJsonString(std::string_view(v.u.str, pt_str_bytes(v.u.str)), out);
     } else if (!appendNumberLike(v, out)) {

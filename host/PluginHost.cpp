@@ -502,19 +502,22 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
         return answer;
     auto* out = reinterpret_cast<PtParamsList*>(rec.ResultValue);
     if (!pt_list_valid(out) || !sink) return answer;
-    view_.clear();
+    // Rows are handed on as views of the module's items, filled without growing checks.
+    if (view_.size() < static_cast<size_t>(out->Count)) view_.resize(out->Count);
+    FieldView* row = view_.data();
+    size_t n = 0;
     for (int32_t i = 0; i < out->Count; ++i) {
         const PtParamsListItem* it = out->Items[i];
         if (!it) continue;
         if (pt_item_is_new_row(it)) {
-            sink->row(view_);
-            view_.clear();
+            sink->row(std::span<const FieldView>(row, n));
+            n = 0;
             continue;
         }
-        view_.push_back(FieldView{
-            std::string_view(it->Name ? it->Name : "", pt_str_bytes(it->Name)), &it->Value});
+        row[n++] = FieldView{std::string_view(it->Name ? it->Name : "", pt_str_bytes(it->Name)),
+                             &it->Value};
     }
-    if (!view_.empty()) sink->row(view_); // a last row the module left open
+    if (n) sink->row(std::span<const FieldView>(row, n)); // a last row the module left open
     return answer;
 }
 

@@ -269,6 +269,7 @@ int runCommand(const RunArgs& a) {
             // A message source acknowledges a message only once its rows were written, which
             // a read-ahead would undo: messages are read on this thread.
             settings.overlap = in.bytes && overlapUseful();
+            settings.timing = !a.stats.empty();
             Runner runner(*lines, *parser, session, *writer, *out, Console::err(), in.name,
                           settings);
             if (in.bytes) runner.setSizeHint(in.bytes->sizeHint());

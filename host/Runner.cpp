@@ -37,10 +37,14 @@ class Runner::Sink final : public RowSink {
 public:
     Sink(Runner& r) : r_(r) { buf_.reserve(kBlock + 4096); }
     void row(std::span<const FieldView> fields) override {
-        auto t = Clock::now();
-        r_.writer_.write(fields, buf_);
+        if (!r_.settings_.timing) {
+            r_.writer_.write(fields, buf_);
+        } else {
+            auto t = Clock::now();
+            r_.writer_.write(fields, buf_);
+            writeSeconds += since(t);
+        }
         ++r_.stats_.rowsOut;
-        writeSeconds += since(t);
         if (buf_.size() >= kBlock) flush();
     }
     void flush() {
@@ -170,14 +174,15 @@ bool Runner::runEntry(Entry& e, Sink& sink) {
     }
     ++stats_.packets;
     stats_.rowsIn += e.packet->rows();
-    auto t = Clock::now();
+    Clock::time_point t;
+    if (settings_.timing) t = Clock::now();
     double writtenBefore = sink.writeSeconds;
     int result = processor_.processBuilt(*e.packet, sink);
     if (out_.groupsPackets()) {
         sink.flush();
         out_.endPacket();
     }
-    processSeconds_ += since(t) - (sink.writeSeconds - writtenBefore);
+    if (settings_.timing) processSeconds_ += since(t) - (sink.writeSeconds - writtenBefore);
     if (result == -4 || result == -1) {
         lastResult_ = result;
         end_ = result == -4 ? RunEnd::CompileFailed : RunEnd::Refused;

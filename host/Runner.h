@@ -87,6 +87,9 @@ struct RunSettings {
     // Read and parse input on a thread of its own while this one runs packets and writes rows
     // (for byte sources on a machine with two cores or more; see overlapUseful()).
     bool overlap = false;
+    // Divide the time between reading, converting and writing (two clock readings per row
+    // and packet); without it only the total and the plug-in's time are measured.
+    bool timing = true;
 };
 
 // Whether a second thread can run beside this one: at least two cores are ours.
