@@ -488,7 +488,8 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     rec.CallTypes = callTypes;
     rec.DataKind = PT_DATAKIND_LIST;
     rec.Buffer = input;
-    auto t = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point t;
+    if (timing_) t = std::chrono::steady_clock::now();
     if (sink) packetThread_ = std::this_thread::get_id();
     packetErrors_ = 0;
     int r = lib_.ProcessData(&rec);
@@ -497,7 +498,9 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     // error, ends the packet's row loop and hands out the rows done before); to the user
     // that packet failed.
     const int answer = r == PT_RESULT_OK && packetErrors_ > 0 ? PT_RESULT_EXCEPTION : r;
-    callSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    if (timing_)
+        callSeconds_ +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
     if (r != PT_RESULT_OK || rec.ResultKind != PT_RESULTKIND_LIST || !rec.ResultValue)
         return answer;
     auto* out = reinterpret_cast<PtParamsList*>(rec.ResultValue);

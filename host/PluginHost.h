@@ -151,6 +151,8 @@ public:
     std::unique_ptr<PacketBuilder> newPacket() override;
     int processBuilt(PacketBuilder& packet, RowSink& sink) override;
     double callSeconds() const override { return callSeconds_; }
+    // Whether callSeconds() is measured (two clock readings per packet); on by default.
+    void setTiming(bool on) { timing_ = on; }
     // Fetches what is still pending, closes the window, sends "UNLOAD" and releases the
     // module object. Called by the destructor when not called before.
     void close();
@@ -185,6 +187,7 @@ private:
     bool loaded_ = false, closed_ = false;
     std::vector<FieldView> view_;
     double callSeconds_ = 0;
+    bool timing_ = true;
     // The item names of the packets this session builds (used by one building thread at a
     // time).
     std::shared_ptr<class ItemNames> names_;

@@ -229,6 +229,7 @@ int runCommand(const RunArgs& a) {
         },
         [&](const std::string& line) { events.line(line); });
 
+    session.setTiming(!a.stats.empty()); // the division of time is only shown by --stats
     int r = session.load(load);
     if (r != PT_RESULT_OK)
         throw IoError("the plug-in refused LOAD (result " + std::to_string(r) + ")");
