@@ -140,7 +140,6 @@ bool Runner::readLine(Batch* const& cur) {
     LineReader::Status st = reader_.next(line);
     if (st == LineReader::Status::End) return false;
     Batch& b = *cur; // read after next(): a read may have handed over the batch before
-
     b.lastLine = reader_.lineNumber();
     if (b.used == b.entries.size()) b.entries.emplace_back();
     Entry& e = b.entries[b.used];
