@@ -47,6 +47,9 @@ public:
     // throws.
     virtual void add(std::string_view name, PtValue value) = 0;
     virtual size_t rows() const = 0;
+    // The packet is complete (called after a read that answered Packet, on the thread that
+    // built it, before the packet may go to another thread).
+    virtual void end() {}
 };
 
 // A builder of host rows.

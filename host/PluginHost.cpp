@@ -336,29 +336,16 @@ int PluginSession::compile() {
 }
 
 int PluginSession::process(Packet& packet, RowSink& sink) {
-    // One row goes as a plain list, several as a rows list with a marker after each row.
-    const PtListClass* cls = packet.size() == 1 ? &pt_host_list_class : &pt_host_rows_list_class;
-    if (input_->Class != cls) {
-        pt_list_free(input_);
-        input_ = pt_list_new(cls);
-        if (!input_) throw std::bad_alloc();
-    } else {
-        input_->Class->Clear(input_);
-    }
+    // Host rows go the way packets built in place go; this path has a list and names of its
+    // own, since a reading thread may be using the others.
+    if (!hostRows_) hostRows_ = std::make_unique<ListPacket>(std::make_shared<ItemNames>());
+    hostRows_->clear();
     for (Row& row : packet) {
-        for (Field& f : row) {
-            PtParamsListItem* it =
-                pt_item_new(f.name.data(), static_cast<uint32_t>(f.name.size()), nullptr);
-            if (!it) throw std::bad_alloc();
-            it->Value = f.value.release();
-            if (!pt_list_append(input_, it)) {
-                pt_item_free(it);
-                throw std::bad_alloc();
-            }
-        }
-        if (packet.size() > 1) pt_list_add_new_row(input_);
+        hostRows_->beginRow();
+        for (Field& f : row) hostRows_->add(f.name, f.value.release());
     }
-    return processList(input_, PT_MT_BIT(mttFilter), &sink);
+    hostRows_->end();
+    return processBuilt(*hostRows_, sink);
 }
 
 void ItemNames::drop() {
@@ -456,7 +443,7 @@ void ListPacket::add(std::string_view name, PtValue value) {
     put(name, value);
 }
 
-PtParamsList* ListPacket::seal() {
+void ListPacket::end() {
     if (rows_ > 1) { // the marker after the last row
         PtValue null;
         std::memset(&null, 0, sizeof null);
@@ -468,7 +455,6 @@ PtParamsList* ListPacket::seal() {
         pt_item_free(it);
     }
     list_->Class = rows_ > 1 ? &pt_host_rows_list_class : &pt_host_list_class;
-    return list_;
 }
 
 std::unique_ptr<PacketBuilder> PluginSession::newPacket() {
@@ -478,7 +464,7 @@ std::unique_ptr<PacketBuilder> PluginSession::newPacket() {
 int PluginSession::processBuilt(PacketBuilder& packet, RowSink& sink) {
     auto* built = dynamic_cast<ListPacket*>(&packet);
     if (!built) return PacketProcessor::processBuilt(packet, sink);
-    return processList(built->seal(), PT_MT_BIT(mttFilter), &sink);
+    return processList(built->list(), PT_MT_BIT(mttFilter), &sink);
 }
 
 int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* sink) {
@@ -499,8 +485,7 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     // that packet failed.
     const int answer = r == PT_RESULT_OK && packetErrors_ > 0 ? PT_RESULT_EXCEPTION : r;
     if (timing_)
-        callSeconds_ +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        callSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
     if (r != PT_RESULT_OK || rec.ResultKind != PT_RESULTKIND_LIST || !rec.ResultValue)
         return answer;
     auto* out = reinterpret_cast<PtParamsList*>(rec.ResultValue);

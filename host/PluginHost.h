@@ -191,6 +191,7 @@ private:
     // The item names of the packets this session builds (used by one building thread at a
     // time).
     std::shared_ptr<class ItemNames> names_;
+    std::unique_ptr<class ListPacket> hostRows_; // for process(Packet&)
 };
 
 // The boundary strings of recently used item names (name, lower-case name), each holding one
@@ -229,9 +230,11 @@ public:
     void beginRow() override;
     void add(std::string_view name, PtValue value) override;
     size_t rows() const override { return rows_; }
-    // Ends the packet: drops the items of the last packet beyond this one's, closes the last
-    // row and sets the list's class. The list stays the packet's.
-    PtParamsList* seal();
+    // Drops the items of the last packet beyond this one's, closes the last row and sets the
+    // list's class; on the building thread (it names items).
+    void end() override;
+    // The finished packet; the list stays the packet's.
+    PtParamsList* list() const { return list_; }
 
 private:
     void put(std::string_view name, const PtValue& value);

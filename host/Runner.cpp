@@ -153,6 +153,7 @@ bool Runner::readLine(Batch* const& cur) {
         if (!e.packet) e.packet = processor_.newPacket();
         PacketParser::Result pr = parser_.read(line, *e.packet, e.reason);
         if (pr == PacketParser::Result::Skip) return true;
+        if (pr == PacketParser::Result::Packet) e.packet->end();
         e.kind = pr == PacketParser::Result::Error ? Entry::Kind::Malformed : Entry::Kind::Packet;
         b.lineBytes += line.size();
     }

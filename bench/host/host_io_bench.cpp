@@ -53,7 +53,8 @@ void BM_ParseJsonlIntoList(benchmark::State& state, bool fast) {
     size_t i = 0;
     for (auto _ : state) {
         parser->read(lines[i++ % lines.size()], packet, error);
-        benchmark::DoNotOptimize(packet.seal());
+        packet.end();
+        benchmark::DoNotOptimize(packet.list());
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -20,9 +20,12 @@ namespace {
 
 class StringSource final : public ByteSource {
 public:
-    explicit StringSource(std::string text) : text_(std::move(text)) { name_ = "mem"; }
+    explicit StringSource(std::string text, size_t chunk = SIZE_MAX)
+        : text_(std::move(text)), chunk_(chunk) {
+        name_ = "mem";
+    }
     size_t read(char* buf, size_t n) override {
-        size_t k = std::min(n, text_.size() - pos_);
+        size_t k = std::min({n, chunk_, text_.size() - pos_});
         std::memcpy(buf, text_.data() + pos_, k);
         pos_ += k;
         return k;
@@ -30,6 +33,7 @@ public:
 
 private:
     std::string text_;
+    size_t chunk_;
     size_t pos_ = 0;
 };
 
@@ -54,14 +58,15 @@ struct RunResult {
     RunStats stats;
 };
 
+// `chunk`: the most bytes the source hands out per read.
 RunResult runOver(const std::string& input, Format f, PacketProcessor& proc,
-                  RunSettings settings = RunSettings{}) {
+                  RunSettings settings = RunSettings{}, size_t chunk = SIZE_MAX) {
     char path[] = "/tmp/pipetask-runner-XXXXXX";
     int fd = mkstemp(path);
     RunResult r;
     {
         ByteSink sink(fd, path, true);
-        StringSource src(input);
+        StringSource src(input, chunk);
         LineReader reader(src, 64);
         auto parser = makeParser(f);
         auto writer = makeWriter(f);
@@ -318,6 +323,67 @@ TEST(RunnerPipeline, AStopEndsTheRunAfterThePacketInHand) {
             _exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Hands every row of a boundary list on, as the plug-in's output would be read: packets are
+// built into lists (items reused from packet to packet) on the reading thread.
+class ListEcho final : public PacketProcessor {
+public:
+    int process(Packet&, RowSink&) override { return -1; }
+    std::unique_ptr<PacketBuilder> newPacket() override {
+        return std::make_unique<ListPacket>(names_);
+    }
+    int processBuilt(PacketBuilder& packet, RowSink& sink) override {
+        const PtParamsList* l = static_cast<ListPacket&>(packet).list();
+        std::vector<FieldView> row;
+        for (int32_t i = 0; i < l->Count; ++i) {
+            const PtParamsListItem* it = l->Items[i];
+            if (pt_item_is_new_row(it)) {
+                sink.row(row);
+                row.clear();
+                continue;
+            }
+            row.push_back(
+                FieldView{std::string_view(it->Name, pt_str_bytes(it->Name)), &it->Value});
+        }
+        if (!row.empty() || l->Class == &pt_host_list_class) sink.row(row);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<ItemNames> names_ = std::make_shared<ItemNames>();
+};
+
+// Rows of changing names and counts, one or several per packet, from a source that hands
+// out few bytes at a time: every row comes out as it went in, whichever thread reads.
+TEST(RunnerPipeline, BoundaryListsOfChangingShapes) {
+    const char* shapes[] = {R"({"a":%d,"b":"x"})",
+                            R"({"a":%d})",
+                            R"({"b":"y","a":%d,"c":true})",
+                            R"([{"a":%d},{"b":2,"c":null}])",
+                            R"({"z":%d.5})",
+                            R"({"A":%d,"a":1})"};
+    std::string input, want;
+    char line[96];
+    for (int i = 0; i < 20000; ++i) {
+        std::snprintf(line, sizeof line, shapes[i * 7 % 11 % 6], i);
+        input += line;
+        input += '\n';
+        std::string_view l(line);
+        if (l.front() == '[') { // the rows of the array, one per line
+            size_t mid = l.find("},{");
+            want += std::string(l.substr(1, mid)) + "\n" +
+                    std::string(l.substr(mid + 2, l.size() - mid - 3)) + "\n";
+        } else {
+            want += std::string(l) + "\n";
+        }
+    }
+    for (RunSettings s : {RunSettings{}, overlapped()}) {
+        ListEcho proc;
+        RunResult r = runOver(input, Format::Jsonl, proc, s, 7);
+        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST(MessageWindowTest, CoalescesPostsAndDeliversCopyDataOnTheSender) {
