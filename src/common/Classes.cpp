@@ -370,7 +370,7 @@ constinit const TClassInfo TCollectionItem::ClassInfo{
 constinit const TClassInfo TCollection::ClassInfo{"TCollection", &TPersistent::ClassInfo, {}};
 
 TStringList::TStringList(std::initializer_list<std::string> lines) {
-    for (const auto& s : lines) items_.push_back({s, TObjectRef()});
+    for (const auto& s : lines) items_.insert(items_.size(), Item{s, TObjectRef()});
 }
 
 Variant TStringList::ObjectValue(int index) const {
@@ -422,13 +422,13 @@ void TStringList::InsertObject(int index, const std::string& s, TObject* obj) {
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
-    items_.insert(items_.begin() + index, Item{s, obj});
+    items_.insert(static_cast<size_t>(index), Item{s, obj});
     Changed();
 }
 
 void TStringList::Delete(int index) {
     CheckIndex(index, Count());
-    items_.erase(items_.begin() + index);
+    items_.erase(static_cast<size_t>(index));
     Changed();
 }
 
@@ -450,9 +450,20 @@ int TStringList::AddObject(const std::string& s, TObject* obj) {
 }
 
 int TStringList::IndexOf(std::string_view s) const {
-    if (!sorted_) return TStrings::IndexOf(s);
+    if (!sorted_) return FoundAt(items_.find_if([&](const Item& e) { return IsSameText(e.s, s); }));
     int at = 0;
     return Find(s, at) ? at : -1;
+}
+
+int TStringList::IndexOfName(std::string_view name) const {
+    return FoundAt(items_.find_if([&](const Item& e) {
+        const size_t eq = e.s.find('=');
+        return eq != std::string::npos && IsSameText(std::string_view(e.s).substr(0, eq), name);
+    }));
+}
+
+int TStringList::FoundAt(size_t position) const noexcept {
+    return position == items_.size() ? -1 : static_cast<int>(position);
 }
 
 int TStringList::CompareStrings(std::string_view a, std::string_view b) const noexcept {
@@ -480,8 +491,8 @@ bool TStringList::Find(std::string_view s, int& index) const {
 }
 
 void TStringList::Sort() {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [this](const Item& a, const Item& b) { return CompareStrings(a.s, b.s) < 0; });
+    items_.stable_sort(
+        [this](const Item& a, const Item& b) { return CompareStrings(a.s, b.s) < 0; });
     Changed();
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/BlockList.h"
 #include "common/TypInfo.h"
 #include "value/TextUtil.h"
 #include "value/fs_objects.h"
@@ -168,7 +169,7 @@ public:
     int Add(const std::string& s) { return AddObject(s, nullptr); }
     void Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
     void Move(int curIndex, int newIndex);
-    int IndexOfName(std::string_view name) const;
+    virtual int IndexOfName(std::string_view name) const;
     int IndexOfObject(const TObject* obj) const noexcept;
 
     // Every line followed by CR LF.
@@ -229,6 +230,7 @@ public:
     // Sorted lists insert at the sorted position and apply Duplicates.
     int AddObject(const std::string& s, TObject* obj) override;
     int IndexOf(std::string_view s) const override;
+    int IndexOfName(std::string_view name) const override;
     Variant ObjectValue(int index) const override;
 
     // Binary search of a sorted list: whether found, and the position or insertion point.
@@ -248,13 +250,15 @@ private:
     // A sorted list keeps its order: placing an entry at a position, or replacing one, raises
     // EListError "Operation not allowed on sorted list".
     void CheckUnsorted() const;
+    int FoundAt(size_t position) const noexcept; // -1 for items_.size()
     void InsertItem(int index, const std::string& s, TObject* obj);
 
     struct Item {
         std::string s;
         TObjectRef obj;
     };
-    std::vector<Item> items_;
+    // Blocks keep an insertion in the middle (a sorted Add) from moving the whole list.
+    TBlockList<Item> items_;
     bool sorted_ = false;
     TDuplicates duplicates_ = dupIgnore;
 };
