@@ -228,6 +228,22 @@ void ReleaseNames(PtParamsListItem* item) noexcept {
 }
 
 // Names are short: a loop the compiler keeps inline beats a call of memcmp.
+// Empties the value of an item the pool takes back. A text whose count is 1 is held by this
+// item alone: nobody else has it to take another reference meanwhile, so it is freed without
+// a locked instruction (the acquiring load orders the free after every earlier release of
+// it). A host that frees its packet after the call leaves the output's texts so.
+void ClearItemValue(PtValue& v) noexcept {
+    if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
+        int32_t* rc = pt_str_refp(v.u.ptr);
+        if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1) {
+            free(rc);
+            std::memset(static_cast<void*>(&v), 0, sizeof v);
+            return;
+        }
+    }
+    pt_value_clear(&v);
+}
+
 bool SameText(const char* text, std::string_view s) noexcept {
     if (pt_str_bytes(text) != s.size()) return false;
     for (size_t k = 0; k < s.size(); ++k)
@@ -236,15 +252,6 @@ bool SameText(const char* text, std::string_view s) noexcept {
 }
 
 } // namespace
-
-void TnoxItemPool::TakeRef(TName& n) noexcept {
-    // Relaxed as pt_str_addref: the table's own reference keeps the text alive meanwhile.
-    if (n.Spare == 0) {
-        __atomic_add_fetch(pt_str_refp(n.Text), kTopUp, __ATOMIC_RELAXED);
-        n.Spare = kTopUp;
-    }
-    --n.Spare;
-}
 
 bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
     const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
@@ -263,7 +270,7 @@ bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
 
 void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
     if (!item) return;
-    pt_value_clear(&item->Value);
+    ClearItemValue(item->Value);
     if (!Reclaim(item)) ReleaseNames(item);
     if (free_.size() >= kMaxItems) {
         free(item);
@@ -330,22 +337,10 @@ int32_t TnoxItemPool::AddName(std::string_view name, bool lowerForm) noexcept {
     return e;
 }
 
-int32_t TnoxItemPool::NameEntry(std::string_view name, int32_t hint) noexcept {
-    if (hint >= 0 && size_t(hint) < names_.size() && SameText(names_[size_t(hint)].Text, name))
-        return hint;
+int32_t TnoxItemPool::FindName(std::string_view name) noexcept {
     const auto found = byText_.find(name);
     if (found != byText_.end()) return found->second;
     return AddName(name, false);
-}
-
-void TnoxItemPool::SetNames(PtParamsListItem* item, int32_t e) noexcept {
-    TName& n = names_[size_t(e)];
-    TakeRef(n);
-    item->Name = n.Text;
-    TName& l = names_[size_t(n.Lower)];
-    TakeRef(l);
-    item->LowerName = l.Text;
-    item->Unused12 = reinterpret_cast<void*>(static_cast<uintptr_t>(e) + 1);
 }
 
 int32_t TnoxItemPool::MarkerEntry() noexcept {
@@ -353,18 +348,12 @@ int32_t TnoxItemPool::MarkerEntry() noexcept {
     return marker_;
 }
 
-int32_t TnoxItemPool::HintAt(size_t position) const noexcept {
-    return position < hints_.size() ? hints_[position] : -1;
-}
-
-void TnoxItemPool::SetHint(size_t position, int32_t e) noexcept {
+void TnoxItemPool::GrowHints(size_t position, int32_t e) noexcept {
     if (position >= kMaxNames) return;
-    if (position >= hints_.size()) {
-        try {
-            hints_.resize(position + 1, -1);
-        } catch (...) {
-            return;
-        }
+    try {
+        hints_.resize(position + 1, -1);
+    } catch (...) {
+        return;
     }
     hints_[position] = e;
 }

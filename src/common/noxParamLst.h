@@ -86,9 +86,27 @@ public:
     // The entry of the name `name` (exact bytes), made when missing; -1 when the table is full
     // or out of memory (the caller then names its item without the table). `hint`, an entry
     // the caller found at the same place before, is checked first.
-    int32_t NameEntry(std::string_view name, int32_t hint = -1) noexcept;
+    int32_t NameEntry(std::string_view name, int32_t hint = -1) noexcept {
+        if (hint >= 0 && size_t(hint) < names_.size()) {
+            const char* text = names_[size_t(hint)].Text;
+            if (pt_str_bytes(text) == name.size()) {
+                size_t k = 0;
+                while (k < name.size() && text[k] == name[k]) ++k;
+                if (k == name.size()) return hint;
+            }
+        }
+        return FindName(name);
+    }
     // Names `item` (whose Name and LowerName are null) from entry e.
-    void SetNames(PtParamsListItem* item, int32_t e) noexcept;
+    void SetNames(PtParamsListItem* item, int32_t e) noexcept {
+        TName& n = names_[size_t(e)];
+        TakeRef(n);
+        item->Name = n.Text;
+        TName& l = names_[size_t(n.Lower)];
+        TakeRef(l);
+        item->LowerName = l.Text;
+        item->Unused12 = reinterpret_cast<void*>(static_cast<uintptr_t>(e) + 1);
+    }
     // The entry's text and its lower-case form (one text for equal forms, see above).
     const char* NameText(int32_t e) const noexcept { return names_[size_t(e)].Text; }
     const char* LowerText(int32_t e) const noexcept {
@@ -100,8 +118,15 @@ public:
     // Changes whenever Release drops the names (entries and texts known before are stale).
     uint32_t Generation() const noexcept { return generation_; }
     // The entry found last at a place of a row (-1: none), for NameEntry's hint.
-    int32_t HintAt(size_t position) const noexcept;
-    void SetHint(size_t position, int32_t e) noexcept;
+    int32_t HintAt(size_t position) const noexcept {
+        return position < hints_.size() ? hints_[position] : -1;
+    }
+    void SetHint(size_t position, int32_t e) noexcept {
+        if (position < hints_.size())
+            hints_[position] = e;
+        else
+            GrowHints(position, e);
+    }
 
 private:
     struct TName {
@@ -109,8 +134,17 @@ private:
         int32_t Spare = 0; // references held beyond the table's own one
         int32_t Lower = 0; // the entry of the lower-case form (itself when the same)
     };
-    void TakeRef(TName& n) noexcept;
+    void TakeRef(TName& n) noexcept {
+        // Relaxed as pt_str_addref: the table's own reference keeps the text alive meanwhile.
+        if (n.Spare == 0) {
+            __atomic_add_fetch(pt_str_refp(n.Text), kTopUp, __ATOMIC_RELAXED);
+            n.Spare = kTopUp;
+        }
+        --n.Spare;
+    }
     bool Reclaim(PtParamsListItem* item) noexcept;
+    int32_t FindName(std::string_view name) noexcept;
+    void GrowHints(size_t position, int32_t e) noexcept;
     int32_t AddName(std::string_view name, bool lowerForm) noexcept;
 
     std::vector<PtParamsListItem*> free_;

@@ -520,3 +520,20 @@ TEST(NoxParamsList, RowsWithMoreNamesThanTheTableKeeps) {
         EXPECT_EQ(row->IndexOf("n7"), 7);
     }
 }
+
+// The pool takes an item back whatever holds its text value: a text shared with someone else
+// keeps that one's reference; a text the item alone held is freed (the sanitizer build sees a
+// leak or a double free).
+TEST(NoxParamsList, PoolReleasesTextValuesSharedOrNot) {
+    TnoxItemPool pool;
+    Variant shared = WideValue("shared");
+    PtParamsListItem* a = pt_item_new("a", 1, &shared.Raw());
+    PtParamsListItem* b = pt_item_new("b", 1, &WideValue("alone").Raw());
+    const uint16_t* text = shared.Raw().u.wstr;
+    EXPECT_EQ(*pt_str_refp(text), 2);
+    pool.Give(a);
+    EXPECT_EQ(*pt_str_refp(text), 1);
+    pool.Give(b);
+    EXPECT_EQ(pool.Spare(), 2u);
+    EXPECT_EQ(shared.ToStr(), "shared");
+}
