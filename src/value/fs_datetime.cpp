@@ -5,9 +5,11 @@
 #include "value/fs_variant.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <sys/time.h>
 
 namespace pt {
@@ -472,6 +474,15 @@ double CheckedMSecsToDateTime(int64_t msecs) {
     return MSecsToDateTime(msecs);
 }
 
+TMoment MomentOf(double value) {
+    TMoment t;
+    t.Ms = DateTimeToMSecs(value);
+    t.Day = FloorDiv(t.Ms, kMSecs);
+    t.Tod = t.Ms - t.Day * kMSecs;
+    DateOfDayNumber(t.Day, t.Y, t.M, t.D);
+    return t;
+}
+
 double DatePart(double value) {
     return static_cast<double>(FloorDiv(DateTimeToMSecs(value), kMSecs));
 }
@@ -650,7 +661,17 @@ bool TryStrToDateTimeISO(std::string_view text, double& value) {
     return true;
 }
 
+namespace {
+std::atomic<double> gFixedNow{std::numeric_limits<double>::quiet_NaN()};
+} // namespace
+
+void SetFixedNowForTests(double localDateTime) noexcept {
+    gFixedNow.store(localDateTime, std::memory_order_relaxed);
+}
+
 double NowDateTime() {
+    if (const double fixed = gFixedNow.load(std::memory_order_relaxed); !std::isnan(fixed))
+        return fixed;
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     time_t t = tv.tv_sec;

@@ -71,6 +71,14 @@ double CheckedMSecsToDateTime(int64_t msecs);
 inline int64_t FloorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
+// A value read once on the time line: its millisecond, calendar day number, time of day in
+// milliseconds (0 .. 86399999) and date. Undecodable values raise
+// "'%g' is not a valid date and time".
+struct TMoment {
+    int64_t Ms, Day, Tod;
+    int Y, M, D;
+};
+TMoment MomentOf(double value);
 // The day (at 00:00) and the time of day (on day 0) of a value, split on the time line: a time
 // that rounds to midnight belongs to the next day. Undecodable values raise.
 double DatePart(double value);
@@ -123,8 +131,12 @@ double StrToDateTime(std::string_view text, const TFormatSettings& fs);
 // ISO 8601 "yyyy-mm-dd", optionally followed by "T" or a blank and "hh:nn[:ss[.zzz]]".
 bool TryStrToDateTimeISO(std::string_view text, double& value);
 
-// The current local date and time.
+// The current local date and time (the fixed moment below while one is set).
 double NowDateTime();
+// Test hook: while a moment is set, NowDateTime() answers it instead of the clock, so that
+// "today" of the date parsers and of the This.../...Now functions is fixed. NaN clears it.
+// Tests and the script test driver only; NowUtcDateTime() always reads the clock.
+void SetFixedNowForTests(double localDateTime) noexcept;
 // The current Greenwich (UTC) date and time.
 double NowUtcDateTime();
 
