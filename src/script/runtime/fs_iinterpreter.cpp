@@ -464,7 +464,6 @@ template <int N>
         for (int k = 0; k < pc; ++k)
             SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
     };
-    PtValue value;
     try {
         if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
         TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
@@ -478,13 +477,16 @@ template <int N>
         throw;
     }
     back();
+    // Made in the return slot in two 8-byte halves: the Result value was just written that
+    // way by the body, and a 16-byte load of it would wait for those stores.
+    Variant value;
     if (result) {
-        value = result->Value.Raw(); // handed over: the set-aside value takes the place
-        result->Value.Raw() = resultAside;
+        StoreRaw(value.Raw(), LoadRaw(result->Value.Raw())); // handed over
+        StoreRaw(result->Value.Raw(), LoadRaw(resultAside)); // the set-aside value comes back
     } else {
-        value = Variant::Null().Detach();
+        value.Raw().vt = varNull;
     }
-    return Variant::Adopt(value);
+    return value;
 }
 
 template <int N>
