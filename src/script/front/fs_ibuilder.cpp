@@ -94,11 +94,16 @@ void TfsILBuilder::DeclareRoutinesIn(const TfsILNode* element, TfsScript* script
 
 void TfsILBuilder::BuildElement(const TfsILNode* element, TfsScript* script) {
     const TfsILNode* saved = programElement_;
+    const TfsILNode* savedTypes = programTypes_;
     programElement_ = element;
+    // Looked up once per element: a program's children are as many as its declarations.
+    const int types = element->Find("types");
+    programTypes_ = types >= 0 ? element->Items(types) : nullptr;
     DeclareRoutinesIn(element, script);
     for (int i = 0; i < element->Count(); ++i)
         BuildStatement(element->Items(i), script, script->Statements.get());
     programElement_ = saved;
+    programTypes_ = savedTypes;
 }
 
 void TfsILBuilder::BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list) {
@@ -653,11 +658,7 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
             }
         return false;
     };
-    const TfsILNode* types = nullptr;
-    if (programElement_) {
-        int at = programElement_->Find("types");
-        if (at >= 0) types = programElement_->Items(at);
-    }
+    const TfsILNode* types = programElement_ ? programTypes_ : nullptr;
     if (!alias(types) && grammarTypes_) {
         for (int i = 0; i < grammarTypes_->Count(); ++i)
             if (IsSameText(grammarTypes_->Items(i)->Name, typeName)) {

@@ -114,6 +114,7 @@ private:
     std::string errorPos_;
     std::string unitName_;
     const TfsILNode* programElement_ = nullptr;
+    const TfsILNode* programTypes_ = nullptr; // its `types` child
     // Nodes the builder makes itself (the target of a rewritten return).
     TfsILTree made_;
     std::vector<std::unique_ptr<TfsXMLItem>> madeItems_;

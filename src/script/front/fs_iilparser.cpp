@@ -400,6 +400,9 @@ bool TfsILParser::MakeIL(std::string_view text) {
     errorFatal_ = false;
     if (unitName_.empty()) owner_.SetErrorUnitName("");
     scanner_.SetText(text);
+    // About one record per two tokens survives; the rest is taken back by failing rules.
+    records_.reserve(text.size() / 4 + 16);
+    arena_.reserve(text.size() / 2 + 16);
 
     // A language directive "#language Name" counts only at the very first byte.
     int start = 1;
