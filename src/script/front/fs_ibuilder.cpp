@@ -21,7 +21,7 @@ bool Is(const TfsILNode* item, std::string_view lowerName) {
 }
 
 std::string TextOf(const TfsILNode* item) {
-    return item->Prop("text");
+    return item->Text();
 }
 
 std::string Quoted(std::string_view s) {
@@ -117,7 +117,8 @@ TfsStatement* TfsILBuilder::Record(TfsStatement* stmt, TfsStatement* list) {
 
 void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, TfsStatement* list) {
     const std::string name = LowerCaseAscii(element->Name());
-    const std::string pos = element->Prop("pos");
+    std::string pos;
+    element->PosText(pos);
     errorPos_ = pos;
     bool isStatement = true;
 

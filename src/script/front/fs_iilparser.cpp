@@ -911,12 +911,23 @@ bool TfsILParser::Match(const Element& e) {
         matched = scanner_.ReadLineEnd();
         break;
     case Kind::Switch:
-    case Kind::OptionalSwitch:
-        // Every alternative starts from the same position, whatever the previous one left.
+    case Kind::OptionalSwitch: {
+        // Every alternative starts from the same position, whatever the previous one left, so
+        // the byte that decides many of them is the same for all: the answers Run would give
+        // from it are taken here, without a call per alternative.
+        const auto b = static_cast<unsigned char>(scanner_.CharAt(SkippedFrom(savedPos)));
         for (const Element* child : e.children) {
+            if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
+                if (child->fails[b]) continue;
+                if (child->passesEmpty[b]) {
+                    scanner_.SetPosition(savedPos);
+                    return true;
+                }
+            }
             scanner_.SetPosition(savedPos);
             if (Run(*child)) return true;
         }
+    }
         scanner_.SetPosition(savedPos);
         if (e.kind == Kind::OptionalSwitch) return true;
         RecordError(e, savedPos);

@@ -36,7 +36,8 @@ public:
     }
 
 private:
-    static constexpr size_t kBlock = 2048;
+    // Small enough to come from the heap's free lists, not from fresh pages.
+    static constexpr size_t kBlock = 32 * 1024 / sizeof(T);
     std::vector<std::unique_ptr<T[]>> blocks_;
     size_t used_ = 0, capacity_ = 0;
 };
@@ -66,19 +67,22 @@ int TfsILNode::Find(std::string_view name) const {
 std::string TfsILNode::Prop(std::string_view name) const {
     if (xml_) return xml_->Prop(name);
     std::string out;
-    if (IsSameText(name, "text")) {
-        if (!(flags_ & kText)) return out;
-        // Read as the document would give it back: written escaped, read unescaped.
-        if (flags_ & kTextEscaped) return UnescapeValue(text_);
-        if (text_.find('&') == std::string_view::npos) return std::string(text_);
-        return UnescapeValue(EscapeValue(text_));
-    }
+    if (IsSameText(name, "text")) return Text();
     if (IsSameText(name, "pos")) {
         if (flags_ & kPos) AppendNumbers(out, line_, column_);
     } else if (IsSameText(name, "pos1")) {
         if (flags_ & kPos1) AppendNumbers(out, line1_, column1_);
     }
     return out;
+}
+
+std::string TfsILNode::Text() const {
+    if (xml_) return xml_->Prop("text");
+    if (!(flags_ & kText)) return {};
+    // Read as the document would give it back: written escaped, read unescaped.
+    if (flags_ & kTextEscaped) return UnescapeValue(text_);
+    if (text_.find('&') == std::string_view::npos) return std::string(text_);
+    return UnescapeValue(EscapeValue(text_));
 }
 
 void TfsILNode::PosText(std::string& out) const {

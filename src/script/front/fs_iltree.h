@@ -40,6 +40,8 @@ public:
 
     // The value of an attribute as the element's Prop reads it: "text", "pos", "pos1", ...
     std::string Prop(std::string_view name) const;
+    // Prop("text").
+    std::string Text() const;
     // Prop("pos") written into out (its storage reused).
     void PosText(std::string& out) const;
     // Line and column of "pos" (or "pos1" with end), when the node holds them as numbers;
