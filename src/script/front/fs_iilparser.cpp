@@ -226,6 +226,13 @@ void TfsILParser::ReturnGrammar() noexcept {
 }
 
 void TfsILParser::SelectLanguage(std::string_view languageName) {
+    // The tree names its elements with the grammar's own strings: a program made under the
+    // grammar held so far is read from its document from now on.
+    if (!ilReady_) {
+        ILDocument();
+        tree_.Clear();
+        tree_.SetRoot(tree_.Adopt(il_.Root()));
+    }
     scanner_.ResetSettings();
     languageName_ = std::string(languageName);
     needDeclareVars_ = true;

@@ -990,6 +990,12 @@ void TfsScript::RecordCodeLine(std::string_view unitName, std::string_view sourc
         unitLines_.push_back(TUnitLines{std::string(unitName), {}});
         unit = unitLines_.end() - 1;
     }
+    // Statements are built mostly in source order: a line at or after the last one needs no
+    // search and no insertion.
+    if (!unit->Lines.empty() && !LineLess(line, unit->Lines.back())) {
+        if (unit->Lines.back() != line) unit->Lines.emplace_back(line);
+        return;
+    }
     auto at =
         std::lower_bound(unit->Lines.begin(), unit->Lines.end(), line,
                          [](const std::string& a, std::string_view b) { return LineLess(a, b); });
