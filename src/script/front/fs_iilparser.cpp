@@ -521,10 +521,6 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
             TfsILNode* node = tree_.NewNode();
             node->name_ = c.name;
             place(node, c.pos);
-            if (c.hasPos1) {
-                scanner_.LineAndColumn(c.pos1, node->line1_, node->column1_);
-                node->flags_ |= TfsILNode::kPos1;
-            }
             open.push_back({node, pending.size()});
         }
         if (i == n) break;
@@ -539,6 +535,11 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
         } else {
             const Open o = open.back();
             open.pop_back();
+            // The end is placed here, in text order with the other positions.
+            if (r.hasPos1) {
+                scanner_.LineAndColumn(r.pos1, o.node->line1_, o.node->column1_);
+                o.node->flags_ |= TfsILNode::kPos1;
+            }
             const size_t count = pending.size() - o.firstChild;
             const TfsILNode** kids = tree_.NewList(count);
             std::copy(pending.begin() + static_cast<std::ptrdiff_t>(o.firstChild), pending.end(),
