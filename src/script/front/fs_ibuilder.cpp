@@ -807,9 +807,28 @@ bool TfsILBuilder::ResolveFromWith(const std::string& name, TfsDesignator* d,
 TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript* script,
                                              TDesignatorMode mode) {
     if (!element) Fail("Identifier expected");
+    const int n = element->Count();
+    if (n == 1 && mode == TDesignatorMode::Plain && withList_.empty() &&
+        Is(element->Items(0), "node")) {
+        // A lone name outside any with (most designators): the steps below give one item and,
+        // for a variable, the variable designator; it is made as that class at once.
+        const TfsILNode* c = element->Items(0);
+        Note(c);
+        TfsCustomVariable* member = FindVariable(script, TextOf(c));
+        const bool variable =
+            dynamic_cast<TfsVariable*>(member) || IsExactly<TfsParamItem>(*member);
+        std::unique_ptr<TfsDesignator> d =
+            variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
+                     : std::make_unique<TfsDesignator>(script, &owner_);
+        d->LateBindingNeedsDeclarations = needDeclareVars_;
+        d->AddItem(member, errorPos_);
+        d->Finish();
+        CheckArguments(d.get(), script);
+        d->Finish();
+        return d.release();
+    }
     auto d = std::make_unique<TfsDesignator>(script, &owner_);
     d->LateBindingNeedsDeclarations = needDeclareVars_;
-    const int n = element->Count();
     for (int i = 0; i < n; ++i) {
         const TfsILNode* c = element->Items(i);
         Note(c);
