@@ -835,8 +835,15 @@ void TfsScript::AddItemRef(std::string_view name, TfsCustomVariable* item) {
 }
 
 const TfsScript::Entry* TfsScript::Find(std::string_view upperName) const noexcept {
+    // Most steps of the search are decided by the first byte (compared as the full comparison
+    // does, unsigned), without a call.
     auto at = std::lower_bound(items_.begin(), items_.end(), upperName,
-                               [](const Entry& x, std::string_view k) { return x.key < k; });
+                               [](const Entry& x, std::string_view k) {
+                                   if (!x.key.empty() && !k.empty() && x.key[0] != k[0])
+                                       return static_cast<unsigned char>(x.key[0]) <
+                                              static_cast<unsigned char>(k[0]);
+                                   return x.key < k;
+                               });
     return at != items_.end() && at->key == upperName ? &*at : nullptr;
 }
 
