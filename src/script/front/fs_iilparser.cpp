@@ -833,7 +833,7 @@ int TfsILParser::SkippedFrom(int p) {
 bool TfsILParser::Match(const Element& e) {
     DepthGuard guard(depth_);
     const int savedPos = scanner_.Position();
-    size_t savedLines = records_.size();
+    size_t savedRecords = records_.size();
     // A terminal's token: mostly a view into the scanner's text; readers that build their
     // token leave it in `owned`.
     std::string_view token;
@@ -897,7 +897,7 @@ bool TfsILParser::Match(const Element& e) {
         break;
     }
     case Kind::FrString: {
-        // "<text>" in an expression becomes a call Get('text'); the lines stay even when the
+        // "<text>" in an expression becomes a call Get('text'); the records stay even when the
         // text is empty and the element fails.
         owned = scanner_.ReadBracketed();
         token = owned;
@@ -962,7 +962,7 @@ bool TfsILParser::Match(const Element& e) {
     if (!matched) {
         RecordError(e, savedPos);
     } else {
-        if (!e.isRule) EmitNode(e, true, savedPos, savedLines);
+        if (!e.isRule) EmitNode(e, true, savedPos, savedRecords);
         if (!e.add.empty()) {
             if (!e.addRegular) irregular_ = true;
             AppendLeaf(e.add, e.addText.empty() ? token : std::string_view(e.addText),
@@ -975,7 +975,7 @@ bool TfsILParser::Match(const Element& e) {
             }
     }
     if (!result) scanner_.SetPosition(savedPos);
-    if (e.isRule) EmitNode(e, result, savedPos, savedLines);
+    if (e.isRule) EmitNode(e, result, savedPos, savedRecords);
     return result;
 }
 
@@ -1038,24 +1038,24 @@ void TfsILParser::AppendLeaf(std::string_view name, std::string_view text, int p
                         static_cast<uint32_t>(text.size()), 0, 0, p, 0, 0});
 }
 
-void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t& savedLines) {
+void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t& savedRecords) {
     if (e.node.empty()) return;
     if (e.nodeIsUses) {
         // The clause's file leaves are replaced by the units they name, last name first. A
         // name is the leaf's text as the document writes it, without its first and last byte.
-        while (records_.size() > savedLines) {
+        while (records_.size() > savedRecords) {
             const Record last = records_.back();
             records_.pop_back();
             if (last.kind != Record::Leaf) continue;
             const std::string name =
                 EscapeValue(std::string_view(arena_.data() + last.textAt, last.textSize));
             if (name.size() < 2) continue;
-            IncludeUnit(name.substr(1, name.size() - 2), savedLines);
+            IncludeUnit(name.substr(1, name.size() - 2), savedRecords);
         }
         return;
     }
     if (!success) {
-        records_.resize(savedLines);
+        records_.resize(savedRecords);
         return;
     }
     if (!e.nodeRegular) irregular_ = true;
@@ -1063,10 +1063,10 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
     const int from = SkippedFrom(savedPos);
     scanner_.SetPosition(current);
     records_.push_back({Record::Close, e.nodeIsExpr, e.node, 0, 0, 0, 0, from, current,
-                        static_cast<uint32_t>(savedLines)});
+                        static_cast<uint32_t>(savedRecords)});
 }
 
-void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {
+void TfsILParser::IncludeUnit(const std::string& name, size_t& savedRecords) {
     for (const auto& unit : included_)
         if (IsSameText(unit, name)) return;
     included_.push_back(name);
@@ -1102,11 +1102,11 @@ void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {
     arena_ += name;
     const size_t il = arena_.size();
     arena_ += unitIL;
-    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(savedLines),
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(savedRecords),
                     Record{Record::Unit, false, "uses", static_cast<uint32_t>(at),
                            static_cast<uint32_t>(name.size()), static_cast<uint32_t>(il),
                            static_cast<uint32_t>(unitIL.size()), 0, 0, 0});
-    savedLines += 1;
+    savedRecords += 1;
 }
 
 std::string TfsILParser::ReadUnitText(const std::string& name) {

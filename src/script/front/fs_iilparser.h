@@ -185,8 +185,8 @@ private:
     // Where blank skipping from p ends; the text is fixed during MakeIL, so it is cached.
     int SkippedFrom(int p);
     void RecordError(const Element& e, int savedPos);
-    void EmitNode(const Element& e, bool success, int savedPos, size_t& savedLines);
-    void IncludeUnit(const std::string& name, size_t& savedLines);
+    void EmitNode(const Element& e, bool success, int savedPos, size_t& savedRecords);
+    void IncludeUnit(const std::string& name, size_t& savedRecords);
     std::string ReadUnitText(const std::string& name);
 
     std::unique_ptr<TfsScriptILOwner> scriptOwner_; // when created for a script
