@@ -247,9 +247,11 @@ TGeneratedProgram GenerateProgram(int targetLines) {
     g.Pascal =
         "var total: Integer;\n" + pasRoutines + "begin\n  total := 0;\n" + pasCalls + "end.\n";
     g.Lua = "total = 0\n" + luaRoutines + luaCalls;
-    g.Cpp = "#language C++Script\nint total;\n" + cppRoutines + "{\n  total = 0;\n" + cCalls + "}\n";
+    g.Cpp =
+        "#language C++Script\nint total;\n" + cppRoutines + "{\n  total = 0;\n" + cCalls + "}\n";
     g.Js = "#language JScript\nvar total;\n" + jsRoutines + "total = 0;\n" + cCalls;
-    g.Basic = "#language BasicScript\nDim total As Integer\n" + vbRoutines + "total = 0\n" + vbCalls;
+    g.Basic =
+        "#language BasicScript\nDim total As Integer\n" + vbRoutines + "total = 0\n" + vbCalls;
     g.PascalLines = static_cast<int>(std::count(g.Pascal.begin(), g.Pascal.end(), '\n'));
     g.LuaLines = static_cast<int>(std::count(g.Lua.begin(), g.Lua.end(), '\n'));
     g.Total = total;

@@ -611,9 +611,9 @@ void PrintTable() {
         }
         std::printf("%s\n", line.c_str());
     }
-    // The four languages run the same W3 and W4 programs: the spread is the slowest language's ratio
-    // over the fastest one's. Ratios, not times: each language's runs alternate with Lua's
-    // in the same minutes, so a machine that other work slows down between two languages
+    // The four languages run the same W3 and W4 programs: the spread is the slowest language's
+    // ratio over the fastest one's. Ratios, not times: each language's runs alternate with
+    // Lua's in the same minutes, so a machine that other work slows down between two languages
     // does not show as a spread (without Lua, the medians of the times).
     for (const char* base : {"W3fib", "W3loop", "W3str", "W4"}) {
         double lo = 0, hi = 0;
@@ -634,7 +634,7 @@ void PrintTable() {
 
 void Usage() {
     std::fprintf(stderr, "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
-                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W4-vb,...,W5]\n"
+                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W4-vb,W5]\n"
                          "                           [--side pipetask|lua]  (one side only, for "
                          "profiling)\n");
     std::exit(2);

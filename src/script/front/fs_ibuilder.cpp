@@ -3,8 +3,8 @@
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_iparser.h"
 #include "script/front/fs_xml.h"
-#include "value/TextUtil.h"
 #include "value/fs_errors.h"
+#include "value/TextUtil.h"
 #include "value/fs_objects.h"
 
 #include <algorithm>
@@ -132,6 +132,7 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             s->Modifier = TextOf(m);
             if (s->Target->ReadOnly) Fail("Left side cannot be assigned to");
         }
+        s->Prepare();
     } else if (name == "ifstmt"sv) {
         auto* s = new TfsIfStmt(script, pos, unitName_);
         Record(s, list);
@@ -291,6 +292,9 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
         break;
     case '/':
         s = new TfsAssignDivStmt(script, pos, unitName_);
+        break;
+    case '&':
+        s = new TfsAssignStrCatStmt(script, pos, unitName_);
         break;
     default:
         s = new TfsAssignmentStmt(script, pos, unitName_);

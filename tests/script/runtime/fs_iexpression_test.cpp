@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "script/front/fs_iilparser.h"
+#include "value/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_istatements.h"
 #include "script/runtime/model_fixture.h"
 #include "support/AllocCounter.h"
-#include "value/fs_errors.h"
 
 #include <cmath>
 #include <cstdio>
