@@ -16,12 +16,12 @@ namespace {
 
 using namespace std::string_view_literals;
 
-bool Is(const TfsXMLItem* item, std::string_view lowerName) {
-    return item && IsSameText(item->Name, lowerName);
+bool Is(const TfsILNode* item, std::string_view lowerName) {
+    return item && IsSameText(item->Name(), lowerName);
 }
 
-std::string TextOf(const TfsXMLItem* item) {
-    return item->Prop("text");
+std::string TextOf(const TfsILNode* item) {
+    return item->Text();
 }
 
 std::string Quoted(std::string_view s) {
@@ -32,8 +32,8 @@ std::string Quoted(std::string_view s) {
     RaiseError(std::move(message));
 }
 
-TfsXMLItem* Child(TfsXMLItem* e, int i) {
-    return i >= 0 && i < e->Count() ? e->Items(i) : nullptr;
+const TfsILNode* Child(const TfsILNode* e, int i) {
+    return e->Child(i);
 }
 
 // ParseSourcePos, read directly for the usual "line:column" of the parser's output.
@@ -61,13 +61,13 @@ TfsILBuilder::TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsPars
     : owner_(owner), needDeclareVars_(needDeclareVars), scanner_(scanner),
       grammarTypes_(grammarTypes) {}
 
-void TfsILBuilder::Note(const TfsXMLItem* element) {
-    errorPos_ = element->Prop("pos");
+void TfsILBuilder::Note(const TfsILNode* element) {
+    element->PosText(errorPos_);
 }
 
 // ---- program and statements --------------------------------------------------------------------
 
-void TfsILBuilder::BuildProgram(TfsXMLItem* root) {
+void TfsILBuilder::BuildProgram(const TfsILNode* root) {
     withList_.clear();
     owner_.ErrorUnitName.clear();
     unitName_.clear();
@@ -82,9 +82,9 @@ void TfsILBuilder::BuildProgram(TfsXMLItem* root) {
     }
 }
 
-void TfsILBuilder::DeclareRoutinesIn(TfsXMLItem* element, TfsScript* script) {
+void TfsILBuilder::DeclareRoutinesIn(const TfsILNode* element, TfsScript* script) {
     for (int i = 0; i < element->Count(); ++i) {
-        TfsXMLItem* c = element->Items(i);
+        const TfsILNode* c = element->Items(i);
         if (Is(c, "procedure") || Is(c, "function"))
             DeclareRoutine(c, script);
         else if (Is(c, "compoundstmt"))
@@ -92,16 +92,21 @@ void TfsILBuilder::DeclareRoutinesIn(TfsXMLItem* element, TfsScript* script) {
     }
 }
 
-void TfsILBuilder::BuildElement(TfsXMLItem* element, TfsScript* script) {
-    TfsXMLItem* saved = programElement_;
+void TfsILBuilder::BuildElement(const TfsILNode* element, TfsScript* script) {
+    const TfsILNode* saved = programElement_;
+    const TfsILNode* savedTypes = programTypes_;
     programElement_ = element;
+    // Looked up once per element: a program's children are as many as its declarations.
+    const int types = element->Find("types");
+    programTypes_ = types >= 0 ? element->Items(types) : nullptr;
     DeclareRoutinesIn(element, script);
     for (int i = 0; i < element->Count(); ++i)
         BuildStatement(element->Items(i), script, script->Statements.get());
     programElement_ = saved;
+    programTypes_ = savedTypes;
 }
 
-void TfsILBuilder::BuildChildren(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+void TfsILBuilder::BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list) {
     for (int i = 0; i < element->Count(); ++i) BuildStatement(element->Items(i), script, list);
 }
 
@@ -110,9 +115,10 @@ TfsStatement* TfsILBuilder::Record(TfsStatement* stmt, TfsStatement* list) {
     return stmt;
 }
 
-void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
-    const std::string name = LowerCaseAscii(element->Name);
-    const std::string pos = element->Prop("pos");
+void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, TfsStatement* list) {
+    const std::string name = LowerCaseAscii(element->Name());
+    std::string pos;
+    element->PosText(pos);
     errorPos_ = pos;
     bool isStatement = true;
 
@@ -122,7 +128,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         auto* s = new TfsCallStmt(script, pos, unitName_);
         Record(s, list);
         s->Target = BuildDesignator(Child(element, 0), script);
-        if (TfsXMLItem* m = Child(element, 1)) {
+        if (const TfsILNode* m = Child(element, 1)) {
             s->Modifier = TextOf(m);
             if (s->Target->ReadOnly) Fail("Left side cannot be assigned to");
         }
@@ -132,7 +138,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
         for (int i = 1; i < element->Count(); ++i) {
-            TfsXMLItem* c = element->Items(i);
+            const TfsILNode* c = element->Items(i);
             if (Is(c, "thenstmt"))
                 BuildChildren(c, script, s);
             else if (Is(c, "elsestmt"))
@@ -144,7 +150,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         s->Condition = BuildExpression(Child(element, 0), script);
         const int n = element->Count();
         for (int i = 1; i < n; ++i) {
-            TfsXMLItem* c = element->Items(i);
+            const TfsILNode* c = element->Items(i);
             if (Is(c, "caseselector")) {
                 // An empty branch ("1: ;") leaves the selector without a statement child; it
                 // still matches, so that its value does not fall through to the else part.
@@ -162,15 +168,15 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
     } else if (name == "cppforstmt"sv) {
         auto* s = new TfsCppForStmt(script, pos, unitName_);
         Record(s, list);
-        if (TfsXMLItem* c = Child(element, 0)) BuildStatement(c, script, s->InitList.get());
+        if (const TfsILNode* c = Child(element, 0)) BuildStatement(c, script, s->InitList.get());
         s->Condition = BuildExpression(Child(element, 1), script);
-        if (TfsXMLItem* c = Child(element, 2)) BuildStatement(c, script, s->StepList.get());
-        if (TfsXMLItem* c = Child(element, 3)) BuildStatement(c, script, s);
+        if (const TfsILNode* c = Child(element, 2)) BuildStatement(c, script, s->StepList.get());
+        if (const TfsILNode* c = Child(element, 3)) BuildStatement(c, script, s);
     } else if (name == "whilestmt"sv) {
         auto* s = new TfsWhileStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
-        if (TfsXMLItem* c = Child(element, 1)) BuildStatement(c, script, s);
+        if (const TfsILNode* c = Child(element, 1)) BuildStatement(c, script, s);
     } else if (name == "repeatstmt"sv) {
         auto* s = new TfsRepeatStmt(script, pos, unitName_);
         Record(s, list);
@@ -185,7 +191,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         auto* s = new TfsTryStmt(script, pos, unitName_);
         Record(s, list);
         for (int i = 0; i < element->Count(); ++i) {
-            TfsXMLItem* c = element->Items(i);
+            const TfsILNode* c = element->Items(i);
             if (Is(c, "exceptstmt")) {
                 s->IsExcept = true;
                 BuildChildren(c, script, s->Handler.get());
@@ -203,17 +209,18 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
         Record(new TfsExitStmt(script, pos, unitName_), list);
     } else if (name == "return"sv) {
         if (element->Count() > 0) {
-            TfsXMLItem* first = element->Items(0);
+            const TfsILNode* first = element->Items(0);
             const std::string exprPos = first->Prop("pos");
-            auto* dsgn = new TfsXMLItem;
+            auto dsgn = std::make_unique<TfsXMLItem>();
             dsgn->Name = "dsgn";
             dsgn->SetProp("pos", exprPos);
             TfsXMLItem* node = dsgn->Add();
             node->Name = "node";
             node->SetProp("text", "Result");
             node->SetProp("pos", exprPos);
-            element->InsertItem(0, dsgn);
-            BuildAssignment(element, script, list);
+            const TfsILNode* target = made_.Adopt(dsgn.get());
+            madeItems_.push_back(std::move(dsgn));
+            BuildAssignment(made_.WithFirstChild(element, target), script, list);
         }
         errorPos_ = pos;
         Record(new TfsExitStmt(script, pos, unitName_), list);
@@ -250,7 +257,8 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
     if (isStatement) owner_.RecordCodeLine(unitName_, pos);
 }
 
-void TfsILBuilder::BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
+                                   TfsStatement* list) {
     if (element->Count() > 0 && Is(element->Items(0), "assignstmt")) {
         BuildAssignment(element->Items(0), script, list);
         return;
@@ -258,12 +266,12 @@ void TfsILBuilder::BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsSt
     std::string modifier = " ";
     std::unique_ptr<TfsDesignator> target(BuildDesignator(Child(element, 0), script));
     int src = 1;
-    if (TfsXMLItem* m = Child(element, 1); Is(m, "modificator")) {
+    if (const TfsILNode* m = Child(element, 1); Is(m, "modificator")) {
         modifier = TextOf(m);
         if (modifier.empty()) modifier = " ";
         src = 2;
     }
-    TfsXMLItem* srcElement = Child(element, src);
+    const TfsILNode* srcElement = Child(element, src);
     if (!srcElement) Fail("Expression expected");
     std::unique_ptr<TfsExpression> source(BuildExpression(srcElement, script));
     if (target->ReadOnly) Fail("Left side cannot be assigned to");
@@ -298,7 +306,8 @@ void TfsILBuilder::BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsSt
     s->Prepare();
 }
 
-void TfsILBuilder::BuildFor(TfsXMLItem* element, TfsScript* script, TfsStatement* list, bool vb) {
+void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list,
+                            bool vb) {
     const std::string pos = element->Prop("pos");
     TfsStatement* stmt;
     if (vb)
@@ -307,7 +316,7 @@ void TfsILBuilder::BuildFor(TfsXMLItem* element, TfsScript* script, TfsStatement
         stmt = new TfsForStmt(script, pos, unitName_);
     list->Add(stmt);
 
-    TfsXMLItem* counterElement = Child(element, 0);
+    const TfsILNode* counterElement = Child(element, 0);
     if (!counterElement) Fail("Identifier expected");
     Note(counterElement);
     TfsCustomVariable* item = FindVariable(script, TextOf(counterElement));
@@ -346,17 +355,17 @@ void TfsILBuilder::BuildFor(TfsXMLItem* element, TfsScript* script, TfsStatement
         s->EndValue = end.release();
         s->Down = down;
     }
-    if (TfsXMLItem* body = Child(element, next)) BuildStatement(body, script, stmt);
+    if (const TfsILNode* body = Child(element, next)) BuildStatement(body, script, stmt);
 }
 
-void TfsILBuilder::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+void TfsILBuilder::BuildWith(const TfsILNode* element, TfsScript* script, TfsStatement* list) {
     const int n = element->Count();
     const size_t mark = withList_.size();
     // An empty body ("with a do ;") leaves no statement element: then every child is a
     // designator, and each is still checked and evaluated.
     const int body = n > 0 && !Is(element->Items(n - 1), "dsgn") ? n - 1 : n;
     for (int i = 0; i < body; ++i) {
-        TfsXMLItem* c = element->Items(i);
+        const TfsILNode* c = element->Items(i);
         std::unique_ptr<TfsDesignator> d(BuildDesignator(c, script));
         // Reported where the designator's last step stands (a.b: at b), the position its
         // building noted last.
@@ -381,7 +390,7 @@ void TfsILBuilder::BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatemen
     withList_.resize(mark);
 }
 
-void TfsILBuilder::BuildUses(TfsXMLItem* element, TfsScript* script) {
+void TfsILBuilder::BuildUses(const TfsILNode* element, TfsScript* script) {
     const std::string saved = unitName_;
     unitName_ = element->Prop("unit");
     if (owner_.OnGetILUnit) {
@@ -390,7 +399,8 @@ void TfsILBuilder::BuildUses(TfsXMLItem* element, TfsScript* script) {
         if (!text.empty()) {
             TfsXMLDocument doc;
             doc.LoadFromString(text);
-            BuildElement(doc.Root(), script);
+            TfsILTree tree;
+            BuildElement(tree.Adopt(doc.Root()), script);
         }
     } else {
         for (int i = 0; i < element->Count(); ++i) BuildElement(element->Items(i), script);
@@ -404,10 +414,11 @@ void TfsILBuilder::CheckRedeclared(TfsScript* script, const std::string& name) {
     if (script->LookupLocal(name)) Fail("Identifier redeclared: " + Quoted(name));
 }
 
-void TfsILBuilder::DeclareVariables(TfsXMLItem* element, TfsScript* script, TfsStatement* list) {
+void TfsILBuilder::DeclareVariables(const TfsILNode* element, TfsScript* script,
+                                    TfsStatement* list) {
     const DeclarationShape shape = ShapeOf(element);
     for (int i = 0; i < element->Count(); ++i) {
-        TfsXMLItem* c = element->Items(i);
+        const TfsILNode* c = element->Items(i);
         Note(c);
         if (!Is(c, "ident")) continue;
         const std::string name = TextOf(c);
@@ -417,13 +428,13 @@ void TfsILBuilder::DeclareVariables(TfsXMLItem* element, TfsScript* script, TfsS
     }
 }
 
-void TfsILBuilder::DeclareConstant(TfsXMLItem* element, TfsScript* script) {
-    TfsXMLItem* nameElement = Child(element, 0);
+void TfsILBuilder::DeclareConstant(const TfsILNode* element, TfsScript* script) {
+    const TfsILNode* nameElement = Child(element, 0);
     if (!nameElement) Fail("Identifier expected");
     Note(nameElement);
     const std::string name = TextOf(nameElement);
     CheckRedeclared(script, name);
-    TfsXMLItem* exprElement = Child(element, 1);
+    const TfsILNode* exprElement = Child(element, 1);
     if (!exprElement) Fail("Expression expected");
     std::unique_ptr<TfsExpression> e(BuildExpression(exprElement, script));
     Variant value = e->ReadValue();
@@ -435,12 +446,12 @@ void TfsILBuilder::DeclareConstant(TfsXMLItem* element, TfsScript* script) {
     script->AddItem(name, v.release());
 }
 
-void TfsILBuilder::DeclareRoutine(TfsXMLItem* element, TfsScript* script) {
+void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
     std::string name, typeName;
     TfsVarType code = fvtVariant;
     bool isFunction;
     if (Is(element, "procedure")) {
-        TfsXMLItem* n = Child(element, 0);
+        const TfsILNode* n = Child(element, 0);
         if (!n) Fail("Identifier expected");
         Note(n);
         name = TextOf(n);
@@ -450,7 +461,7 @@ void TfsILBuilder::DeclareRoutine(TfsXMLItem* element, TfsScript* script) {
     } else {
         bool named = false;
         for (int i = 0; i < element->Count(); ++i) {
-            TfsXMLItem* c = element->Items(i);
+            const TfsILNode* c = element->Items(i);
             if (Is(c, "type")) {
                 Note(c);
                 typeName = TextOf(c);
@@ -473,10 +484,10 @@ void TfsILBuilder::DeclareRoutine(TfsXMLItem* element, TfsScript* script) {
         if (Is(element->Items(i), "parameters")) DeclareParameters(element->Items(i), routine);
 }
 
-void TfsILBuilder::DeclareParameters(TfsXMLItem* element, TfsProcVariable* routine) {
+void TfsILBuilder::DeclareParameters(const TfsILNode* element, TfsProcVariable* routine) {
     bool groupByRef = false;
     for (int i = 0; i < element->Count(); ++i) {
-        TfsXMLItem* group = element->Items(i);
+        const TfsILNode* group = element->Items(i);
         if (Is(group, "varparams")) {
             groupByRef = true;
             continue;
@@ -485,7 +496,7 @@ void TfsILBuilder::DeclareParameters(TfsXMLItem* element, TfsProcVariable* routi
         const DeclarationShape shape = ShapeOf(group);
         bool nextByRef = false;
         for (int k = 0; k < group->Count(); ++k) {
-            TfsXMLItem* c = group->Items(k);
+            const TfsILNode* c = group->Items(k);
             if (Is(c, "varparam")) {
                 nextByRef = true;
             } else if (Is(c, "ident")) {
@@ -504,7 +515,7 @@ void TfsILBuilder::DeclareParameters(TfsXMLItem* element, TfsProcVariable* routi
     }
 }
 
-TfsILBuilder::DeclarationShape TfsILBuilder::ShapeOf(const TfsXMLItem* element) {
+TfsILBuilder::DeclarationShape TfsILBuilder::ShapeOf(const TfsILNode* element) {
     DeclarationShape shape;
     shape.typeAt = element->Find("type");
     for (int i = 0; i < element->Count(); ++i)
@@ -513,10 +524,11 @@ TfsILBuilder::DeclarationShape TfsILBuilder::ShapeOf(const TfsXMLItem* element) 
     return shape;
 }
 
-TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, const DeclarationShape& shape,
-                                                TfsScript* script, bool byReference,
-                                                bool isParameter, TfsStatement* list,
-                                                const std::string& name, int at) {
+TfsCustomVariable* TfsILBuilder::CreateVariable(const TfsILNode* element,
+                                                const DeclarationShape& shape, TfsScript* script,
+                                                bool byReference, bool isParameter,
+                                                TfsStatement* list, const std::string& name,
+                                                int at) {
     const std::string declaredAt = errorPos_;
     std::string typeName = "Variant";
     bool cLike = false;
@@ -550,8 +562,8 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, const Decla
     }
 
     TfsArrayHelper* helper = nullptr;
-    TfsXMLItem* init = nullptr;
-    auto takePart = [&](TfsXMLItem* c) {
+    const TfsILNode* init = nullptr;
+    auto takePart = [&](const TfsILNode* c) {
         if (Is(c, "array")) {
             helper = DeclareArray(c, script, typeName, code, initial);
             code = fvtArray;
@@ -569,7 +581,7 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, const Decla
             takePart(element->Items(*p));
     }
     if (init && !list) {
-        TfsXMLItem* exprElement = Child(init, 0);
+        const TfsILNode* exprElement = Child(init, 0);
         if (!exprElement) Fail("Expression expected");
         std::unique_ptr<TfsExpression> e(BuildExpression(exprElement, script));
         if (!AcceptsAssignment(code, typeName, e->TypeCode, e->TypeName, script))
@@ -592,7 +604,7 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, const Decla
     item->OnGetVarValue = owner_.OnGetVarValue;
 
     if (init && list) {
-        TfsXMLItem* exprElement = Child(init, 0);
+        const TfsILNode* exprElement = Child(init, 0);
         if (!exprElement) Fail("Expression expected");
         auto* s = new TfsAssignmentStmt(script, element->Prop("pos"), unitName_);
         list->Add(s);
@@ -607,12 +619,12 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(TfsXMLItem* element, const Decla
     return item.release();
 }
 
-TfsArrayHelper* TfsILBuilder::DeclareArray(TfsXMLItem* element, TfsScript* script,
+TfsArrayHelper* TfsILBuilder::DeclareArray(const TfsILNode* element, TfsScript* script,
                                            const std::string& typeName, TfsVarType typeCode,
                                            Variant& initial) {
     std::vector<std::pair<int32_t, int32_t>> bounds;
     for (int i = 0; i < element->Count(); ++i) {
-        TfsXMLItem* dim = element->Items(i);
+        const TfsILNode* dim = element->Items(i);
         if (!Is(dim, "dim")) continue;
         std::vector<int32_t> values;
         for (int k = 0; k < dim->Count() && values.size() < 2; ++k) {
@@ -642,21 +654,23 @@ TfsArrayHelper* TfsILBuilder::DeclareArray(TfsXMLItem* element, TfsScript* scrip
 }
 
 TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
-    auto alias = [&](const TfsXMLItem* types) {
+    auto alias = [&](const TfsILNode* types) {
         if (!types) return false;
         for (int i = 0; i < types->Count(); ++i)
-            if (IsSameText(types->Items(i)->Name, typeName)) {
+            if (IsSameText(types->Items(i)->Name(), typeName)) {
                 typeName = types->Items(i)->Prop("type");
                 return true;
             }
         return false;
     };
-    const TfsXMLItem* types = nullptr;
-    if (programElement_) {
-        int at = programElement_->Find("types");
-        if (at >= 0) types = programElement_->Items(at);
+    const TfsILNode* types = programElement_ ? programTypes_ : nullptr;
+    if (!alias(types) && grammarTypes_) {
+        for (int i = 0; i < grammarTypes_->Count(); ++i)
+            if (IsSameText(grammarTypes_->Items(i)->Name, typeName)) {
+                typeName = grammarTypes_->Items(i)->Prop("type");
+                break;
+            }
     }
-    if (!alias(types)) alias(grammarTypes_);
     const TfsVarType code = TypeCodeOf(typeName, script);
     if (code == fvtClass && !script->LookupClass(typeName))
         Fail("Unknown type: " + Quoted(typeName));
@@ -673,15 +687,17 @@ TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, const std::stri
 
 // ---- expressions -------------------------------------------------------------------------------
 
-TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* element, TfsScript* script) {
+TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript* script) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
     const std::string pos = element->Prop("pos");
     e->SourcePos = pos;
     AddExpressionContent(e.get(), element, script);
     if (scanner_) {
-        const TPoint a = PositionOf(pos);
-        const TPoint b = PositionOf(element->Prop("pos1"));
+        // Positions the parser wrote are numbers already; others are read from their text.
+        TPoint a, b;
+        if (!element->Position(false, a.y, a.x)) a = PositionOf(pos);
+        if (!element->Position(true, b.y, b.x)) b = PositionOf(element->Prop("pos1"));
         const int p0 = scanner_->OffsetOf(a.x, a.y);
         const int p1 = scanner_->OffsetOf(b.x, b.y);
         if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
@@ -696,13 +712,14 @@ TfsExpression* TfsILBuilder::BuildExpression(TfsXMLItem* element, TfsScript* scr
     return e.release();
 }
 
-void TfsILBuilder::AddExpressionContent(TfsExpression* e, TfsXMLItem* element, TfsScript* script) {
+void TfsILBuilder::AddExpressionContent(TfsExpression* e, const TfsILNode* element,
+                                        TfsScript* script) {
     const int n = element->Count();
     for (int i = 0; i < n; ++i) {
-        TfsXMLItem* c = element->Items(i);
+        const TfsILNode* c = element->Items(i);
         Note(c);
         e->SourcePos = errorPos_;
-        const std::string name = LowerCaseAscii(c->Name);
+        const std::string name = LowerCaseAscii(c->Name());
         if (name == "op"sv) {
             const std::string text = LowerCaseAscii(TextOf(c));
             if (text != ")" && i == n - 1) continue;
@@ -721,10 +738,10 @@ void TfsILBuilder::AddExpressionContent(TfsExpression* e, TfsXMLItem* element, T
     }
 }
 
-TfsSetExpression* TfsILBuilder::BuildSet(TfsXMLItem* element, TfsScript* script) {
+TfsSetExpression* TfsILBuilder::BuildSet(const TfsILNode* element, TfsScript* script) {
     auto set = std::make_unique<TfsSetExpression>();
     for (int i = 0; i < element->Count(); ++i) {
-        TfsXMLItem* c = element->Items(i);
+        const TfsILNode* c = element->Items(i);
         if (Is(c, "expr"))
             set->Add(BuildExpression(c, script));
         else if (Is(c, "range"))
@@ -744,10 +761,8 @@ void TfsILBuilder::CheckAssignable(const TfsCustomVariable* target, const TfsExp
 
 namespace {
 
-std::unique_ptr<TfsXMLItem> CopyOf(const TfsXMLItem* element) {
-    auto copy = std::make_unique<TfsXMLItem>();
-    copy->CopyFrom(element);
-    return copy;
+std::unique_ptr<TfsXMLItem> CopyOf(const TfsILNode* element) {
+    return element->ToXml();
 }
 
 std::string ClassNameOfValue(const Variant& v) {
@@ -758,8 +773,8 @@ std::string ClassNameOfValue(const Variant& v) {
 
 } // namespace
 
-bool TfsILBuilder::ResolveFromWith(const std::string& name, TfsDesignator* d, TfsXMLItem* element,
-                                   TfsScript* script, bool& lateBound) {
+bool TfsILBuilder::ResolveFromWith(const std::string& name, TfsDesignator* d,
+                                   const TfsILNode* element, TfsScript* script, bool& lateBound) {
     lateBound = false;
     for (auto it = withList_.rbegin(); it != withList_.rend(); ++it) {
         TfsCustomVariable* wv = script->LookupLocal(it->first);
@@ -793,14 +808,33 @@ bool TfsILBuilder::ResolveFromWith(const std::string& name, TfsDesignator* d, Tf
     return false;
 }
 
-TfsDesignator* TfsILBuilder::BuildDesignator(TfsXMLItem* element, TfsScript* script,
+TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript* script,
                                              TDesignatorMode mode) {
     if (!element) Fail("Identifier expected");
+    const int n = element->Count();
+    if (n == 1 && mode == TDesignatorMode::Plain && withList_.empty() &&
+        Is(element->Items(0), "node")) {
+        // A lone name outside any with (most designators): the steps below give one item and,
+        // for a variable, the variable designator; it is made as that class at once.
+        const TfsILNode* c = element->Items(0);
+        Note(c);
+        TfsCustomVariable* member = FindVariable(script, TextOf(c));
+        const bool variable =
+            dynamic_cast<TfsVariable*>(member) || IsExactly<TfsParamItem>(*member);
+        std::unique_ptr<TfsDesignator> d =
+            variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
+                     : std::make_unique<TfsDesignator>(script, &owner_);
+        d->LateBindingNeedsDeclarations = needDeclareVars_;
+        d->AddItem(member, errorPos_);
+        d->Finish();
+        CheckArguments(d.get(), script);
+        d->Finish();
+        return d.release();
+    }
     auto d = std::make_unique<TfsDesignator>(script, &owner_);
     d->LateBindingNeedsDeclarations = needDeclareVars_;
-    const int n = element->Count();
     for (int i = 0; i < n; ++i) {
-        TfsXMLItem* c = element->Items(i);
+        const TfsILNode* c = element->Items(i);
         Note(c);
         if (Is(c, "node")) {
             const std::string t = TextOf(c);
@@ -829,7 +863,7 @@ TfsDesignator* TfsILBuilder::BuildDesignator(TfsXMLItem* element, TfsScript* scr
     return d.release();
 }
 
-bool TfsILBuilder::AddFirstItem(TfsDesignator* d, const std::string& name, TfsXMLItem* element,
+bool TfsILBuilder::AddFirstItem(TfsDesignator* d, const std::string& name, const TfsILNode* element,
                                 TfsScript* script, TDesignatorMode mode) {
     TfsDesignatorItem* item = d->AddItem(nullptr, errorPos_);
     bool lateBound = false;
@@ -846,7 +880,7 @@ bool TfsILBuilder::AddFirstItem(TfsDesignator* d, const std::string& name, TfsXM
     return false;
 }
 
-bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, TfsXMLItem* element,
+bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, const TfsILNode* element,
                                  TfsScript* script) {
     TfsDesignatorItem* prev = d->LastItem();
     TfsCustomVariable* p = prev->Member;
@@ -892,7 +926,7 @@ bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, TfsXMLI
 
 TfsILBuilder::TVariantParent
 TfsILBuilder::KindOfVariantParent(TfsDesignator* d, TfsCustomVariable* p, const std::string& t,
-                                  TfsXMLItem* element, TfsScript* script) {
+                                  const TfsILNode* element, TfsScript* script) {
     // A Variant is looked at as it is while compiling.
     const Variant& value = p->Value;
     if (value.IsNull()) {
@@ -913,7 +947,7 @@ TfsILBuilder::KindOfVariantParent(TfsDesignator* d, TfsCustomVariable* p, const 
 }
 
 bool TfsILBuilder::AddClassMember(TfsDesignator* d, TfsCustomVariable* p, const std::string& t,
-                                  TfsXMLItem* element, TfsScript* script) {
+                                  const TfsILNode* element, TfsScript* script) {
     TfsDesignatorItem* item = d->LastItem();
     TfsClassVariable* cls = script->LookupClass(p->TypeName);
     if (!cls) Fail("Unknown type: " + Quoted(p->TypeName));
@@ -943,7 +977,7 @@ bool TfsILBuilder::AddClassMember(TfsDesignator* d, TfsCustomVariable* p, const 
     Fail("Undeclared identifier: " + Quoted(t));
 }
 
-void TfsILBuilder::AddAddressItem(TfsDesignator* d, TfsXMLItem* target, TfsScript* script) {
+void TfsILBuilder::AddAddressItem(TfsDesignator* d, const TfsILNode* target, TfsScript* script) {
     // The address of a routine or variable is its name, as a string.
     auto* v = new TfsStringVariable("", fvtString, "String");
     v->Value = Variant(TextOf(target));
@@ -1004,13 +1038,13 @@ void TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
 // ---- compiling a script ------------------------------------------------------------------------
 
 void BuildProgram(TfsILParser& parser, TfsScript& script) {
-    TfsXMLItem* types = nullptr;
-    if (TfsXMLItem* root = parser.Grammar().Root()) {
+    const TfsXMLItem* types = nullptr;
+    if (const TfsXMLItem* root = parser.Grammar().Root()) {
         int at = root->Find("types");
         if (at >= 0) types = root->Items(at);
     }
     TfsILBuilder builder(script, parser.NeedDeclareVars(), &parser.Scanner(), types);
-    builder.BuildProgram(parser.ILDocument().Root());
+    if (const TfsILNode* program = parser.ILRoot()) builder.BuildProgram(program);
 }
 
 namespace {
@@ -1058,7 +1092,9 @@ void LateBind(TfsDesignator& d) {
     std::unique_ptr<TfsXMLItem> source = std::move(d.LateBindingSource);
     TfsScript* main = d.MainProgram ? d.MainProgram : d.Program;
     TfsILBuilder builder(*main, d.LateBindingNeedsDeclarations);
-    std::unique_ptr<TfsDesignator> rebuilt(builder.BuildDesignator(source.get(), d.Program));
+    TfsILTree tree;
+    std::unique_ptr<TfsDesignator> rebuilt(
+        builder.BuildDesignator(tree.Adopt(source.get()), d.Program));
     const bool resultWanted = d.ResultWanted;
     d.CopyFrom(*rebuilt);
     d.ResultWanted = resultWanted;

@@ -11,6 +11,7 @@
 // could not be resolved at compile time is rebuilt by BuildDesignator on first use).
 #pragma once
 
+#include "script/front/fs_iltree.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_istatements.h"
@@ -26,6 +27,7 @@ namespace pt {
 class TfsILParser;
 class TfsParser;
 class TfsXMLItem;
+class TfsILNode;
 
 class TfsILBuilder {
 public:
@@ -36,65 +38,65 @@ public:
 
     // Builds the intermediate program (its `program` root) into the owner script. A build
     // error is stored in the script's ErrorText, ErrorLocation and ErrorUnitName.
-    void BuildProgram(TfsXMLItem* root);
+    void BuildProgram(const TfsILNode* root);
 
     enum class TDesignatorMode { Plain, Creation, Deletion };
     // The designator of a `dsgn` element (owned by the caller).
-    TfsDesignator* BuildDesignator(TfsXMLItem* element, TfsScript* script,
+    TfsDesignator* BuildDesignator(const TfsILNode* element, TfsScript* script,
                                    TDesignatorMode mode = TDesignatorMode::Plain);
 
     const std::string& ErrorPosition() const noexcept { return errorPos_; }
 
 private:
-    void BuildElement(TfsXMLItem* element, TfsScript* script);
-    void DeclareRoutinesIn(TfsXMLItem* element, TfsScript* script);
-    void BuildStatement(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
-    void BuildChildren(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
-    void BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
-    void BuildFor(TfsXMLItem* element, TfsScript* script, TfsStatement* list, bool vb);
-    void BuildWith(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
-    void BuildUses(TfsXMLItem* element, TfsScript* script);
+    void BuildElement(const TfsILNode* element, TfsScript* script);
+    void DeclareRoutinesIn(const TfsILNode* element, TfsScript* script);
+    void BuildStatement(const TfsILNode* element, TfsScript* script, TfsStatement* list);
+    void BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list);
+    void BuildAssignment(const TfsILNode* element, TfsScript* script, TfsStatement* list);
+    void BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list, bool vb);
+    void BuildWith(const TfsILNode* element, TfsScript* script, TfsStatement* list);
+    void BuildUses(const TfsILNode* element, TfsScript* script);
 
     void CheckRedeclared(TfsScript* script, const std::string& name);
-    void DeclareVariables(TfsXMLItem* element, TfsScript* script, TfsStatement* list);
-    void DeclareConstant(TfsXMLItem* element, TfsScript* script);
-    void DeclareRoutine(TfsXMLItem* element, TfsScript* script);
-    void DeclareParameters(TfsXMLItem* element, TfsProcVariable* routine);
+    void DeclareVariables(const TfsILNode* element, TfsScript* script, TfsStatement* list);
+    void DeclareConstant(const TfsILNode* element, TfsScript* script);
+    void DeclareRoutine(const TfsILNode* element, TfsScript* script);
+    void DeclareParameters(const TfsILNode* element, TfsProcVariable* routine);
     // Where the parts of a declaration of names are: its type element and its array and init
     // elements. Found once per declaration, not once per name.
     struct DeclarationShape {
         int typeAt = -1;
         std::vector<int> parts;
     };
-    static DeclarationShape ShapeOf(const TfsXMLItem* element);
+    static DeclarationShape ShapeOf(const TfsILNode* element);
     // The name is the ident element at index `at` of element.
-    TfsCustomVariable* CreateVariable(TfsXMLItem* element, const DeclarationShape& shape,
+    TfsCustomVariable* CreateVariable(const TfsILNode* element, const DeclarationShape& shape,
                                       TfsScript* script, bool byReference, bool isParameter,
                                       TfsStatement* list, const std::string& name, int at);
-    TfsArrayHelper* DeclareArray(TfsXMLItem* element, TfsScript* script,
+    TfsArrayHelper* DeclareArray(const TfsILNode* element, TfsScript* script,
                                  const std::string& typeName, TfsVarType typeCode,
                                  Variant& initial);
     TfsVarType ResolveType(std::string& typeName, TfsScript* script);
     TfsCustomVariable* FindVariable(TfsScript* script, const std::string& name);
 
-    TfsExpression* BuildExpression(TfsXMLItem* element, TfsScript* script);
-    void AddExpressionContent(TfsExpression* e, TfsXMLItem* element, TfsScript* script);
-    TfsSetExpression* BuildSet(TfsXMLItem* element, TfsScript* script);
-    bool ResolveFromWith(const std::string& name, TfsDesignator* d, TfsXMLItem* element,
+    TfsExpression* BuildExpression(const TfsILNode* element, TfsScript* script);
+    void AddExpressionContent(TfsExpression* e, const TfsILNode* element, TfsScript* script);
+    TfsSetExpression* BuildSet(const TfsILNode* element, TfsScript* script);
+    bool ResolveFromWith(const std::string& name, TfsDesignator* d, const TfsILNode* element,
                          TfsScript* script, bool& lateBound);
     // The steps of BuildDesignator. The Add functions return true when the designator became
     // late-bound and is complete as it is.
-    bool AddFirstItem(TfsDesignator* d, const std::string& name, TfsXMLItem* element,
+    bool AddFirstItem(TfsDesignator* d, const std::string& name, const TfsILNode* element,
                       TfsScript* script, TDesignatorMode mode);
-    bool AddMemberItem(TfsDesignator* d, const std::string& t, TfsXMLItem* element,
+    bool AddMemberItem(TfsDesignator* d, const std::string& t, const TfsILNode* element,
                        TfsScript* script);
     // What a Variant before a member selection holds while compiling.
     enum class TVariantParent { LateBound, Array, String, Object };
     TVariantParent KindOfVariantParent(TfsDesignator* d, TfsCustomVariable* p, const std::string& t,
-                                       TfsXMLItem* element, TfsScript* script);
+                                       const TfsILNode* element, TfsScript* script);
     bool AddClassMember(TfsDesignator* d, TfsCustomVariable* p, const std::string& t,
-                        TfsXMLItem* element, TfsScript* script);
-    void AddAddressItem(TfsDesignator* d, TfsXMLItem* target, TfsScript* script);
+                        const TfsILNode* element, TfsScript* script);
+    void AddAddressItem(TfsDesignator* d, const TfsILNode* target, TfsScript* script);
     void AppendFree(TfsDesignator* d, TfsScript* script);
     // The designator moved into the class of its kind (plain variable, string or array index).
     std::unique_ptr<TfsDesignator> Specialised(std::unique_ptr<TfsDesignator> d, TfsScript* script);
@@ -103,7 +105,7 @@ private:
     void CheckAssignable(const TfsCustomVariable* target, const TfsExpression* e,
                          const TfsScript* script);
     TfsStatement* Record(TfsStatement* stmt, TfsStatement* list);
-    void Note(const TfsXMLItem* element);
+    void Note(const TfsILNode* element);
 
     TfsScript& owner_;
     bool needDeclareVars_;
@@ -111,7 +113,11 @@ private:
     const TfsXMLItem* grammarTypes_;
     std::string errorPos_;
     std::string unitName_;
-    TfsXMLItem* programElement_ = nullptr;
+    const TfsILNode* programElement_ = nullptr;
+    const TfsILNode* programTypes_ = nullptr; // its `types` child
+    // Nodes the builder makes itself (the target of a rewritten return).
+    TfsILTree made_;
+    std::vector<std::unique_ptr<TfsXMLItem>> madeItems_;
     std::vector<std::pair<std::string, TfsWithStmt*>> withList_;
 };
 

@@ -163,15 +163,12 @@ struct TfsILParser::Element {
     std::string text;       // lower case
     std::string node;       // lower case
     std::string add;        // leaf element name, as written
-    std::string addText;    // escaped, ready for output
+    std::string addText;    // the leaf's text instead of the token, when not empty
     std::string errMessage; // resolved from the grammar's errors table
     std::string refName;    // lower-case rule name of a reference
-    // The fixed parts of the output lines: "<node pos=\"", "</node>", "<add text=\"" and, with
-    // an addtext, "<add text=\"addtext\" pos=\"".
-    std::string nodeOpen, nodeClose, addOpen, addOpenWithText;
-    // Lengths of node and add when the tree builder may take them as element names without
-    // reading the line (no blank, bracket or slash, no comment start); else 0.
-    size_t nodeNameSize = 0, addNameSize = 0;
+    // Whether node and add read back from the document's text as these element names (no
+    // blank, bracket or slash, no comment start); output with other names goes through it.
+    bool nodeRegular = false, addRegular = false;
 };
 
 struct TfsILParser::CompiledGrammar {
@@ -220,9 +217,8 @@ void TfsILParser::ReturnGrammar() noexcept {
     try {
         std::lock_guard<std::mutex> lock(g_keptGrammarsLock);
         auto& kept = KeptGrammars();
-        const size_t same = static_cast<size_t>(
-            std::count_if(kept.begin(), kept.end(),
-                          [&](const auto& g) { return g->Text == grammar_->Text; }));
+        const size_t same = static_cast<size_t>(std::count_if(
+            kept.begin(), kept.end(), [&](const auto& g) { return g->Text == grammar_->Text; }));
         if (same < kKeptGrammarsPerText) kept.push_back(std::move(grammar_));
     } catch (...) {
         // Not kept: the grammar is compiled again next time.
@@ -231,6 +227,13 @@ void TfsILParser::ReturnGrammar() noexcept {
 }
 
 void TfsILParser::SelectLanguage(std::string_view languageName) {
+    // The tree names its elements with the grammar's own strings: a program made under the
+    // grammar held so far is read from its document from now on.
+    if (!ilReady_) {
+        ILDocument();
+        tree_.Clear();
+        tree_.SetRoot(tree_.Adopt(il_.Root()));
+    }
     scanner_.ResetSettings();
     languageName_ = std::string(languageName);
     needDeclareVars_ = true;
@@ -240,8 +243,8 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
         ReturnGrammar();
         std::lock_guard<std::mutex> lock(g_keptGrammarsLock);
         auto& kept = KeptGrammars();
-        auto it = std::find_if(kept.begin(), kept.end(),
-                               [&](const auto& g) { return g->Text == text; });
+        auto it =
+            std::find_if(kept.begin(), kept.end(), [&](const auto& g) { return g->Text == text; });
         if (it != kept.end()) {
             grammar_ = std::move(*it);
             kept.erase(it);
@@ -280,7 +283,8 @@ void TfsILParser::CompileGrammar() {
     TfsXMLItem* root = grammar_->Doc.Root();
     for (int i = 0; i < root->Count(); ++i) {
         Element* rule = CompileElement(*root->Items(i), true);
-        grammar_->Rules.emplace(LowerCaseAscii(root->Items(i)->Name), rule); // the first definition wins
+        grammar_->Rules.emplace(LowerCaseAscii(root->Items(i)->Name),
+                                rule); // the first definition wins
     }
     for (auto& e : grammar_->Pool) {
         if (e->kind == Kind::Reference) {
@@ -340,17 +344,9 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         e->nodeIsUses = e->node == "uses";
         e->nodeIsExpr = e->node == "expr";
         e->add = item.Prop("add");
-        e->addText = EscapeValue(item.Prop("addtext"));
-        if (!e->node.empty()) {
-            e->nodeOpen = "<" + e->node + " pos=\"";
-            e->nodeClose = "</" + e->node + ">";
-            if (ReadsBackAsName(e->node)) e->nodeNameSize = e->node.size();
-        }
-        if (!e->add.empty()) {
-            e->addOpen = "<" + e->add + " text=\"";
-            if (ReadsBackAsName(e->add)) e->addNameSize = e->add.size();
-            if (!e->addText.empty()) e->addOpenWithText = e->addOpen + e->addText + "\" pos=\"";
-        }
+        e->addText = item.Prop("addtext");
+        e->nodeRegular = ReadsBackAsName(e->node);
+        e->addRegular = ReadsBackAsName(e->add);
         const std::string skip = item.Prop("skip");
         e->skipBlanks = skip != "0";
         e->loopForgive = skip == "1";
@@ -401,14 +397,20 @@ const char* const kNestingTooDeep = "Nesting too deep";
 } // namespace
 
 bool TfsILParser::MakeIL(std::string_view text) {
-    lines_.clear();
+    records_.clear();
     arena_.clear();
+    irregular_ = false;
+    tree_.Clear();
+    ilReady_ = true;
     errorText_.clear();
     errorPos_.clear();
     errorForgivable_ = false;
     errorFatal_ = false;
     if (unitName_.empty()) owner_.SetErrorUnitName("");
     scanner_.SetText(text);
+    // About one record per two tokens survives; the rest is taken back by failing rules.
+    records_.reserve(text.size() / 4 + 16);
+    arena_.reserve(text.size() / 2 + 16);
 
     // A language directive "#language Name" counts only at the very first byte.
     int start = 1;
@@ -455,18 +457,17 @@ bool TfsILParser::MakeIL(std::string_view text) {
 
     bool ok = false;
     if (matched && errorText_.empty()) {
-        if (!BuildTreeFromLines()) {
-            std::string xml;
-            xml.reserve(arena_.size() + 2 * lines_.size() + 64);
-            xml += "<?xml version=\"1.0\"?>\r\n<program>\r\n";
-            for (const Span& line : lines_) {
-                xml.append(arena_, line.offset, line.size);
-                xml += kCRLF;
-            }
-            xml += "</program>";
-            il_.LoadFromString(xml);
+        TfsXMLItem* types = grammar_->Doc.Root()->FindItem("types");
+        if (irregular_) {
+            // Names that the document's text reads differently, or units as text: the tree is
+            // what reading that text gives.
+            il_.LoadFromString(RecordsAsXml());
+            il_.Root()->Add()->CopyFrom(types);
+            tree_.SetRoot(tree_.Adopt(il_.Root()));
+        } else {
+            BuildTree(types);
+            ilReady_ = false; // the document is made when asked for
         }
-        il_.Root()->Add()->CopyFrom(grammar_->Doc.Root()->FindItem("types"));
         ok = true;
     } else {
         // No stale program from an earlier parse is left for a builder to find.
@@ -474,7 +475,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
         il_.Root()->Name.clear();
         il_.Root()->Text.clear();
     }
-    lines_.clear();
+    records_.clear();
     arena_.clear();
     skipped_.clear();
     owner_.SetErrorLocation(errorPos_);
@@ -482,95 +483,159 @@ bool TfsILParser::MakeIL(std::string_view text) {
     return ok;
 }
 
-bool TfsILParser::BuildTreeFromLines() {
-    TfsXMLItem* root = il_.Root();
-    root->Clear();
-    root->Name = "program";
-    root->Text.clear();
-    // Children per opening line, counted first so that each element gets its list in one
-    // allocation. Only a size hint: a line the loop below refuses ends the build anyway.
-    std::vector<int>& children = childCounts_;
-    children.assign(lines_.size() + 1, 0);
-    {
-        std::vector<size_t> openAt{lines_.size()}; // the root's count is the extra last one
-        for (size_t i = 0; i < lines_.size(); ++i) {
-            const std::string_view t(arena_.data() + lines_[i].offset, lines_[i].size);
-            if (t.size() < 3) continue;
-            std::string_view inner = t.substr(1, t.size() - 2);
-            if (inner.back() == ' ') inner.remove_suffix(1);
-            if (inner.empty()) continue;
-            if (inner.front() == '/') {
-                if (openAt.size() > 1) openAt.pop_back();
-                continue;
-            }
-            ++children[openAt.back()];
-            if (inner.back() != '/') openAt.push_back(i);
-        }
-    }
-    root->ReserveItems(children.back());
-    std::vector<TfsXMLItem*> open{root};
-    // A closing tag must name the innermost open element (the root is never closed).
-    const auto closeElement = [&open](std::string_view closing) {
-        if (open.size() < 2 ||
-            (closing != open.back()->Name && !IsSameText(closing, open.back()->Name)))
-            return false;
-        open.pop_back();
-        return true;
+// Where each node's opening stands: before the record at its close's openAt, nodes that close
+// later first. Gives, for each record index, the closes whose openings stand before it.
+void TfsILParser::OpeningsByIndex(std::vector<uint32_t>& first,
+                                  std::vector<uint32_t>& closes) const {
+    const size_t n = records_.size();
+    first.assign(n + 2, 0);
+    for (const Record& r : records_)
+        if (r.kind == Record::Close) ++first[r.openAt + 1];
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    closes.resize(first[n + 1]);
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (size_t j = n; j-- > 0;)
+        if (records_[j].kind == Record::Close)
+            closes[fill[records_[j].openAt]++] = static_cast<uint32_t>(j);
+}
+
+void TfsILParser::BuildTree(const TfsXMLItem* types) {
+    const std::string_view chars = tree_.Keep(arena_);
+    std::vector<uint32_t> first, closes;
+    OpeningsByIndex(first, closes);
+    // Children of the open nodes, innermost last; each node takes its own when it closes.
+    std::vector<const TfsILNode*> pending;
+    struct Open {
+        TfsILNode* node;
+        size_t firstChild;
     };
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        const std::string_view t(arena_.data() + lines_[i].offset, lines_[i].size);
-        if (const size_t name = lines_[i].nameSize; name != 0) {
-            // The line's layout is known: read it as below without searching it.
-            if (t[1] == '/') {
-                if (!closeElement(t.substr(2, name))) return false;
-                continue;
-            }
-            TfsXMLItem* item = open.back()->Add();
-            item->Name.assign(t.substr(1, name));
-            std::string_view attributes = t.substr(name + 2, t.size() - name - 3);
-            if (!attributes.empty() && attributes.back() == '/') {
-                attributes.remove_suffix(1);
-                item->Text.assign(attributes);
-            } else {
-                item->Text.assign(attributes);
-                item->ReserveItems(children[i]);
-                open.push_back(item);
-            }
-            continue;
+    std::vector<Open> open;
+    pending.reserve(64);
+    const auto place = [&](TfsILNode* node, int p) {
+        scanner_.LineAndColumn(p, node->line_, node->column_);
+        node->flags_ |= TfsILNode::kPos;
+    };
+    const size_t n = records_.size();
+    for (size_t i = 0; i <= n; ++i) {
+        for (uint32_t k = first[i]; k < first[i + 1]; ++k) {
+            const Record& c = records_[closes[k]];
+            TfsILNode* node = tree_.NewNode();
+            node->name_ = c.name;
+            place(node, c.pos);
+            open.push_back({node, pending.size()});
         }
-        if (t.size() < 3 || t.front() != '<' || t.back() != '>') return false;
-        std::string_view inner = t.substr(1, t.size() - 2);
-        if (std::memchr(inner.data(), '<', inner.size()) ||
-            std::memchr(inner.data(), '>', inner.size()))
-            return false;
-        const void* firstBlank = std::memchr(inner.data(), ' ', inner.size());
-        size_t blank =
-            firstBlank ? static_cast<size_t>(static_cast<const char*>(firstBlank) - inner.data())
-                       : std::string_view::npos;
-        if (inner.starts_with("!--")) return false;
-        if (!inner.empty() && inner.back() == ' ') {
-            inner.remove_suffix(1);
-            if (blank == inner.size()) blank = std::string_view::npos;
-        }
-        if (inner.empty()) return false;
-        if (inner.front() == '/') {
-            if (!closeElement(inner.substr(1))) return false;
-            continue;
-        }
-        TfsXMLItem* item = open.back()->Add();
-        item->Name.assign(inner.substr(0, blank));
-        if (blank != std::string_view::npos) item->Text.assign(inner.substr(blank + 1));
-        // "<name/>" and "<name attributes/>" have no children.
-        if (!item->Name.empty() && item->Name.back() == '/') {
-            item->Name.pop_back();
-        } else if (!item->Text.empty() && item->Text.back() == '/') {
-            item->Text.pop_back();
+        if (i == n) break;
+        const Record& r = records_[i];
+        if (r.kind == Record::Leaf) {
+            TfsILNode* node = tree_.NewNode();
+            node->name_ = r.name;
+            node->text_ = chars.substr(r.textAt, r.textSize);
+            node->flags_ = TfsILNode::kText;
+            place(node, r.pos);
+            pending.push_back(node);
         } else {
-            item->ReserveItems(children[i]);
-            open.push_back(item);
+            const Open o = open.back();
+            open.pop_back();
+            // The end is placed here, in text order with the other positions.
+            if (r.hasPos1) {
+                scanner_.LineAndColumn(r.pos1, o.node->line1_, o.node->column1_);
+                o.node->flags_ |= TfsILNode::kPos1;
+            }
+            const size_t count = pending.size() - o.firstChild;
+            const TfsILNode** kids = tree_.NewList(count);
+            std::copy(pending.begin() + static_cast<std::ptrdiff_t>(o.firstChild), pending.end(),
+                      kids);
+            o.node->kids_ = kids;
+            o.node->count_ = static_cast<int32_t>(count);
+            pending.resize(o.firstChild);
+            pending.push_back(o.node);
         }
     }
-    return open.size() == 1;
+    pending.push_back(tree_.Adopt(types));
+    TfsILNode* root = tree_.NewNode();
+    root->name_ = "program";
+    const TfsILNode** kids = tree_.NewList(pending.size());
+    std::copy(pending.begin(), pending.end(), kids);
+    root->kids_ = kids;
+    root->count_ = static_cast<int32_t>(pending.size());
+    tree_.SetRoot(root);
+}
+
+void TfsILParser::AppendPosition(std::string& out, int p) const {
+    int line = 0, column = 0;
+    scanner_.LineAndColumn(p, line, column);
+    char buf[24];
+    char* end = std::to_chars(buf, buf + 11, line).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, buf + sizeof buf, column).ptr;
+    out.append(buf, static_cast<size_t>(end - buf));
+}
+
+std::string TfsILParser::RecordsAsXml() const {
+    std::string xml;
+    xml.reserve(arena_.size() * 2 + 40 * records_.size() + 64);
+    xml += "<?xml version=\"1.0\"?>\r\n<program>\r\n";
+    std::vector<uint32_t> first, closes;
+    OpeningsByIndex(first, closes);
+    const size_t n = records_.size();
+    for (size_t i = 0; i <= n; ++i) {
+        for (uint32_t k = first[i]; k < first[i + 1]; ++k) {
+            const Record& c = records_[closes[k]];
+            xml += '<';
+            xml += c.name;
+            xml += " pos=\"";
+            AppendPosition(xml, c.pos);
+            if (c.hasPos1) {
+                xml += "\" pos1=\"";
+                AppendPosition(xml, c.pos1);
+            }
+            xml += "\">\r\n";
+        }
+        if (i == n) break;
+        const Record& r = records_[i];
+        const std::string_view text(arena_.data() + r.textAt, r.textSize);
+        switch (r.kind) {
+        case Record::Leaf:
+            xml += '<';
+            xml += r.name;
+            xml += " text=\"";
+            AppendEscapedValue(xml, text);
+            xml += "\" pos=\"";
+            AppendPosition(xml, r.pos);
+            xml += "\"/>\r\n";
+            break;
+        case Record::Close:
+            xml += "</";
+            xml += r.name;
+            xml += ">\r\n";
+            break;
+        case Record::Unit:
+            xml += "<uses unit=\"";
+            xml += text;
+            xml += "\">\r\n";
+            xml.append(arena_, r.extraAt, r.extraSize);
+            xml += "\r\n</uses>\r\n";
+            break;
+        }
+    }
+    xml += "</program>";
+    return xml;
+}
+
+TfsXMLDocument& TfsILParser::ILDocument() const {
+    if (!ilReady_) {
+        // Made once from the tree, as reading the parser's output as text would give it.
+        TfsXMLItem* root = il_.Root();
+        root->Clear();
+        root->Name = "program";
+        root->Text.clear();
+        const TfsILNode* program = tree_.Root();
+        root->ReserveItems(program->Count());
+        for (int i = 0; i < program->Count(); ++i)
+            root->AddItem(program->Items(i)->ToXml().release());
+        ilReady_ = true;
+    }
+    return il_;
 }
 
 bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {
@@ -581,22 +646,6 @@ bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerTe
 bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
     const char ch = static_cast<char>(c);
     return scanner_.CaseSensitive() ? ch == lowerFirst : LowerAscii(ch) == lowerFirst;
-}
-
-void TfsILParser::AppendLine(std::initializer_list<std::string_view> parts) {
-    const size_t start = arena_.size();
-    for (std::string_view part : parts) arena_ += part;
-    lines_.push_back({start, arena_.size() - start});
-}
-
-void TfsILParser::AppendPosition(int p) {
-    int line = 0, column = 0;
-    scanner_.LineAndColumn(p, line, column);
-    char buf[24];
-    char* end = std::to_chars(buf, buf + 11, line).ptr;
-    *end++ = ':';
-    end = std::to_chars(end, buf + sizeof buf, column).ptr;
-    arena_.append(buf, static_cast<size_t>(end - buf));
 }
 
 bool TfsILParser::Run(const Element& element) {
@@ -785,7 +834,7 @@ int TfsILParser::SkippedFrom(int p) {
 bool TfsILParser::Match(const Element& e) {
     DepthGuard guard(depth_);
     const int savedPos = scanner_.Position();
-    size_t savedLines = lines_.size();
+    size_t savedRecords = records_.size();
     // A terminal's token: mostly a view into the scanner's text; readers that build their
     // token leave it in `owned`.
     std::string_view token;
@@ -849,17 +898,21 @@ bool TfsILParser::Match(const Element& e) {
         break;
     }
     case Kind::FrString: {
-        // "<text>" in an expression becomes a call Get('text'); the lines stay even when the
+        // "<text>" in an expression becomes a call Get('text'); the records stay even when the
         // text is empty and the element fails.
         owned = scanner_.ReadBracketed();
         token = owned;
-        const std::string p = "\"" + scanner_.PositionText() + "\"";
-        AppendLine({"<dsgn pos=", p, ">"});
-        AppendLine({"<node text=\"Get\" pos=", p, "/>"});
-        AppendLine({"<expr pos=", p, ">"});
-        AppendLine({"<string text=\"'", EscapeValue(token), "'\" pos=", p, "/>"});
-        AppendLine({"</expr>"});
-        AppendLine({"</dsgn>"});
+        const int p = scanner_.Position();
+        const auto at = static_cast<uint32_t>(records_.size());
+        AppendLeaf("node", "Get", p);
+        const size_t text = arena_.size();
+        arena_ += '\'';
+        arena_ += token;
+        arena_ += '\'';
+        records_.push_back({Record::Leaf, false, "string", static_cast<uint32_t>(text),
+                            static_cast<uint32_t>(arena_.size() - text), 0, 0, p, 0, 0});
+        records_.push_back({Record::Close, false, "expr", 0, 0, 0, 0, p, 0, at + 1});
+        records_.push_back({Record::Close, false, "dsgn", 0, 0, 0, 0, p, 0, at});
         terminal = true;
         break;
     }
@@ -867,12 +920,23 @@ bool TfsILParser::Match(const Element& e) {
         matched = scanner_.ReadLineEnd();
         break;
     case Kind::Switch:
-    case Kind::OptionalSwitch:
-        // Every alternative starts from the same position, whatever the previous one left.
+    case Kind::OptionalSwitch: {
+        // Every alternative starts from the same position, whatever the previous one left, so
+        // the byte that decides many of them is the same for all: the answers Run would give
+        // from it are taken here, without a call per alternative.
+        const auto b = static_cast<unsigned char>(scanner_.CharAt(SkippedFrom(savedPos)));
         for (const Element* child : e.children) {
+            if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
+                if (child->fails[b]) continue;
+                if (child->passesEmpty[b]) {
+                    scanner_.SetPosition(savedPos);
+                    return true;
+                }
+            }
             scanner_.SetPosition(savedPos);
             if (Run(*child)) return true;
         }
+    }
         scanner_.SetPosition(savedPos);
         if (e.kind == Kind::OptionalSwitch) return true;
         RecordError(e, savedPos);
@@ -899,19 +963,11 @@ bool TfsILParser::Match(const Element& e) {
     if (!matched) {
         RecordError(e, savedPos);
     } else {
-        if (!e.isRule) EmitNode(e, true, savedPos, savedLines);
+        if (!e.isRule) EmitNode(e, true, savedPos, savedRecords);
         if (!e.add.empty()) {
-            const size_t start = arena_.size();
-            if (e.addText.empty()) {
-                arena_ += e.addOpen;
-                AppendEscapedValue(arena_, token);
-                arena_.append("\" pos=\"", 7);
-            } else {
-                arena_ += e.addOpenWithText;
-            }
-            AppendPosition(scanner_.Position());
-            arena_.append("\"/>", 3);
-            lines_.push_back({start, arena_.size() - start, e.addNameSize});
+            if (!e.addRegular) irregular_ = true;
+            AppendLeaf(e.add, e.addText.empty() ? token : std::string_view(e.addText),
+                       scanner_.Position());
         }
         for (const Element* child : e.children)
             if (!Run(*child)) {
@@ -920,7 +976,7 @@ bool TfsILParser::Match(const Element& e) {
             }
     }
     if (!result) scanner_.SetPosition(savedPos);
-    if (e.isRule) EmitNode(e, result, savedPos, savedLines);
+    if (e.isRule) EmitNode(e, result, savedPos, savedRecords);
     return result;
 }
 
@@ -976,46 +1032,42 @@ void TfsILParser::RecordError(const Element& e, int savedPos) {
     errorForgivable_ = e.term;
 }
 
-void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t& savedLines) {
+void TfsILParser::AppendLeaf(std::string_view name, std::string_view text, int p) {
+    const size_t at = arena_.size();
+    arena_ += text;
+    records_.push_back({Record::Leaf, false, name, static_cast<uint32_t>(at),
+                        static_cast<uint32_t>(text.size()), 0, 0, p, 0, 0});
+}
+
+void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t& savedRecords) {
     if (e.node.empty()) return;
     if (e.nodeIsUses) {
-        // The clause's file leaves are replaced by the units they name, last name first.
-        while (lines_.size() > savedLines) {
-            const Span last = lines_.back();
-            const std::string line = arena_.substr(last.offset, last.size);
-            lines_.pop_back();
-            const size_t open = line.find("text=\"");
-            if (open == std::string::npos) continue;
-            std::string name = line.substr(open + 6);
-            const size_t close = name.find("\" ");
-            if (close != std::string::npos) name.erase(close);
+        // The clause's file leaves are replaced by the units they name, last name first. A
+        // name is the leaf's text as the document writes it, without its first and last byte.
+        while (records_.size() > savedRecords) {
+            const Record last = records_.back();
+            records_.pop_back();
+            if (last.kind != Record::Leaf) continue;
+            const std::string name =
+                EscapeValue(std::string_view(arena_.data() + last.textAt, last.textSize));
             if (name.size() < 2) continue;
-            IncludeUnit(name.substr(1, name.size() - 2), savedLines);
+            IncludeUnit(name.substr(1, name.size() - 2), savedRecords);
         }
         return;
     }
     if (!success) {
-        lines_.resize(savedLines);
+        records_.resize(savedRecords);
         return;
     }
+    if (!e.nodeRegular) irregular_ = true;
     const int current = scanner_.Position();
-    const size_t start = arena_.size();
-    arena_ += e.nodeOpen;
-    AppendPosition(SkippedFrom(savedPos));
+    const int from = SkippedFrom(savedPos);
     scanner_.SetPosition(current);
-    if (e.nodeIsExpr) {
-        arena_.append("\" pos1=\"", 8);
-        AppendPosition(current);
-    }
-    arena_.append("\">", 2);
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(savedLines),
-                  Span{start, arena_.size() - start, e.nodeNameSize});
-    const size_t close = arena_.size();
-    arena_ += e.nodeClose;
-    lines_.push_back({close, e.nodeClose.size(), e.nodeNameSize});
+    records_.push_back({Record::Close, e.nodeIsExpr, e.node, 0, 0, 0, 0, from, current,
+                        static_cast<uint32_t>(savedRecords)});
 }
 
-void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {
+void TfsILParser::IncludeUnit(const std::string& name, size_t& savedRecords) {
     for (const auto& unit : included_)
         if (IsSameText(unit, name)) return;
     included_.push_back(name);
@@ -1031,7 +1083,7 @@ void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {
         nested.included_ = included_;
         if (nested.MakeIL(unitText)) {
             included_ = nested.included_;
-            unitIL = nested.il_.SaveToString();
+            unitIL = nested.ILDocument().SaveToString();
             const size_t header = unitIL.find("?>");
             if (header != std::string::npos) unitIL.erase(0, header + 2);
         } else {
@@ -1045,13 +1097,17 @@ void TfsILParser::IncludeUnit(const std::string& name, size_t& savedLines) {
             }
         }
     }
-    AppendLine({"<uses unit=\"", name, "\">"});
-    AppendLine({unitIL});
-    AppendLine({"</uses>"});
-    // The three new lines move from the end to the rule's start.
-    std::rotate(lines_.begin() + static_cast<std::ptrdiff_t>(savedLines), lines_.end() - 3,
-                lines_.end());
-    savedLines += 3;
+    // The unit's element goes to the rule's start; the document's text carries it.
+    irregular_ = true;
+    const size_t at = arena_.size();
+    arena_ += name;
+    const size_t il = arena_.size();
+    arena_ += unitIL;
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(savedRecords),
+                    Record{Record::Unit, false, "uses", static_cast<uint32_t>(at),
+                           static_cast<uint32_t>(name.size()), static_cast<uint32_t>(il),
+                           static_cast<uint32_t>(unitIL.size()), 0, 0, 0});
+    savedRecords += 1;
 }
 
 std::string TfsILParser::ReadUnitText(const std::string& name) {

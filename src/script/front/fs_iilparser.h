@@ -8,10 +8,11 @@
 // document whose element names come from the grammar's `node` and `add` attributes.
 //
 // Invariants:
-//  - While MakeIL runs, the intermediate program is a list of text lines. A failing rule
-//    truncates the list back to the count it saw on entry; wrapping output in a node inserts
-//    one opening line at that count and appends one closing line. The list is read into the
-//    intermediate document once, at the end.
+//  - While MakeIL runs, the intermediate program is a list of records: leaves and node ends.
+//    A failing rule truncates the list back to the count it saw on entry; wrapping output in
+//    a node appends one record that names that count as where its opening stands, so nothing
+//    already written moves. The list becomes the tree the builder reads once, at the end; the
+//    XML document of the program is made from that tree only when asked for.
 //  - Only the first recorded error counts; a loop that completed a pass may forgive it.
 //    Errors of included units are never forgiven.
 //  - Element nesting is bounded (kMaxNesting frames, shared with nested unit parsers), so a
@@ -23,13 +24,13 @@
 
 #include <bitset>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "script/front/fs_iltree.h"
 #include "script/front/fs_iparser.h"
 #include "script/front/fs_xml.h"
 #include "script/runtime/fs_iinterpreter.h"
@@ -136,9 +137,11 @@ public:
     // definition" for a reference to a missing rule, and file errors of unit files.
     bool MakeIL(std::string_view text);
 
-    // The intermediate program (the builder's input); its root is the `program` element.
-    TfsXMLDocument& ILDocument() { return il_; }
-    const TfsXMLDocument& ILDocument() const { return il_; }
+    // The intermediate program as a document; its root is the `program` element (nameless
+    // and empty when MakeIL failed). Made from the tree on first use after MakeIL.
+    TfsXMLDocument& ILDocument() const;
+    // The intermediate program as the builder reads it; null when MakeIL failed.
+    const TfsILNode* ILRoot() const { return tree_.Root(); }
     // The grammar document of the selected language.
     TfsXMLDocument& Grammar();
     // The scanner, holding the text parsed last (the builder maps positions through it).
@@ -160,9 +163,13 @@ private:
     enum class Kind : unsigned char;
 
     void CompileGrammar();
-    // Builds the intermediate document straight from the emitted lines (one tag each); false
-    // when a line is not a single plain tag, and the text is read as XML instead.
-    bool BuildTreeFromLines();
+    // The tree from the records (every name reads back as written, no unit text).
+    void BuildTree(const TfsXMLItem* types);
+    // The records as the document's text, one tag (or unit) per line.
+    std::string RecordsAsXml() const;
+    void OpeningsByIndex(std::vector<uint32_t>& first, std::vector<uint32_t>& closes) const;
+    void AppendPosition(std::string& out, int p) const;
+    void AppendLeaf(std::string_view name, std::string_view text, int p);
     Element* CompileElement(const TfsXMLItem& item, bool isRule);
     const Element* FindRule(std::string_view lowerName) const;
 
@@ -178,15 +185,17 @@ private:
     // Where blank skipping from p ends; the text is fixed during MakeIL, so it is cached.
     int SkippedFrom(int p);
     void RecordError(const Element& e, int savedPos);
-    void EmitNode(const Element& e, bool success, int savedPos, size_t& savedLines);
-    void IncludeUnit(const std::string& name, size_t& savedLines);
+    void EmitNode(const Element& e, bool success, int savedPos, size_t& savedRecords);
+    void IncludeUnit(const std::string& name, size_t& savedRecords);
     std::string ReadUnitText(const std::string& name);
 
     std::unique_ptr<TfsScriptILOwner> scriptOwner_; // when created for a script
     TfsILOwner& owner_;
     TfsScript* script_ = nullptr;
     TfsParser scanner_;
-    TfsXMLDocument il_;
+    mutable TfsXMLDocument il_;
+    mutable bool ilReady_ = true; // il_ holds the program of tree_
+    TfsILTree tree_;
     std::string languageName_;
     std::string unitName_;
     bool needDeclareVars_ = true;
@@ -201,29 +210,26 @@ private:
     void ReturnGrammar() noexcept; // to the kept grammars; grammar_ is null after
     static std::vector<std::unique_ptr<CompiledGrammar>>& KeptGrammars();
 
-    void AppendLine(std::initializer_list<std::string_view> parts);
-    // Writes the line:column text of a position into the arena.
-    void AppendPosition(int p);
-
-    // State of one MakeIL. The output line list: line texts are written once into the arena
-    // and never moved; the list holds their spans, so inserting or truncating lines moves
-    // only spans.
-    // nameSize: the length of the element name of a line written from an element whose name
-    // reads back unchanged ("<name attributes>", "<name attributes/>" or "</name>"); 0 when the
-    // line must be read like any XML text.
-    struct Span {
-        size_t offset, size;
-        size_t nameSize = 0;
+    // State of one MakeIL: the output records. A leaf's text, and a unit's name and program
+    // text, are in the arena; names are the grammar's own strings (or fixed ones).
+    struct Record {
+        enum Kind : unsigned char { Leaf, Close, Unit } kind;
+        bool hasPos1;          // Close: the node is an expression, its end is written too
+        std::string_view name; // element name
+        uint32_t textAt, textSize;
+        uint32_t extraAt, extraSize; // Unit: the unit's program as text
+        int pos, pos1;               // scanner positions
+        uint32_t openAt;             // Close: the record its opening stands before
     };
     std::string arena_;
-    std::vector<Span> lines_;
+    std::vector<Record> records_;
+    bool irregular_ = false; // a name or unit that only the document's text gives right
     std::string errorText_;
     std::string errorPos_;
     bool errorForgivable_ = false;
     bool errorFatal_ = false; // from an included unit: no loop forgives it
     int depth_ = 0;
-    std::vector<int> skipped_;     // by position; 0 = not computed yet
-    std::vector<int> childCounts_; // by line, while the tree is built
+    std::vector<int> skipped_; // by position; 0 = not computed yet
     // Bytes that can start a token of each kind under the current scanner settings.
     struct ByteClasses {
         std::bitset<256> punctuation, wordStarts, numberStarts, stringStarts;

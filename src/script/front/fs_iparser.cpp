@@ -514,6 +514,8 @@ std::string TfsParser::ReadBracketed() {
 void TfsParser::LineAndColumn(int p, int& line, int& column) const {
     const int n = static_cast<int>(lines_.size());
     int l = lastLine_;
+    // Positions are mostly asked for in text order: the line of the last answer, or the next.
+    if (l >= 1 && l < n && lines_[l] < p && (l + 1 == n || p <= lines_[l + 1])) lastLine_ = ++l;
     if (!(l >= 1 && l <= n && lines_[l - 1] < p && (l == n || p <= lines_[l]))) {
         auto it = std::lower_bound(lines_.begin(), lines_.end(), p);
         l = std::max(1, static_cast<int>(it - lines_.begin()));

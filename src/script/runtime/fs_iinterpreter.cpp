@@ -869,8 +869,15 @@ void TfsScript::AddItemRef(std::string_view name, TfsCustomVariable* item) {
 }
 
 const TfsScript::Entry* TfsScript::Find(std::string_view upperName) const noexcept {
+    // Most steps of the search are decided by the first byte (compared as the full comparison
+    // does, unsigned), without a call.
     auto at = std::lower_bound(items_.begin(), items_.end(), upperName,
-                               [](const Entry& x, std::string_view k) { return x.key < k; });
+                               [](const Entry& x, std::string_view k) {
+                                   if (!x.key.empty() && !k.empty() && x.key[0] != k[0])
+                                       return static_cast<unsigned char>(x.key[0]) <
+                                              static_cast<unsigned char>(k[0]);
+                                   return x.key < k;
+                               });
     return at != items_.end() && at->key == upperName ? &*at : nullptr;
 }
 
@@ -1023,6 +1030,12 @@ void TfsScript::RecordCodeLine(std::string_view unitName, std::string_view sourc
     if (unit == unitLines_.end()) {
         unitLines_.push_back(TUnitLines{std::string(unitName), {}});
         unit = unitLines_.end() - 1;
+    }
+    // Statements are built mostly in source order: a line at or after the last one needs no
+    // search and no insertion.
+    if (!unit->Lines.empty() && !LineLess(line, unit->Lines.back())) {
+        if (unit->Lines.back() != line) unit->Lines.emplace_back(line);
+        return;
     }
     auto at =
         std::lower_bound(unit->Lines.begin(), unit->Lines.end(), line,

@@ -65,6 +65,53 @@ struct Compile {
     }
 };
 
+// The builder reads the parser's tree; tools, units and late binding read the document. Both
+// must say the same: every element's name and children, and the text, pos, pos1 and unit
+// attributes, as the XML reader gives them back from the document's text.
+void ExpectSameProgram(const TfsILNode* node, const TfsXMLItem* item, const std::string& where) {
+    ASSERT_EQ(std::string(node->Name()), item->Name) << where;
+    for (const char* attribute : {"text", "pos", "pos1", "unit"})
+        EXPECT_EQ(node->Prop(attribute), item->Prop(attribute)) << where << " " << attribute;
+    EXPECT_EQ(node->Text(), item->Prop("text")) << where;
+    std::string pos;
+    node->PosText(pos);
+    EXPECT_EQ(pos, item->Prop("pos")) << where;
+    ASSERT_EQ(node->Count(), item->Count()) << where;
+    for (int i = 0; i < node->Count(); ++i)
+        ExpectSameProgram(node->Items(i), item->Items(i), where + "/" + item->Name);
+}
+
+TEST(ILParserTest, TheBuildersTreeSaysWhatTheDocumentSays) {
+    struct Case {
+        const char* language;
+        const char* source;
+    } cases[] = {
+        {"PascalScript", "var s: String; a: array[1..3] of Integer;\n"
+                         "function F(x: Integer = 2): String;\nbegin\n  Result := 'r';\nend;\n"
+                         "begin\n  s := 'a\"b<c>d&quot;e&amp;f&#65;' + #13#10 + F(1);\n"
+                         "  if s <> '' then s := s + 'x' else s := '';\n"
+                         "  a[2] := Length(s) * (3 - 1);\nend."},
+        {"C++Script", "int i; string s;\n{\n  for (i = 0; i < 3; i++) { s = s + \"<q>\"; }\n"
+                      "  s = <Row.Temp&amp;'x'>;\n  i += 2;\n}\n"},
+        {"JScript", "var a = \"q<r>\";\nfunction g(x) { return x + \"&quot;\"; }\n"
+                    "a = g(a) + <b c>;\n"},
+        {"BasicScript", "Dim s\ns = \"a<b>\" & \"&quot;\"\nIf s <> \"\" Then\n  s = s & <x>\n"
+                        "End If\n"},
+        // A unit: the document's text carries it, and the tree is read from the document.
+        {"PascalScript", "uses 'u.pas';\nbegin\n  Hello;\nend."},
+    };
+    for (const Case& c : cases) {
+        Compile compile(c.source, c.language, [](const std::string&) {
+            return std::string("procedure Hello;\nbegin\nend;\nbegin\nend.");
+        });
+        ASSERT_TRUE(compile.ok) << c.source << ": " << compile.owner.errorLocation << ": "
+                                << compile.owner.errorText;
+        TfsXMLDocument reread;
+        reread.LoadFromString(compile.parser.ILDocument().SaveToString());
+        ExpectSameProgram(compile.parser.ILRoot(), reread.Root(), c.language);
+    }
+}
+
 TEST(ILParserTest, ForLoopGivesTheDocumentedIntermediateProgram) {
     Compile c(ReadFile(std::string(PT_TEST_DATA_DIR) + "/script/front/data/for_loop.pas"));
     ASSERT_TRUE(c.ok) << c.owner.errorText << " at " << c.owner.errorLocation;

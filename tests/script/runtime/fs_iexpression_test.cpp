@@ -11,6 +11,7 @@
 #include "support/AllocCounter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +199,48 @@ TEST_F(ScriptTest, LargeCLikeProgramsCompileAndRun) {
     script.SyntaxType = "JScript";
     ASSERT_EQ(Run(line + " Print(x);"), "");
     EXPECT_EQ(out, (std::vector<std::string>{"19998", std::to_string((line.size() - 6) / 11)}));
+}
+
+// Compile time grows with the length of a program, never with its square: a routine of
+// 10,000 lines compiles and runs in every language, and an error on its last line is reported
+// there.
+TEST_F(ScriptTest, TenThousandLineRoutinesCompileAndRun) {
+    constexpr int kLines = 10000;
+    struct Language {
+        const char* name;
+        const char* head; // up to the first line of the body
+        const char* line; // %d: the number to add
+        const char* tail;
+    } languages[] = {
+        {"PascalScript", "var n: Integer;\nprocedure Long;\nbegin\n", "  n := n + %d;\n",
+         "end;\nbegin\n  n := 0;\n  Long;\n  Print(n);\nend.\n"},
+        {"C++Script", "int n;\nvoid Long() {\n", "  n = n + %d;\n",
+         "}\n{\n  n = 0;\n  Long();\n  Print(n);\n}\n"},
+        {"JScript", "var n;\nfunction Long() {\n", "  n = n + %d;\n",
+         "}\nn = 0;\nLong();\nPrint(n);\n"},
+        {"BasicScript", "Dim n As Integer\nSub Long(a As Integer)\n", "  n = n + %d\n",
+         "End Sub\nn = 0\nLong(0)\nPrint(n)\n"},
+    };
+    int expected = 0;
+    for (int i = 0; i < kLines; ++i) expected += i % 7;
+    for (const Language& l : languages) {
+        std::string text = l.head;
+        char buf[64];
+        for (int i = 0; i < kLines; ++i) {
+            std::snprintf(buf, sizeof buf, l.line, i % 7);
+            text += buf;
+        }
+        script.SyntaxType = l.name;
+        out.clear();
+        ASSERT_EQ(Run(text + l.tail), "") << l.name;
+        EXPECT_EQ(out, (std::vector<std::string>{std::to_string(expected)})) << l.name;
+    }
+    // The body's last line is line 10,003 of the text.
+    std::string text = languages[0].head;
+    for (int i = 1; i < kLines; ++i) text += "  n := n + 1;\n";
+    script.SyntaxType = "PascalScript";
+    EXPECT_EQ(Run(text + "  n := n + zz;\n" + languages[0].tail),
+              "10003:14: Undeclared identifier: 'zz'");
 }
 
 TEST_F(ScriptTest, MacroArgumentsAreTheirSourceText) {

@@ -1,0 +1,213 @@
+#include "script/front/fs_iltree.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "script/front/fs_xml.h"
+#include "value/TextUtil.h"
+#include "value/fs_errors.h"
+
+namespace pt {
+
+namespace {
+
+void AppendNumbers(std::string& out, int line, int column) {
+    char buf[24];
+    char* end = std::to_chars(buf, buf + 11, line).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, buf + sizeof buf, column).ptr;
+    out.append(buf, static_cast<size_t>(end - buf));
+}
+
+// Fixed-size blocks handed out front to back; a request larger than a block gets its own.
+template <class T> class TBlockPool {
+public:
+    T* Take(size_t count) {
+        if (count == 0) return nullptr;
+        if (count > capacity_ - used_) {
+            const size_t size = std::max(count, kBlock);
+            blocks_.push_back(std::make_unique<T[]>(size));
+            capacity_ = size;
+            used_ = 0;
+        }
+        T* p = blocks_.back().get() + used_;
+        used_ += count;
+        return p;
+    }
+
+private:
+    // Small enough to come from the heap's free lists, not from fresh pages.
+    static constexpr size_t kBlock = 32 * 1024 / sizeof(T);
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t used_ = 0, capacity_ = 0;
+};
+
+} // namespace
+
+struct TfsILTree::Blocks {
+    TBlockPool<TfsILNode> nodes;
+    TBlockPool<const TfsILNode*> lists;
+    std::vector<std::unique_ptr<std::string>> texts;
+};
+
+// ---- TfsILNode ----------------------------------------------------------------------------------
+
+const TfsILNode* TfsILNode::Items(int index) const {
+    if (index < 0 || index >= count_)
+        RaiseError("EListError", "List index out of bounds (" + std::to_string(index) + ")");
+    return kids_[index];
+}
+
+int TfsILNode::Find(std::string_view name) const {
+    for (int i = 0; i < count_; ++i)
+        if (IsSameText(kids_[i]->name_, name)) return i;
+    return -1;
+}
+
+std::string TfsILNode::Prop(std::string_view name) const {
+    if (xml_) return xml_->Prop(name);
+    std::string out;
+    if (IsSameText(name, "text")) return Text();
+    if (IsSameText(name, "pos")) {
+        if (flags_ & kPos) AppendNumbers(out, line_, column_);
+    } else if (IsSameText(name, "pos1")) {
+        if (flags_ & kPos1) AppendNumbers(out, line1_, column1_);
+    }
+    return out;
+}
+
+std::string TfsILNode::Text() const {
+    if (xml_) return xml_->Prop("text");
+    if (!(flags_ & kText)) return {};
+    // Read as the document would give it back: written escaped, read unescaped.
+    if (flags_ & kTextEscaped) return UnescapeValue(text_);
+    if (text_.find('&') == std::string_view::npos) return std::string(text_);
+    return UnescapeValue(EscapeValue(text_));
+}
+
+void TfsILNode::PosText(std::string& out) const {
+    if (xml_) {
+        out = xml_->Prop("pos");
+        return;
+    }
+    out.clear();
+    if (flags_ & kPos) AppendNumbers(out, line_, column_);
+}
+
+bool TfsILNode::Position(bool end, int& line, int& column) const noexcept {
+    if (xml_ || !(flags_ & (end ? kPos1 : kPos))) return false;
+    line = end ? line1_ : line_;
+    column = end ? column1_ : column_;
+    return true;
+}
+
+// The attribute text of the element in the document: text="..." pos="..." pos1="...".
+void TfsILNode::AttributesText(std::string& out) const {
+    if (flags_ & kText) {
+        out += "text=\"";
+        if (flags_ & kTextEscaped)
+            out += text_;
+        else
+            AppendEscapedValue(out, text_);
+        out += '"';
+    }
+    if (flags_ & kPos) {
+        if (!out.empty()) out += ' ';
+        out += "pos=\"";
+        AppendNumbers(out, line_, column_);
+        out += '"';
+    }
+    if (flags_ & kPos1) {
+        out += " pos1=\"";
+        AppendNumbers(out, line1_, column1_);
+        out += '"';
+    }
+}
+
+std::unique_ptr<TfsXMLItem> TfsILNode::ToXml() const {
+    auto top = std::make_unique<TfsXMLItem>();
+    struct Step {
+        const TfsILNode* node;
+        TfsXMLItem* item;
+    };
+    std::vector<Step> todo{{this, top.get()}};
+    while (!todo.empty()) {
+        const Step s = todo.back();
+        todo.pop_back();
+        if (s.node->xml_) {
+            s.item->Name = s.node->xml_->Name;
+            s.item->Text = s.node->xml_->Text;
+            s.item->Data = s.node->xml_->Data;
+        } else {
+            s.item->Name.assign(s.node->name_);
+            s.node->AttributesText(s.item->Text);
+        }
+        s.item->ReserveItems(s.node->count_);
+        // Children are made in order; they are filled in when taken from the stack.
+        const size_t first = todo.size();
+        for (int i = 0; i < s.node->count_; ++i) todo.push_back({s.node->kids_[i], s.item->Add()});
+        std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(first), todo.end());
+    }
+    return top;
+}
+
+// ---- TfsILTree ----------------------------------------------------------------------------------
+
+TfsILTree::TfsILTree() : blocks_(std::make_unique<Blocks>()) {}
+TfsILTree::~TfsILTree() = default;
+
+void TfsILTree::Clear() {
+    blocks_ = std::make_unique<Blocks>();
+    root_ = nullptr;
+}
+
+TfsILNode* TfsILTree::NewNode() {
+    return blocks_->nodes.Take(1);
+}
+
+const TfsILNode** TfsILTree::NewList(size_t count) {
+    return blocks_->lists.Take(count);
+}
+
+std::string_view TfsILTree::Keep(std::string_view text) {
+    blocks_->texts.push_back(std::make_unique<std::string>(text));
+    return *blocks_->texts.back();
+}
+
+const TfsILNode* TfsILTree::WithFirstChild(const TfsILNode* node, const TfsILNode* child) {
+    TfsILNode* copy = NewNode();
+    *copy = *node;
+    const TfsILNode** kids = NewList(static_cast<size_t>(node->count_) + 1);
+    kids[0] = child;
+    std::copy(node->kids_, node->kids_ + node->count_, kids + 1);
+    copy->kids_ = kids;
+    copy->count_ = node->count_ + 1;
+    return copy;
+}
+
+const TfsILNode* TfsILTree::Adopt(const TfsXMLItem* item) {
+    auto make = [this](const TfsXMLItem* x) {
+        TfsILNode* n = NewNode();
+        n->name_ = x->Name;
+        n->xml_ = x;
+        n->count_ = x->Count();
+        return n;
+    };
+    TfsILNode* top = make(item);
+    std::vector<TfsILNode*> todo{top};
+    while (!todo.empty()) {
+        TfsILNode* n = todo.back();
+        todo.pop_back();
+        if (n->count_ == 0) continue;
+        const TfsILNode** kids = NewList(static_cast<size_t>(n->count_));
+        for (int i = 0; i < n->count_; ++i) {
+            TfsILNode* k = make(n->xml_->Items(i));
+            kids[i] = k;
+            todo.push_back(k);
+        }
+        n->kids_ = kids;
+    }
+    return top;
+}
+
+} // namespace pt

@@ -1,0 +1,98 @@
+// TfsILNode and TfsILTree: the intermediate program as the builder reads it.
+//
+// The parser writes its output straight into this compact tree: element names, the texts of
+// leaves and source positions as numbers, every node and child list taken from a few large
+// blocks that the tree frees at once. The XML document of the intermediate program (what
+// `pipetask il` prints, what units and late binding keep) is made from the tree only when
+// someone asks for it, and every attribute reads exactly as it would from that document.
+//
+// A node made from an XML element (a unit's program given as text, the kept source of a
+// late-bound designator, the grammar's type aliases) reads its attributes from that element,
+// which must outlive the tree.
+//
+// Invariants:
+//  - Nodes and child lists never move while the tree lives; Clear frees them all.
+//  - A node's texts are views into storage of the same tree (or into its XML element).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pt {
+
+class TfsXMLItem;
+
+class TfsILNode {
+public:
+    std::string_view Name() const noexcept { return name_; }
+    int Count() const noexcept { return count_; }
+    // The child at an index; raises EListError "List index out of bounds (%d)" outside.
+    const TfsILNode* Items(int index) const;
+    // The child at an index, or null outside.
+    const TfsILNode* Child(int index) const noexcept {
+        return index >= 0 && index < count_ ? kids_[index] : nullptr;
+    }
+    // Index of the first child named name (case-insensitive); -1 if none.
+    int Find(std::string_view name) const;
+
+    // The value of an attribute as the element's Prop reads it: "text", "pos", "pos1", ...
+    std::string Prop(std::string_view name) const;
+    // Prop("text").
+    std::string Text() const;
+    // Prop("pos") written into out (its storage reused).
+    void PosText(std::string& out) const;
+    // Line and column of "pos" (or "pos1" with end), when the node holds them as numbers;
+    // false for a node that reads its attributes from an XML element.
+    bool Position(bool end, int& line, int& column) const noexcept;
+
+    // The XML element this node stands for, with all its descendants.
+    std::unique_ptr<TfsXMLItem> ToXml() const;
+
+private:
+    friend class TfsILTree;
+    friend class TfsILParser;
+    enum : uint8_t { kText = 1, kTextEscaped = 2, kPos = 4, kPos1 = 8 };
+    // The "text" attribute text without escapes (kTextEscaped: as written in the document).
+    std::string_view name_, text_;
+    const TfsXMLItem* xml_ = nullptr; // attributes read from it when set
+    const TfsILNode* const* kids_ = nullptr;
+    int32_t count_ = 0;
+    int32_t line_ = 0, column_ = 0, line1_ = 0, column1_ = 0;
+    uint8_t flags_ = 0;
+
+    void AttributesText(std::string& out) const;
+};
+
+class TfsILTree {
+public:
+    TfsILTree();
+    ~TfsILTree();
+    TfsILTree(const TfsILTree&) = delete;
+    TfsILTree& operator=(const TfsILTree&) = delete;
+
+    // Null when empty.
+    const TfsILNode* Root() const noexcept { return root_; }
+    void SetRoot(const TfsILNode* root) noexcept { root_ = root; }
+    void Clear();
+
+    // Nodes standing for an XML element and its descendants (iterative: any depth).
+    const TfsILNode* Adopt(const TfsXMLItem* item);
+
+    // Storage for building: nodes start empty, child lists hold count pointers.
+    TfsILNode* NewNode();
+    const TfsILNode** NewList(size_t count);
+    // Keeps a text for as long as the tree lives.
+    std::string_view Keep(std::string_view text);
+    // A node like `node` whose children are `child` followed by node's own.
+    const TfsILNode* WithFirstChild(const TfsILNode* node, const TfsILNode* child);
+
+private:
+    struct Blocks;
+    std::unique_ptr<Blocks> blocks_;
+    const TfsILNode* root_ = nullptr;
+};
+
+} // namespace pt
