@@ -599,7 +599,7 @@ std::string TfsILParser::RecordsAsXml() const {
             xml += '<';
             xml += r.name;
             xml += " text=\"";
-            AppendEscapedValue(xml, text);
+            AppendILTextValue(xml, text);
             xml += "\" pos=\"";
             AppendPosition(xml, r.pos);
             xml += "\"/>\r\n";

@@ -9,6 +9,18 @@
 
 namespace pt {
 
+void AppendILTextValue(std::string& out, std::string_view text) {
+    size_t start = 0;
+    for (size_t amp = text.find('&'); amp != std::string_view::npos;
+         amp = text.find('&', start)) {
+        AppendEscapedValue(out, text.substr(start, amp - start));
+        out += "&#38;";
+        start = amp + 1;
+    }
+    AppendEscapedValue(out, text.substr(start));
+}
+
+
 namespace {
 
 void AppendNumbers(std::string& out, int line, int column) {
@@ -81,8 +93,7 @@ std::string TfsILNode::Text() const {
     if (!(flags_ & kText)) return {};
     // Read as the document would give it back: written escaped, read unescaped.
     if (flags_ & kTextEscaped) return UnescapeValue(text_);
-    if (text_.find('&') == std::string_view::npos) return std::string(text_);
-    return UnescapeValue(EscapeValue(text_));
+    return std::string(text_);
 }
 
 void TfsILNode::PosText(std::string& out) const {
@@ -108,7 +119,7 @@ void TfsILNode::AttributesText(std::string& out) const {
         if (flags_ & kTextEscaped)
             out += text_;
         else
-            AppendEscapedValue(out, text_);
+            AppendILTextValue(out, text_);
         out += '"';
     }
     if (flags_ & kPos) {

@@ -23,6 +23,12 @@
 
 namespace pt {
 
+// A source text (a string literal, a name) as the intermediate document writes it: escaped as
+// any attribute value, and "&" as "&#38;" too, so that reading the document gives back the
+// very text ('a&#65;b' stays a&#65;b, not aAb).
+void AppendILTextValue(std::string& out, std::string_view text);
+
+
 class TfsXMLItem;
 
 class TfsILNode {
