@@ -1,5 +1,6 @@
 #include "common/Classes.h"
 
+#include "platform/Sandbox.h"
 #include "value/fs_errors.h"
 
 #include <algorithm>
@@ -297,6 +298,7 @@ void TStrings::SetCommaText(std::string_view text) {
 }
 
 bool TStrings::LoadFromFile(const std::string& path) {
+    CheckSandboxRead(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -307,6 +309,7 @@ bool TStrings::LoadFromFile(const std::string& path) {
 }
 
 bool TStrings::SaveToFile(const std::string& path) const {
+    CheckSandboxWrite(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out << Text();

@@ -154,7 +154,9 @@ public:
     // A non-empty value replaces or appends name=value; an empty one deletes the entry.
     void SetValues(std::string_view name, const std::string& value);
 
-    bool LoadFromFile(const std::string& path); // false when the file cannot be read
+    // False when the file cannot be read or written; in a script's sandbox (platform/Sandbox.h)
+    // both raise instead, as TfsXMLDocument's do.
+    bool LoadFromFile(const std::string& path);
     bool SaveToFile(const std::string& path) const;
 
     void Assign(const TPersistent& source) override;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/Classes.h"
+#include "platform/Sandbox.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -1003,6 +1004,7 @@ std::string TfsILParser::ReadUnitText(const std::string& name) {
     auto fail = [&](const std::string& why) {
         RaiseError("EFOpenError", "Cannot open file \"" + path + "\". " + why);
     };
+    CheckSandboxRead(path);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (ec) fail(ec.message());

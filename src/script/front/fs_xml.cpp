@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/Sandbox.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -713,6 +714,7 @@ void TfsXMLDocument::LoadFromStream(std::istream& stream) {
 }
 
 void TfsXMLDocument::LoadFromFile(const std::string& fileName) {
+    CheckSandboxRead(fileName);
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         RaiseError("EFOpenError", "Cannot open file \"" + fileName + "\". " + std::strerror(errno));
@@ -731,6 +733,7 @@ void TfsXMLDocument::SaveToStream(std::ostream& stream) const {
 }
 
 void TfsXMLDocument::SaveToFile(const std::string& fileName) const {
+    CheckSandboxWrite(fileName);
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out)
         RaiseError("EFCreateError",
