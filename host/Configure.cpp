@@ -14,7 +14,7 @@
 namespace pt::host {
 
 int configureCommand(const std::string& config, const std::string& section,
-                     const std::string& plugin) {
+                     const std::string& plugin, const std::string& uiLanguage) {
     // A new file is a configuration never stored: the dialog opens as designed.
     const int fd = open(config.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw IoError("cannot write " + config + ": " + std::strerror(errno));
@@ -35,6 +35,7 @@ int configureCommand(const std::string& config, const std::string& section,
     PluginSession::LoadOptions load;
     load.iniFile = config;
     load.sectionPrefix = section;
+    load.uiLanguage = uiLanguage; // "LANGUAGE": the dialog opens in it
     if (int r = session.load(load); r != 0)
         throw IoError("the plug-in refused LOAD (result " + std::to_string(r) + ")");
     const int status = session.showOptionsDialog();

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     catalogue->add_flag("--json", catalogueJson, "Write JSON instead of an indented tree");
     catalogue->add_flag("--functions-only", catalogueFunctionsOnly, "Only the functions");
 
-    std::string configFile, configSection, configPlugin;
+    std::string configFile, configSection, configPlugin, configUiLanguage;
     CLI::App* configure = app.add_subcommand(
         "configure", "Show the plug-in's options dialog for a configuration stored in an INI "
                      "file (needs a display); on OK the file holds the new script and language");
@@ -173,6 +173,10 @@ int main(int argc, char** argv) {
     configure->add_option("--plugin", configPlugin,
                           "The plug-in library (default: libpipetask.so next to this program, "
                           "else the installed one)");
+    configure->add_option("--ui-language", configUiLanguage,
+                          "Language of the dialog's captions and messages, e.g. DE (from "
+                          "libpipetask.lng beside the plug-in; English when it has no such "
+                          "language)");
 
     std::string first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first[0] != '-' && first != "run" && first != "check" && first != "il" &&
@@ -204,7 +208,7 @@ int main(int argc, char** argv) {
             return checkScript(checkFile, readWholeFile(checkFile), lang);
         }
         if (catalogue->parsed()) return printCatalogue(catalogueJson, catalogueFunctionsOnly);
-        if (configure->parsed()) return configureCommand(configFile, configSection, configPlugin);
+        if (configure->parsed()) return configureCommand(configFile, configSection, configPlugin, configUiLanguage);
         if (il->parsed()) {
             int lang = languageFor(ilFile, ilLanguage);
             return printIntermediate(ilFile, readWholeFile(ilFile), lang);

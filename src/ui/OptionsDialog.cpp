@@ -54,6 +54,7 @@ constinit const TPropInfo TfrmOptions::PublishedProps[] = {
     Published<tkInteger, &TfrmOptions::Width>("Width"),
     Published<tkInteger, &TfrmOptions::Height>("Height"),
     Published<tkString, &TfrmOptions::Caption>("Caption"),
+    PublishedEnum<&TfrmOptions::BiDiMode>("BiDiMode", BiDiModeType),
 };
 constinit const TClassInfo TfrmOptions::ClassInfo{"TfrmOptions", &TComponent::ClassInfo,
                                                   TfrmOptions::PublishedProps};
@@ -310,6 +311,7 @@ TOptionsDialogPresenter::~TOptionsDialogPresenter() = default;
 void TOptionsDialogPresenter::ReadTexts() {
     const TfrmOptions& f = *form_;
     texts_.Caption = f.Caption;
+    texts_.RightToLeft = f.BiDiMode != bdLeftToRight;
     texts_.LabelType = f.lblType->Caption;
     texts_.Load = f.btnLoad->Caption;
     texts_.Save = f.btnSave->Caption;

@@ -66,6 +66,8 @@ public:
     int32_t Left = 314, Top = 184, Width = 463, Height = 278;
     static constexpr int32_t kMinWidth = 460, kMinHeight = 270;
     std::string Caption;
+    // Set by a language file's BiDi mode: any right-to-left mode mirrors the dialog.
+    TBiDiMode BiDiMode = bdLeftToRight;
 
     TCustomComboBox* comboType;
     TScriptEditorModel* edtExpr;

@@ -11,7 +11,7 @@
 
 namespace pt::ui {
 
-inline constexpr int kOptionsDialogAbi = 1;
+inline constexpr int kOptionsDialogAbi = 2;
 
 struct TDialogRect {
     int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -41,6 +41,8 @@ struct TDialogTexts {
     std::string Load = "Load", Save = "Save", Check = "Check", OK = "OK", Cancel = "Cancel";
     std::string PasteToEditor = "Paste to editor", Copy = "Copy",
                 CopyWithChildren = "Copy with children";
+    // The language's reading order: right to left mirrors the whole dialog.
+    bool RightToLeft = false;
 };
 
 // The view, as the presenter drives it.

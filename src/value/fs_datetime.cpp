@@ -5,9 +5,11 @@
 #include "value/fs_variant.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <sys/time.h>
 
 namespace pt {
@@ -650,7 +652,17 @@ bool TryStrToDateTimeISO(std::string_view text, double& value) {
     return true;
 }
 
+namespace {
+std::atomic<double> gFixedNow{std::numeric_limits<double>::quiet_NaN()};
+} // namespace
+
+void SetFixedNowForTests(double localDateTime) noexcept {
+    gFixedNow.store(localDateTime, std::memory_order_relaxed);
+}
+
 double NowDateTime() {
+    if (const double fixed = gFixedNow.load(std::memory_order_relaxed); !std::isnan(fixed))
+        return fixed;
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     time_t t = tv.tv_sec;

@@ -123,8 +123,12 @@ double StrToDateTime(std::string_view text, const TFormatSettings& fs);
 // ISO 8601 "yyyy-mm-dd", optionally followed by "T" or a blank and "hh:nn[:ss[.zzz]]".
 bool TryStrToDateTimeISO(std::string_view text, double& value);
 
-// The current local date and time.
+// The current local date and time (the fixed moment below while one is set).
 double NowDateTime();
+// Test hook: while a moment is set, NowDateTime() answers it instead of the clock, so that
+// "today" of the date parsers and of the This.../...Now functions is fixed. NaN clears it.
+// Tests and the script test driver only; NowUtcDateTime() always reads the clock.
+void SetFixedNowForTests(double localDateTime) noexcept;
 // The current Greenwich (UTC) date and time.
 double NowUtcDateTime();
 

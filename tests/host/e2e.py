@@ -395,15 +395,17 @@ def configure_without_a_display_fails_at_once(c):
     need_script_runtime(c)
     # The dialog cannot appear: one line says why, the file keeps its configuration, and the
     # command ends at once with exit code 3.
-    ini = c.path("cfg.ini", "[Probe.Common]\r\nScript=begin end.\r\nLanguage=0\r\n")
     env = {k: v for k, v in c.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    p = subprocess.run([c.pipetask, "configure", "--config", ini, "--section", "Probe"],
-                       capture_output=True, timeout=30, env=env)
-    err = p.stderr.decode()
-    eq(p.returncode, 3, err)
-    eq(len([l for l in lines_of(err) if "options dialog cannot be shown" in l]), 1, err)
-    contains(err, "no display")
-    eq(open(ini, newline="").read(), "[Probe.Common]\r\nScript=begin end.\r\nLanguage=0\r\n")
+    # Likewise with the dialog asked for in German.
+    for extra in ([], ["--ui-language", "DE"]):
+        ini = c.path("cfg.ini", "[Probe.Common]\r\nScript=begin end.\r\nLanguage=0\r\n")
+        p = subprocess.run([c.pipetask, "configure", "--config", ini, "--section", "Probe"] + extra,
+                           capture_output=True, timeout=30, env=env)
+        err = p.stderr.decode()
+        eq(p.returncode, 3, err)
+        eq(len([l for l in lines_of(err) if "options dialog cannot be shown" in l]), 1, err)
+        contains(err, "no display")
+        eq(open(ini, newline="").read(), "[Probe.Common]\r\nScript=begin end.\r\nLanguage=0\r\n")
 
 
 @case

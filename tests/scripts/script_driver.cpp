@@ -7,6 +7,8 @@
 //   // expect exception: text        compiling ends with an exception whose message holds text
 //   // runs: N                       the compiled script is executed N times
 //   // env: NAME=value               the variable is set before the script compiles (TZ=...)
+//   // now: 2024-03-15 10:30:00      the clock is fixed at this local moment (a known "today")
+//   // shortdate: d/M/yyyy           the short date format of the format settings
 //
 // Print(v) writes the loose string form of v as one line. The driver's scope declares the
 // basic type names and the element helpers when the global unit does not have them yet, and
@@ -17,6 +19,7 @@
 #include "script/runtime/fs_iinterpreter.h"
 #include "support/ScriptTestClasses.h"
 #include "value/FormatSettings.h"
+#include "value/fs_datetime.h"
 #include "value/fs_errors.h"
 
 #include <cstdlib>
@@ -43,6 +46,8 @@ struct Expectations {
     std::string exception;
     int runs = 1;
     std::vector<std::pair<std::string, std::string>> env;
+    std::string now;
+    std::string shortDate;
 };
 
 Expectations ReadExpectations(const std::string& text) {
@@ -77,6 +82,10 @@ Expectations ReadExpectations(const std::string& text) {
             e.output.push_back("");
         else if (after("// runs: ", v))
             e.runs = std::stoi(v);
+        else if (after("// now: ", v))
+            e.now = Trim(v);
+        else if (after("// shortdate: ", v))
+            e.shortDate = Trim(v);
         else if (after("// env: ", v) && v.find('=') != std::string::npos)
             e.env.emplace_back(Trim(v.substr(0, v.find('='))), Trim(v.substr(v.find('=') + 1)));
     }
@@ -151,7 +160,17 @@ int main(int argc, char** argv) {
 
     // The expectations are written for the conventional English settings, whatever the
     // locale of the machine that runs them.
-    pt::SetFormatSettings(pt::DefaultFormatSettings());
+    pt::TFormatSettings settings = pt::DefaultFormatSettings();
+    if (!expected.shortDate.empty()) settings.ShortDateFormat = expected.shortDate;
+    pt::SetFormatSettings(settings);
+    if (!expected.now.empty()) {
+        double now;
+        if (!pt::TryStrToDateTimeISO(expected.now, now)) {
+            std::cerr << "cannot read the moment \"" << expected.now << "\"\n";
+            return 2;
+        }
+        pt::SetFixedNowForTests(now);
+    }
 
     std::vector<std::string> out;
     pt::TfsScript system;

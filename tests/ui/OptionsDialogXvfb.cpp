@@ -112,7 +112,7 @@ protected:
             return n;
         }
     };
-    Session& Open(const std::string& registryPath) {
+    Session& Open(const std::string& registryPath, const std::string& uiLanguage = {}) {
         auto x = std::make_unique<Session>();
         Session* raw = x.get();
         x->s = std::make_unique<PluginSession>(
@@ -126,6 +126,7 @@ protected:
         o.iniFile = ini_;
         o.sectionPrefix = "P";
         o.registryPath = registryPath;
+        o.uiLanguage = uiLanguage;
         EXPECT_EQ(x->s->load(o), 0);
         sessions_.push_back(std::move(x));
         return *sessions_.back();
@@ -382,6 +383,25 @@ TEST_F(Screenshots, EachLanguageAtTheInitialAndALargeSize) {
         EXPECT_EQ(initial, QSize(463, 278));
         ++language;
     }
+}
+
+// The German file shipped beside the plug-in translates the dialog when it opens.
+TEST_F(Screenshots, GermanDialog) {
+    Store("begin\n  SetVariable('Value', GetVariable('Value') * 2);\nend.", 0);
+    Session& self = Open("Software\\Pipetask\\ShotsDE", "DE");
+    bool saved = false;
+    g_drive = [&](QDialog* d) {
+        Find<QPushButton>(d, "btnCheck")->click();
+        EXPECT_EQ(Find<QPushButton>(d, "btnCheck")->text().toStdString(), "Prüfen");
+        EXPECT_EQ(Find<QPushButton>(d, "btnCancel")->text().toStdString(), "Abbrechen");
+        EXPECT_EQ(Find<QLabel>(d, "stsEditor")->text().toStdString(), "Fehlerfrei kompiliert");
+        EXPECT_EQ(d->layoutDirection(), Qt::LeftToRight);
+        mkdir(PT_SCREENSHOT_DIR, 0755);
+        saved = d->grab().save(PT_SCREENSHOT_DIR "/dialog-pascal-de.png");
+        d->reject();
+    };
+    EXPECT_EQ(self.s->showOptionsDialog(), 0);
+    EXPECT_TRUE(saved);
 }
 
 } // namespace

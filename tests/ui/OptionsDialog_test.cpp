@@ -133,6 +133,35 @@ TEST_F(OptionsDialogTest, OpeningAnEmptyStoreGivesTheDesignedDialog) {
     EXPECT_NE(p.HelpFile().find(".chm"), std::string::npos);
 }
 
+// The dialog opens in the module's language: captions from the language file, and a file
+// that sets a right-to-left reading order mirrors the dialog.
+TEST_F(OptionsDialogTest, OpensTranslatedAndMirroredForARightToLeftLanguage) {
+    struct Case {
+        const char* directive;
+        bool rightToLeft;
+    } cases[] = {{"", false},
+                 {"BiDiMode=RightToLeft", true},
+                 {"BiDiMode=RightToLeftReadingOnly", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directive);
+        TaPlugin& m = Loaded();
+        const std::string lng = tmp.File("m.lng");
+        test::TempFolder::Write(lng, std::string("[Languages]\n$EN = English\n$AR = Arabic\n"
+                                                 "Default = EN\n") +
+                                         c.directive + "\n\nEN:>Check\nAR:>\xd9\x81\xd8\xad\xd8\xb5\n\n");
+        m.Translator()->SetLanguageFile(lng);
+        ListPtr p(TnoxParamsList::Create());
+        p->Add("COMMAND", WideValue("NOOP"));
+        p->Add("LANGUAGE", WideValue("AR"));
+        TPluginCallRec r = Rec(ids_.back(), p.get());
+        entry::ExecutePluginCommand(&r);
+        TOptionsDialogPresenter presenter(m);
+        EXPECT_EQ(presenter.Texts().Check, "\xd9\x81\xd8\xad\xd8\xb5");
+        EXPECT_EQ(presenter.Texts().OK, "OK"); // no block: the base text
+        EXPECT_EQ(presenter.Texts().RightToLeft, c.rightToLeft);
+    }
+}
+
 TEST_F(OptionsDialogTest, OpeningRestoresTheStoreAndMendsBadValues) {
     struct Case {
         const char* stored;

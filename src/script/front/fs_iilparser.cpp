@@ -174,22 +174,86 @@ struct TfsILParser::Element {
     size_t nodeNameSize = 0, addNameSize = 0;
 };
 
+struct TfsILParser::CompiledGrammar {
+    std::string Text; // the grammar document's text: the key of the kept grammars
+    TfsXMLDocument Doc;
+    std::vector<std::unique_ptr<Element>> Pool;
+    std::unordered_map<std::string, const Element*> Rules;
+};
+
+namespace {
+
+// Compiled grammars not lent out, by grammar text; a few per language are enough for the
+// threads that compile at once (more are compiled when needed and dropped when returned).
+constexpr size_t kKeptGrammarsPerText = 4;
+std::mutex g_keptGrammarsLock;
+
+} // namespace
+
+// Kept grammars live for the process; never destroyed, so that a parser on a thread that
+// outlives static destruction can still return its grammar.
+std::vector<std::unique_ptr<TfsILParser::CompiledGrammar>>& TfsILParser::KeptGrammars() {
+    static auto* kept = new std::vector<std::unique_ptr<TfsILParser::CompiledGrammar>>();
+    return *kept;
+}
+
 TfsILParser::TfsILParser(TfsILOwner& owner) : owner_(owner) {}
 
 TfsILParser::TfsILParser(TfsScript& script)
     : scriptOwner_(std::make_unique<TfsScriptILOwner>(script)), owner_(*scriptOwner_),
       script_(&script) {}
 
-TfsILParser::~TfsILParser() = default;
+TfsILParser::~TfsILParser() {
+    ReturnGrammar();
+}
+
+TfsXMLDocument& TfsILParser::Grammar() {
+    if (!grammar_) grammar_ = std::make_unique<CompiledGrammar>();
+    return grammar_->Doc;
+}
+
+void TfsILParser::ReturnGrammar() noexcept {
+    if (!grammar_ || grammar_->Text.empty()) {
+        grammar_.reset();
+        return;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(g_keptGrammarsLock);
+        auto& kept = KeptGrammars();
+        const size_t same = static_cast<size_t>(
+            std::count_if(kept.begin(), kept.end(),
+                          [&](const auto& g) { return g->Text == grammar_->Text; }));
+        if (same < kKeptGrammarsPerText) kept.push_back(std::move(grammar_));
+    } catch (...) {
+        // Not kept: the grammar is compiled again next time.
+    }
+    grammar_.reset();
+}
 
 void TfsILParser::SelectLanguage(std::string_view languageName) {
     scanner_.ResetSettings();
     languageName_ = std::string(languageName);
     needDeclareVars_ = true;
 
-    grammar_.LoadFromString(LanguageGrammar(languageName));
+    std::string text = LanguageGrammar(languageName);
+    if (!grammar_ || grammar_->Text != text) {
+        ReturnGrammar();
+        std::lock_guard<std::mutex> lock(g_keptGrammarsLock);
+        auto& kept = KeptGrammars();
+        auto it = std::find_if(kept.begin(), kept.end(),
+                               [&](const auto& g) { return g->Text == text; });
+        if (it != kept.end()) {
+            grammar_ = std::move(*it);
+            kept.erase(it);
+        }
+    }
+    const bool compiled = grammar_ != nullptr;
+    if (!compiled) {
+        grammar_ = std::make_unique<CompiledGrammar>();
+        grammar_->Doc.LoadFromString(text);
+    }
 
-    TfsXMLItem* parser = grammar_.Root()->FindItem("parser");
+    TfsXMLItem* parser = grammar_->Doc.Root()->FindItem("parser");
     TfsXMLItem* keywords = parser->FindItem("keywords");
     for (int i = 0; i < keywords->Count(); ++i) scanner_.AddKeyword(keywords->Items(i)->Name);
     for (int i = 0; i < parser->Count(); ++i) {
@@ -203,18 +267,22 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
         }
     }
     if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
-    CompileGrammar();
+    if (!compiled) {
+        CompileGrammar();
+        // Kept for the next parser only once it compiled whole.
+        grammar_->Text = std::move(text);
+    }
 }
 
 void TfsILParser::CompileGrammar() {
-    pool_.clear();
-    rules_.clear();
-    TfsXMLItem* root = grammar_.Root();
+    grammar_->Pool.clear();
+    grammar_->Rules.clear();
+    TfsXMLItem* root = grammar_->Doc.Root();
     for (int i = 0; i < root->Count(); ++i) {
         Element* rule = CompileElement(*root->Items(i), true);
-        rules_.emplace(LowerCaseAscii(root->Items(i)->Name), rule); // the first definition wins
+        grammar_->Rules.emplace(LowerCaseAscii(root->Items(i)->Name), rule); // the first definition wins
     }
-    for (auto& e : pool_) {
+    for (auto& e : grammar_->Pool) {
         if (e->kind == Kind::Reference) {
             e->target = FindRule(e->refName);
             if (e->target && e->node.empty() && e->add.empty() && !e->hasErr && e->children.empty())
@@ -228,8 +296,8 @@ void TfsILParser::CompileGrammar() {
 }
 
 TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool isRule) {
-    pool_.push_back(std::make_unique<Element>());
-    Element* e = pool_.back().get();
+    grammar_->Pool.push_back(std::make_unique<Element>());
+    Element* e = grammar_->Pool.back().get();
     e->isRule = isRule;
     const std::string name = LowerCaseAscii(item.Name);
     if (isRule)
@@ -290,7 +358,7 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         const std::string err = item.Prop("err");
         if (!err.empty()) {
             e->hasErr = true;
-            TfsXMLItem* errors = grammar_.Root()->FindItem("parser")->FindItem("errors");
+            TfsXMLItem* errors = grammar_->Doc.Root()->FindItem("parser")->FindItem("errors");
             int index = errors->Find(err);
             if (index >= 0) e->errMessage = errors->Items(index)->Prop("text");
         }
@@ -301,8 +369,8 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
 }
 
 const TfsILParser::Element* TfsILParser::FindRule(std::string_view lowerName) const {
-    auto it = rules_.find(std::string(lowerName));
-    return it == rules_.end() ? nullptr : it->second;
+    auto it = grammar_->Rules.find(std::string(lowerName));
+    return it == grammar_->Rules.end() ? nullptr : it->second;
 }
 
 // ---- MakeIL -------------------------------------------------------------------------------
@@ -398,7 +466,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
             xml += "</program>";
             il_.LoadFromString(xml);
         }
-        il_.Root()->Add()->CopyFrom(grammar_.Root()->FindItem("types"));
+        il_.Root()->Add()->CopyFrom(grammar_->Doc.Root()->FindItem("types"));
         ok = true;
     } else {
         // No stale program from an earlier parse is left for a builder to find.
@@ -574,8 +642,8 @@ void TfsILParser::AnalyseGrammar() {
     bytes_.stringStarts.set('#');
     if (scanner_.StringQuote() != '\0')
         bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
-    for (const auto& e : pool_) e->analysis = 0;
-    for (const auto& e : pool_) Analyse(*e);
+    for (const auto& e : grammar_->Pool) e->analysis = 0;
+    for (const auto& e : grammar_->Pool) Analyse(*e);
 }
 
 // The sets follow Match and MatchLoop step by step. An element still in progress (a rule

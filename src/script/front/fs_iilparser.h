@@ -140,7 +140,7 @@ public:
     TfsXMLDocument& ILDocument() { return il_; }
     const TfsXMLDocument& ILDocument() const { return il_; }
     // The grammar document of the selected language.
-    TfsXMLDocument& Grammar() { return grammar_; }
+    TfsXMLDocument& Grammar();
     // The scanner, holding the text parsed last (the builder maps positions through it).
     TfsParser& Scanner() { return scanner_; }
     TfsILOwner& Owner() { return owner_; }
@@ -186,16 +186,20 @@ private:
     TfsILOwner& owner_;
     TfsScript* script_ = nullptr;
     TfsParser scanner_;
-    TfsXMLDocument grammar_;
     TfsXMLDocument il_;
     std::string languageName_;
     std::string unitName_;
     bool needDeclareVars_ = true;
     std::vector<std::string> included_;
 
-    // Compiled grammar: every element owned by pool_; rules by lower-case name, first wins.
-    std::vector<std::unique_ptr<Element>> pool_;
-    std::unordered_map<std::string, const Element*> rules_;
+    // The selected language's grammar document and its compiled form (every element owned by
+    // Pool; rules by lower-case name, first wins). Compiling a grammar costs about as much as
+    // parsing a short script, so compiled grammars are kept process-wide and lent to one
+    // parser at a time (the analysis of one MakeIL is written into the elements).
+    struct CompiledGrammar;
+    std::unique_ptr<CompiledGrammar> grammar_;
+    void ReturnGrammar() noexcept; // to the kept grammars; grammar_ is null after
+    static std::vector<std::unique_ptr<CompiledGrammar>>& KeptGrammars();
 
     void AppendLine(std::initializer_list<std::string_view> parts);
     // Writes the line:column text of a position into the arena.

@@ -129,6 +129,7 @@ public:
         const TDialogTexts& t = p.Texts();
         setObjectName("frmOptions");
         setWindowTitle(Q(t.Caption));
+        setLayoutDirection(t.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint |
                        Qt::WindowMaximizeButtonHint);

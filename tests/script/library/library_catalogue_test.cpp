@@ -37,6 +37,8 @@ const std::map<std::string, std::set<std::string>> kRaiseOnOrdinaryArguments = {
     {"fs_SysUtils", {"FILEDATETODATETIME", "STRTODATE"}},
     // JulianDateToDateTime(1.5): Julian day 1 lies before the year 1.
     {"fs_DateUtils", {"JULIANDATETODATETIME"}},
+    // DigitStr2Date('1'): a digit date has eight digits.
+    {"fs_ESBPCSDateTime", {"DIGITSTR2DATE"}},
 };
 
 class LibraryCatalogue : public ::testing::Test {
