@@ -27,6 +27,8 @@
 
 namespace {
 
+using pt::Variant;
+
 class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
