@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::optional<std::string> hostTime = Piece(text, 0), hostMemory = Piece(text, 1),
                                      hostSandbox = Piece(text, 2), hostFolders = Piece(text, 3);
-    const pt::TScriptLimits limits = pt::ResolveLimits(
-        config.StoredTimeLimit, config.StoredMemoryLimit, hostTime, hostMemory);
+    const pt::TScriptLimits limits =
+        pt::ResolveLimits(config.StoredTimeLimit, config.StoredMemoryLimit, hostTime, hostMemory);
     CheckLimit(config.StoredTimeLimit, hostTime, limits.TimeLimitMs, limits.Warnings[0]);
     CheckLimit(config.StoredMemoryLimit, hostMemory, limits.MemoryLimitMiB, limits.Warnings[1]);
 
