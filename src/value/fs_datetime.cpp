@@ -474,6 +474,15 @@ double CheckedMSecsToDateTime(int64_t msecs) {
     return MSecsToDateTime(msecs);
 }
 
+TMoment MomentOf(double value) {
+    TMoment t;
+    t.Ms = DateTimeToMSecs(value);
+    t.Day = FloorDiv(t.Ms, kMSecs);
+    t.Tod = t.Ms - t.Day * kMSecs;
+    DateOfDayNumber(t.Day, t.Y, t.M, t.D);
+    return t;
+}
+
 double DatePart(double value) {
     return static_cast<double>(FloorDiv(DateTimeToMSecs(value), kMSecs));
 }

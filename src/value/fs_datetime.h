@@ -71,6 +71,14 @@ double CheckedMSecsToDateTime(int64_t msecs);
 inline int64_t FloorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
+// A value read once on the time line: its millisecond, calendar day number, time of day in
+// milliseconds (0 .. 86399999) and date. Undecodable values raise
+// "'%g' is not a valid date and time".
+struct TMoment {
+    int64_t Ms, Day, Tod;
+    int Y, M, D;
+};
+TMoment MomentOf(double value);
 // The day (at 00:00) and the time of day (on day 0) of a value, split on the time line: a time
 // that rounds to midnight belongs to the next day. Undecodable values raise.
 double DatePart(double value);

@@ -19,19 +19,8 @@ constexpr int64_t kSecond = 1000;
 // RecodeDateTime keeps a part given as this value.
 constexpr uint16_t kLeaveAsIs = 65535;
 
-// A value read once: its point on the millisecond time line, day number, time of day and date.
-struct TMoment {
-    int64_t Ms, Day, Tod;
-    int Y, M, D;
-};
-
 TMoment At(double v) {
-    TMoment t;
-    t.Ms = DateTimeToMSecs(v);
-    t.Day = FloorDiv(t.Ms, kDay);
-    t.Tod = t.Ms - t.Day * kDay;
-    DateOfDayNumber(t.Day, t.Y, t.M, t.D);
-    return t;
+    return MomentOf(v);
 }
 
 double DayStart(int64_t day) {

@@ -37,8 +37,10 @@ const std::map<std::string, std::set<std::string>> kRaiseOnOrdinaryArguments = {
     {"fs_SysUtils", {"FILEDATETODATETIME", "STRTODATE"}},
     // JulianDateToDateTime(1.5): Julian day 1 lies before the year 1.
     {"fs_DateUtils", {"JULIANDATETODATETIME"}},
-    // DigitStr2Date('1'): a digit date has eight digits.
-    {"fs_ESBPCSDateTime", {"DIGITSTR2DATE"}},
+    // DigitStr2Date('1'): a digit date has eight digits. DWY2Date(1, 1, 1) and StartOfWeekNo(1, 1):
+    // week 1 of the year 1 begins on Sunday 31 December of the year 0, before the calendar.
+    {"fs_ESBPCSDateTime",
+     {"DIGITSTR2DATE", "DWY2DATE", "DWY2DATE2", "STARTOFWEEKNO", "STARTOFWEEKNO2"}},
 };
 
 class LibraryCatalogue : public ::testing::Test {
