@@ -113,10 +113,11 @@ inline Variant ValueOf(Reader& in, int depth) {
     }
 }
 
-// The folder whose files the sandbox lets calls read: a file, a folder and a link in it.
+// The folders whose files the sandbox lets calls read: the current one, and a temporary one
+// holding a file, a folder and a link.
 inline const pt::TSandbox& Sandbox() {
     static const pt::TSandbox* sandbox = [] {
-        char tmpl[] = "/tmp/pt_fuzz_library_XXXXXX";
+        char tmpl[] = "/tmp/pt_fuzz_calls_XXXXXX";
         const std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
         std::error_code ec;
         std::filesystem::create_directories(dir + "/sub", ec);
@@ -125,7 +126,6 @@ inline const pt::TSandbox& Sandbox() {
             std::fclose(f);
         }
         std::filesystem::create_symlink(dir + "/a.txt", dir + "/link", ec);
-        if (chdir(dir.c_str()) != 0) std::abort(); // relative names land in it
         static std::string removeAtExit;
         removeAtExit = dir;
         std::atexit([] {
@@ -134,6 +134,7 @@ inline const pt::TSandbox& Sandbox() {
         });
         auto* s = new pt::TSandbox;
         s->AllowRead(dir);
+        s->AllowRead("."); // relative names (libFuzzer's own paths are relative: no chdir)
         return s;
     }();
     return *sandbox;
