@@ -151,6 +151,7 @@ int64_t SumOfSquaresReference(int64_t n, int64_t m) {
 TGeneratedProgram GenerateProgram(int targetLines) {
     TGeneratedProgram g;
     std::string pasRoutines, luaRoutines, pasCalls, luaCalls;
+    std::string cppRoutines, jsRoutines, vbRoutines, cCalls, vbCalls;
     int pasLines = 1 + 3; // "var total", "begin", "total := 0", "end."
     int64_t total = 0;
     for (int k = 0; pasLines < targetLines; ++k) {
@@ -172,8 +173,17 @@ TGeneratedProgram GenerateProgram(int targetLines) {
                            n + " else return a + " + n +
                            " end\n"
                            "end\n";
+            cppRoutines += "int F" + n + "(int a) {\n  if (a > 500) return a - " + n +
+                           ";\n  else return a + " + n + ";\n}\n";
+            jsRoutines += "function F" + n + "(a) {\n  if (a > 500) return a - " + n +
+                          ";\n  else return a + " + n + ";\n}\n";
+            vbRoutines += "Function F" + n + "(a As Integer) As Integer\n  If a > 500 Then\n" +
+                          "    Return a - " + n + "\n  Else\n    Return a + " + n +
+                          "\n  End If\nEnd Function\n";
             pasCalls += "  total := F" + n + "(total);\n";
             luaCalls += "total = F" + n + "(total)\n";
+            cCalls += "  total = F" + n + "(total);\n";
+            vbCalls += "total = F" + n + "(total)\n";
             pasLines += 5;
             total = total > 500 ? total - k : total + k;
         } else {
@@ -201,8 +211,31 @@ TGeneratedProgram GenerateProgram(int targetLines) {
                            "  for c = 1, 3 do total = total + c end\n"
                            "  while total > 1000 do total = total - 997 end\n"
                            "end\n";
+            const std::string cBody = "  b = a * " + ms + " + " + n +
+                                      ";\n"
+                                      "  c = b % 7;\n"
+                                      "  if (c > 3) total = total + b; else total = total + c;\n"
+                                      "  for (c = 1; c <= 3; c++) total = total + c;\n"
+                                      "  while (total > 1000) total = total - 997;\n"
+                                      "}\n";
+            cppRoutines += "void P" + n + "(int a) {\n  int b, c;\n" + cBody;
+            jsRoutines += "function P" + n + "(a) {\n  var b, c;\n" + cBody;
+            vbRoutines += "Sub P" + n +
+                          "(a As Integer)\n"
+                          "  Dim b As Integer, c As Integer\n"
+                          "  b = a * " +
+                          ms + " + " + n +
+                          "\n"
+                          "  c = b Mod 7\n"
+                          "  If c > 3 Then\n    total = total + b\n  Else\n"
+                          "    total = total + c\n  End If\n"
+                          "  For c = 1 To 3\n    total = total + c\n  Next\n"
+                          "  While total > 1000\n    total = total - 997\n  Wend\n"
+                          "End Sub\n";
             pasCalls += "  P" + n + "(total);\n";
             luaCalls += "P" + n + "(total)\n";
+            cCalls += "  P" + n + "(total);\n";
+            vbCalls += "P" + n + "(total)\n";
             pasLines += 10;
             const int64_t b = total * m + k;
             const int64_t c = b % 7;
@@ -214,6 +247,11 @@ TGeneratedProgram GenerateProgram(int targetLines) {
     g.Pascal =
         "var total: Integer;\n" + pasRoutines + "begin\n  total := 0;\n" + pasCalls + "end.\n";
     g.Lua = "total = 0\n" + luaRoutines + luaCalls;
+    g.Cpp =
+        "#language C++Script\nint total;\n" + cppRoutines + "{\n  total = 0;\n" + cCalls + "}\n";
+    g.Js = "#language JScript\nvar total;\n" + jsRoutines + "total = 0;\n" + cCalls;
+    g.Basic =
+        "#language BasicScript\nDim total As Integer\n" + vbRoutines + "total = 0\n" + vbCalls;
     g.PascalLines = static_cast<int>(std::count(g.Pascal.begin(), g.Pascal.end(), '\n'));
     g.LuaLines = static_cast<int>(std::count(g.Lua.begin(), g.Lua.end(), '\n'));
     g.Total = total;

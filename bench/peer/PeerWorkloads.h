@@ -45,11 +45,13 @@ bool ResultInt(const PtParamsList* list, const char* name, int64_t& out);
 int64_t FibReference(int n);
 int64_t SumOfSquaresReference(int64_t n, int64_t m);
 
-// The compile workload: one program in both languages with routine declarations,
+// The compile workload: one program in every language with routine declarations,
 // assignments, ifs and loops; `total` is what running it leaves in the global `total`.
 struct TGeneratedProgram {
     std::string Pascal;
     std::string Lua;
+    // The same program in the other three languages (each starts with its "#language" line).
+    std::string Cpp, Js, Basic;
     int PascalLines = 0;
     int LuaLines = 0;
     int64_t Total = 0;

@@ -319,10 +319,12 @@ void ComputeWorkload(bench::TPluginHost& host, const std::string& name, const ch
 
 // ---- W4: compile -----------------------------------------------------------------------------
 
-void CompileWorkload() {
-    if (!Wanted("W4")) return;
-    const TGeneratedProgram prog = GenerateProgram(500);
-    const std::vector<std::string> lines = SplitLines(prog.Pascal);
+// W4 compiles `text` (the generated program in one language) against luaL_loadbuffer of the
+// same program in Lua.
+void CompileWorkload(const std::string& name, const TGeneratedProgram& prog,
+                     const std::string& text) {
+    if (!Wanted(name)) return;
+    const std::vector<std::string> lines = SplitLines(text);
 
     // Pipetask: the script object as the plug-in prepares it; the clock covers handing over
     // the lines and Compile (scanner, parser, intermediate form, builder).
@@ -342,7 +344,7 @@ void CompileWorkload() {
         script.Lines = lines;
         const bool ok = script.Compile();
         const auto t2 = Clock::now();
-        if (!ok) Fail("W4 pipetask: " + script.ErrorLocation + ": " + script.ErrorText);
+        if (!ok) Fail(name + " pipetask: " + script.ErrorLocation + ": " + script.ErrorText);
         prepareSeconds += Seconds(t0, t1);
         ++prepared;
         return Seconds(t1, t2);
@@ -352,7 +354,7 @@ void CompileWorkload() {
         TfsCustomVariable* total = script.Lookup("total");
         const int64_t got = total ? total->Value.ToInt64() : -1;
         if (got != prog.Total)
-            Fail("W4 pipetask: total = " + std::to_string(got) + ", expected " +
+            Fail(name + " pipetask: total = " + std::to_string(got) + ", expected " +
                  std::to_string(prog.Total));
     };
 
@@ -394,7 +396,7 @@ void CompileWorkload() {
     const int64_t pasN = std::max<int64_t>(1, static_cast<int64_t>(g_options.repSeconds / pasOne));
     const int64_t luaN = std::max<int64_t>(1, static_cast<int64_t>(g_options.repSeconds / luaOne));
 
-    TResult res("W4", "us/compile", 10);
+    TResult res(name, "us/compile", 10);
     auto runPascal = [&] {
         if (!g_options.pipetask) return;
         double s = 0;
@@ -423,12 +425,15 @@ void CompileWorkload() {
     }
     lua_close(L);
     res.ratio = res.pipetask.Median() / res.lua.Median();
-    char note[200];
-    std::snprintf(note, sizeof note,
-                  "W4: %d PascalScript lines, %d Lua lines; not timed: Reset and the 16 host "
-                  "function declarations before each compile, %.1f us",
-                  prog.PascalLines, prog.LuaLines, prepareSeconds / prepared * 1e6);
-    res.notes.push_back(note);
+    if (name == "W4") {
+        char note[200];
+        std::snprintf(note, sizeof note,
+                      "W4: %d PascalScript lines, %d Lua lines; not timed: Reset and the 16 host "
+                      "function declarations before each compile, %.1f us",
+                      prog.PascalLines, prog.LuaLines,
+                      prepared ? prepareSeconds / prepared * 1e6 : 0.0);
+        res.notes.push_back(note);
+    }
     g_results.push_back(res);
 }
 
@@ -606,16 +611,18 @@ void PrintTable() {
         }
         std::printf("%s\n", line.c_str());
     }
-    // The four languages run the same W3 programs: the spread is the slowest language's median
-    // over the fastest one's.
-    for (const char* base : {"W3fib", "W3loop", "W3str"}) {
+    // The four languages run the same W3 and W4 programs: the spread is the slowest language's
+    // ratio over the fastest one's. Ratios, not times: each language's runs alternate with
+    // Lua's in the same minutes, so a machine that other work slows down between two languages
+    // does not show as a spread (without Lua, the medians of the times).
+    for (const char* base : {"W3fib", "W3loop", "W3str", "W4"}) {
         double lo = 0, hi = 0;
         int n = 0;
         for (const TResult& r : g_results) {
             if (r.name != base && !(r.name.starts_with(base) && r.name[std::strlen(base)] == '-'))
                 continue;
             if (r.pipetask.values.empty()) continue;
-            const double m = r.pipetask.Median();
+            const double m = std::isnan(r.ratio) ? r.pipetask.Median() : r.ratio;
             lo = n ? std::min(lo, m) : m;
             hi = n ? std::max(hi, m) : m;
             ++n;
@@ -627,7 +634,7 @@ void PrintTable() {
 
 void Usage() {
     std::fprintf(stderr, "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
-                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W5]\n"
+                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W4-vb,W5]\n"
                          "                           [--side pipetask|lua]  (one side only, for "
                          "profiling)\n");
     std::exit(2);
@@ -703,7 +710,12 @@ int main(int argc, char** argv) {
         for (const TW3& w : w3)
             ComputeWorkload(host, std::string(w.name) + suffixes[lang], w.scripts[lang], w.lua,
                             w.value, w.expected);
-    CompileWorkload();
+    // W4 in the four languages, each against the same Lua chunk.
+    const pt::peer::TGeneratedProgram program = pt::peer::GenerateProgram(500);
+    CompileWorkload("W4", program, program.Pascal);
+    CompileWorkload("W4-cpp", program, program.Cpp);
+    CompileWorkload("W4-js", program, program.Js);
+    CompileWorkload("W4-vb", program, program.Basic);
     ScalingWorkload(host);
     PrintTable();
     return 0;

@@ -126,6 +126,7 @@ void TfsILBuilder::BuildStatement(TfsXMLItem* element, TfsScript* script, TfsSta
             s->Modifier = TextOf(m);
             if (s->Target->ReadOnly) Fail("Left side cannot be assigned to");
         }
+        s->Prepare();
     } else if (name == "ifstmt"sv) {
         auto* s = new TfsIfStmt(script, pos, unitName_);
         Record(s, list);
@@ -283,6 +284,9 @@ void TfsILBuilder::BuildAssignment(TfsXMLItem* element, TfsScript* script, TfsSt
         break;
     case '/':
         s = new TfsAssignDivStmt(script, pos, unitName_);
+        break;
+    case '&':
+        s = new TfsAssignStrCatStmt(script, pos, unitName_);
         break;
     default:
         s = new TfsAssignmentStmt(script, pos, unitName_);

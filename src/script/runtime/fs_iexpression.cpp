@@ -156,35 +156,62 @@ Variant TNoneNode::ReadValue() {
     return Left ? Left->ReadValue() : Variant::Null();
 }
 
+Variant JoinLoose(const Variant& l, const Variant& r) {
+    if (r.Kind() == varString) {
+        const std::string_view a = l.StrView(), b = r.StrView();
+        const uint32_t n = static_cast<uint32_t>(GrownStrBytes(a.size(), b.size()));
+        ChargeScriptMemory(size_t{n} + 9);
+        char* s = pt_str_new(nullptr, n);
+        if (!s) throw std::bad_alloc();
+        memcpy(s, a.data(), a.size());
+        memcpy(s + a.size(), b.data(), b.size());
+        PtValue raw{};
+        raw.vt = varString;
+        raw.u.str = s;
+        return Variant::Adopt(raw);
+    }
+    const std::string b = r.ToStrLoose();
+    std::string s;
+    s.reserve(GrownStrBytes(l.StrView().size(), b.size()));
+    s.append(l.StrView()).append(b);
+    return Variant(s);
+}
+
+void StrCatInPlace(Variant& left, const Variant& right) {
+    if (left.Kind() != varString) {
+        left = VarBinaryOp(opAdd, static_cast<const Variant&>(left), right);
+        return;
+    }
+    const uint16_t k = right.Kind();
+    if (k == varString || k == varEmpty) {
+        if (AppendStringInPlace(left, right)) return;
+    } else if (k != varOleStr) {
+        // Appended as its loose string form, which a number or a Boolean has as well.
+        if (AppendStringInPlace(left, Variant(right.ToStrLoose()))) return;
+    }
+    left = JoinLoose(left, right);
+}
+
 Variant TPlusNode::ReadValue() {
-    return WithOperands(
-        this, [this](const Variant& l, const Variant& r, Variant* ownedLeft) PT_INLINE_LAMBDA {
-            PtValue out{};
-            if (FastArith(opAdd, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
-            if (IsStrCat && l.Kind() == varString) {
-                if (r.Kind() == varString) {
-                    const std::string_view a = l.StrView(), b = r.StrView();
-                    const uint32_t n = static_cast<uint32_t>(GrownStrBytes(a.size(), b.size()));
-                    ChargeScriptMemory(size_t{n} + 9);
-                    char* s = pt_str_new(nullptr, n);
-                    if (!s) throw std::bad_alloc();
-                    memcpy(s, a.data(), a.size());
-                    memcpy(s + a.size(), b.data(), b.size());
-                    PtValue raw{};
-                    raw.vt = varString;
-                    raw.u.str = s;
-                    return Variant::Adopt(raw);
-                }
-                const std::string b = r.ToStrLoose();
-                std::string s;
-                s.reserve(GrownStrBytes(l.StrView().size(), b.size()));
-                s.append(l.StrView()).append(b);
-                return Variant(s);
-            }
-            // A left operand that is a temporary may be extended in place.
-            if (ownedLeft) return VarBinaryOp(opAdd, std::move(*ownedLeft), r);
-            return VarBinaryOp(opAdd, l, r);
-        });
+    return WithOperands(this, [this](const Variant& l, const Variant& r, Variant* ownedLeft)
+                                  PT_INLINE_LAMBDA {
+                                      PtValue out{};
+                                      if (FastArith(opAdd, l.Raw(), r.Raw(), out))
+                                          return Variant::Adopt(out);
+                                      if (IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+                                      // A left operand that is a temporary may be extended in
+                                      // place.
+                                      if (ownedLeft)
+                                          return VarBinaryOp(opAdd, std::move(*ownedLeft), r);
+                                      return VarBinaryOp(opAdd, l, r);
+                                  });
+}
+
+Variant TPlusGeneralNode::ReadValue() {
+    const Variant l = Left->ReadValue();
+    const Variant r = Right->ReadValue();
+    if (IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+    return VarBinaryOp(opAdd, l, r);
 }
 
 Variant TOrNode::ReadValue() {
@@ -304,44 +331,50 @@ void TfsExpression::Attach(TfsExpressionNode* node) {
 
 namespace {
 
-TfsOperatorNode* NewOperator(std::string_view upper) {
+template <class T> TfsOperatorNode* Make() {
+    return new T;
+}
+template <class T> TfsOperatorNode* MakeStrCat() {
+    auto* n = new T;
+    n->IsStrCat = true;
+    return n;
+}
+
+// fast: the operator nodes with their fast paths; else the general operations only.
+TfsOperatorNode* NewOperator(std::string_view upper, bool fast) {
     struct Entry {
         std::string_view text;
         TfsOperatorNode* (*make)();
+        TfsOperatorNode* (*general)();
     };
     static constexpr Entry kOperators[] = {
-        {">", []() -> TfsOperatorNode* { return new TGreatNode; }},
-        {"<", []() -> TfsOperatorNode* { return new TLessNode; }},
-        {"<=", []() -> TfsOperatorNode* { return new TLessEqNode; }},
-        {">=", []() -> TfsOperatorNode* { return new TGreatEqNode; }},
-        {"<>", []() -> TfsOperatorNode* { return new TNonEqNode; }},
-        {"=", []() -> TfsOperatorNode* { return new TEqNode; }},
-        {"+", []() -> TfsOperatorNode* { return new TPlusNode; }},
-        {"STRCAT",
-         []() -> TfsOperatorNode* {
-             auto* n = new TStrCatNode;
-             n->IsStrCat = true;
-             return n;
-         }},
-        {"-", []() -> TfsOperatorNode* { return new TMinusNode; }},
-        {"OR", []() -> TfsOperatorNode* { return new TOrNode; }},
-        {"XOR", []() -> TfsOperatorNode* { return new TXorNode; }},
-        {"*", []() -> TfsOperatorNode* { return new TMulNode; }},
-        {"/", []() -> TfsOperatorNode* { return new TDivFloatNode; }},
-        {"DIV", []() -> TfsOperatorNode* { return new TDivIntNode; }},
-        {"MOD", []() -> TfsOperatorNode* { return new TModNode; }},
-        {"AND", []() -> TfsOperatorNode* { return new TAndNode; }},
-        {"SHL", []() -> TfsOperatorNode* { return new TShlNode; }},
-        {"SHR", []() -> TfsOperatorNode* { return new TShrNode; }},
-        {"(", []() -> TfsOperatorNode* { return new TLeftBracketNode; }},
-        {")", []() -> TfsOperatorNode* { return new TRightBracketNode; }},
-        {"NOT", []() -> TfsOperatorNode* { return new TNotNode; }},
-        {"UNMINUS", []() -> TfsOperatorNode* { return new TUnMinusNode; }},
-        {"IN", []() -> TfsOperatorNode* { return new TInNode; }},
-        {"IS", []() -> TfsOperatorNode* { return new TIsNode; }},
+        {">", Make<TGreatNode>, Make<TfsCompareNode<opcGreat, cmpGt, false>>},
+        {"<", Make<TLessNode>, Make<TfsCompareNode<opcLess, cmpLt, false>>},
+        {"<=", Make<TLessEqNode>, Make<TfsCompareNode<opcLessEq, cmpLe, false>>},
+        {">=", Make<TGreatEqNode>, Make<TfsCompareNode<opcGreatEq, cmpGe, false>>},
+        {"<>", Make<TNonEqNode>, Make<TfsCompareNode<opcNonEq, cmpNe, false>>},
+        {"=", Make<TEqNode>, Make<TfsCompareNode<opcEq, cmpEq, false>>},
+        {"+", Make<TPlusNode>, Make<TPlusGeneralNode>},
+        {"STRCAT", MakeStrCat<TStrCatNode>, MakeStrCat<TPlusGeneralNode>},
+        {"-", Make<TMinusNode>, Make<TfsArithNode<opcMinus, opSub, false>>},
+        {"OR", Make<TOrNode>, Make<TOrNode>},
+        {"XOR", Make<TXorNode>, Make<TfsArithNode<opcXor, opXor, false>>},
+        {"*", Make<TMulNode>, Make<TfsArithNode<opcMul, opMul, false>>},
+        {"/", Make<TDivFloatNode>, Make<TfsArithNode<opcDivFloat, opDiv, false>>},
+        {"DIV", Make<TDivIntNode>, Make<TfsArithNode<opcDivInt, opIntDiv, false>>},
+        {"MOD", Make<TModNode>, Make<TfsArithNode<opcMod, opMod, false>>},
+        {"AND", Make<TAndNode>, Make<TAndNode>},
+        {"SHL", Make<TShlNode>, Make<TfsArithNode<opcShl, opShl, false>>},
+        {"SHR", Make<TShrNode>, Make<TfsArithNode<opcShr, opShr, false>>},
+        {"(", Make<TLeftBracketNode>, Make<TLeftBracketNode>},
+        {")", Make<TRightBracketNode>, Make<TRightBracketNode>},
+        {"NOT", Make<TNotNode>, Make<TNotNode>},
+        {"UNMINUS", Make<TUnMinusNode>, Make<TUnMinusNode>},
+        {"IN", Make<TInNode>, Make<TInNode>},
+        {"IS", Make<TIsNode>, Make<TIsNode>},
     };
     for (const Entry& e : kOperators)
-        if (e.text == upper) return e.make();
+        if (e.text == upper) return fast ? e.make() : e.general();
     return nullptr;
 }
 
@@ -349,7 +382,7 @@ TfsOperatorNode* NewOperator(std::string_view upper) {
 
 void TfsExpression::AddOperator(std::string_view text) {
     const std::string upper = UpperCaseAscii(text);
-    TfsOperatorNode* node = NewOperator(upper);
+    TfsOperatorNode* node = NewOperator(upper, FastPathsEnabled());
     if (!node) RaiseError("Unknown operator: " + std::string(text));
     node->SourcePos = SourcePos;
     switch (node->Code) {
@@ -565,7 +598,7 @@ std::string TfsExpression::Finish() {
     if (TreeTooDeep(Root)) RaiseError("Nesting too deep");
     TypeCheck check{Program, {}};
     check.Check(Root);
-    LinkPlainOperands(Root);
+    if (FastPathsEnabled()) LinkPlainOperands(Root);
     TypeCode = Root->TypeCode;
     TypeName = Root->TypeName;
     auto* d = AsDesignatorNode(Root);
@@ -599,11 +632,15 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 std::string TfsExpression::TryCompound(const TfsDesignator* target) {
     if (!target || target->Kind != dkVariable || target->LateBindingSource) return " ";
     auto* op = dynamic_cast<TfsOperatorNode*>(Root);
-    if (!op || op->IsStrCat || !op->Left || !op->Right) return " ";
+    if (!op || !op->Left || !op->Right) return " ";
+    if (op->IsStrCat) {
+        // Not one of the compound forms: a statement of our own that joins in place.
+        if (!FastPathsEnabled() || !ReadsVariable(op->Left, target->LinkedRef)) return " ";
+    }
     const char* sym;
     switch (op->Code) {
     case opcPlus:
-        sym = "+";
+        sym = op->IsStrCat ? "&" : "+";
         break;
     case opcMinus:
         sym = "-";
@@ -708,7 +745,8 @@ void TfsDesignator::Finish() {
             TypeName = Items[Items.size() - 2]->Member->TypeName;
     }
     TfsCustomVariable* first = Items[0]->Member;
-    if (Items.size() == 1 && first && !first->IsMacro && IsExactly<TfsProcVariable>(*first))
+    if (Items.size() == 1 && first && !first->IsMacro && IsExactly<TfsProcVariable>(*first) &&
+        FastPathsEnabled())
         DirectProc = static_cast<TfsProcVariable*>(first);
     auto* firstVar = dynamic_cast<TfsVariable*>(first);
     if (Items.size() == 1 && (firstVar || (first && IsExactly<TfsParamItem>(*first)))) {

@@ -267,15 +267,17 @@ public:
     return true;
 }
 
-// Binary operators over values (add, subtract, ..., shift).
-template <TfsOperatorCode C, TfsOperation Op> class TfsArithNode : public TfsOperatorNode {
+// Binary operators over values (add, subtract, ..., shift). Fast: numbers take FastArith
+// first (off: the general operation only, see FastPathsEnabled).
+template <TfsOperatorCode C, TfsOperation Op, bool Fast = true>
+class TfsArithNode : public TfsOperatorNode {
 public:
     TfsArithNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override {
         return WithOperands(this,
                             [](const Variant& l, const Variant& r, Variant*) PT_INLINE_LAMBDA {
                                 PtValue out{};
-                                if (FastArith(Op, l.Raw(), r.Raw(), out))
+                                if (Fast && FastArith(Op, l.Raw(), r.Raw(), out))
                                     return Variant::Adopt(out);
                                 return VarBinaryOp(Op, l, r);
                             });
@@ -297,14 +299,29 @@ public:
     Variant ReadValue() override;
 };
 using TStrCatNode = TPlusNode;
+// "+" and "STRCAT" on the general operations only (FastPathsEnabled off).
+class TPlusGeneralNode : public TfsOperatorNode {
+public:
+    TPlusGeneralNode() : TfsOperatorNode(opcPlus) {}
+    Variant ReadValue() override;
+};
 
-template <TfsOperatorCode C, TfsCompare Cmp> class TfsCompareNode : public TfsOperatorNode {
+// "STRCAT" of a varString left side: the left string followed by the loose string form of the
+// right side.
+Variant JoinLoose(const Variant& left, const Variant& right);
+// left := left STRCAT right, extending a string that only `left` holds in place.
+void StrCatInPlace(Variant& left, const Variant& right);
+
+template <TfsOperatorCode C, TfsCompare Cmp, bool Fast = true>
+class TfsCompareNode : public TfsOperatorNode {
 public:
     TfsCompareNode() : TfsOperatorNode(C) {}
     Variant ReadValue() override { return Variant(ReadTruth()); }
     bool ReadTruth() override {
-        return WithOperands(this, [](const Variant& l, const Variant& r, Variant*)
-                                      PT_INLINE_LAMBDA { return VarCompare(Cmp, l, r); });
+        return WithOperands(this,
+                            [](const Variant& l, const Variant& r, Variant*) PT_INLINE_LAMBDA {
+                                return Fast ? VarCompare(Cmp, l, r) : VarCompareGeneral(Cmp, l, r);
+                            });
     }
 };
 using TGreatNode = TfsCompareNode<opcGreat, cmpGt>;
@@ -378,7 +395,8 @@ public:
     void AddSet(TfsSetExpression* set);            // takes ownership
     // Type-checks the tree; returns the position of the first error, or "".
     std::string Finish();
-    // x := x op e / x := e op x: cuts the tree down to e and returns the operator, else " ".
+    // x := x op e / x := e op x: cuts the tree down to e and returns the operator ("+", "-",
+    // "*", "/", or "&" for a string join x := x & e), else " ".
     std::string TryCompound(const TfsDesignator* target);
 
     Variant ReadValue() override { return Root->ReadValue(); }

@@ -581,6 +581,10 @@ TfsMethodHelper::TfsMethodHelper(TfsPrototype&& proto, std::string_view text,
 
 TfsMethodHelper::~TfsMethodHelper() {
     pt_array_release(paramValues_.exchange(nullptr));
+    if (TArgSlots* slots = slots_.exchange(nullptr)) {
+        for (TArgSlot& s : slots->slot) pt_array_release(s.array.exchange(nullptr));
+        delete slots;
+    }
 }
 
 void TfsMethodHelper::SetIndexProperty(bool on) {
@@ -594,11 +598,35 @@ TObject* TfsMethodHelper::InstanceOf(const TfsCallFrame& frame) const {
     return VariantToObject(*frame.ParentValue, ClassRef);
 }
 
+namespace {
+// The argument-array slot of this thread (TArgSlots::kCount means not chosen yet).
+constinit thread_local unsigned t_argSlot = ~0u;
+std::atomic<unsigned> g_nextArgSlot{0};
+} // namespace
+
+std::atomic<PtArray*>& TfsMethodHelper::SharedSlot() {
+    TArgSlots* slots = slots_.load(std::memory_order_acquire);
+    if (!slots) [[unlikely]] {
+        auto* fresh = new TArgSlots;
+        if (slots_.compare_exchange_strong(slots, fresh, std::memory_order_acq_rel))
+            slots = fresh;
+        else
+            delete fresh;
+    }
+    if (t_argSlot >= TArgSlots::kCount) [[unlikely]]
+        t_argSlot = g_nextArgSlot.fetch_add(1, std::memory_order_relaxed) % TArgSlots::kCount;
+    return slots->slot[t_argSlot].array;
+}
+
 Variant TfsMethodHelper::TakeParamValues() {
     // An item of one script is called by one thread at a time: no locked exchange needed.
     PtArray* a;
     if (Shared) {
-        a = paramValues_.exchange(nullptr, std::memory_order_acquire);
+        // The item's own cached array first (made with the item), then this thread's slot.
+        a = paramValues_.load(std::memory_order_relaxed)
+                ? paramValues_.exchange(nullptr, std::memory_order_acquire)
+                : nullptr;
+        if (!a) a = SharedSlot().exchange(nullptr, std::memory_order_acquire);
     } else {
         a = paramValues_.load(std::memory_order_relaxed);
         paramValues_.store(nullptr, std::memory_order_relaxed);
@@ -624,7 +652,7 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
     for (uint32_t i = 0; i < a->count; ++i) pt_value_set_null(&a->items[i]);
     raw = PtValue{};
     if (Shared) {
-        pt_array_release(paramValues_.exchange(a, std::memory_order_acq_rel));
+        pt_array_release(SharedSlot().exchange(a, std::memory_order_acq_rel));
     } else {
         pt_array_release(paramValues_.load(std::memory_order_relaxed));
         paramValues_.store(a, std::memory_order_relaxed);
@@ -727,6 +755,14 @@ void TfsStatement::PerformEach() {
         static_cast<TfsStatement*>(item)->Perform();
         if (Program->BreakRequested || Program->ContinueRequested || Program->ExitRequested) break;
     }
+}
+
+bool FastPathsEnabled() noexcept {
+    static const bool enabled = [] {
+        const char* v = std::getenv("PIPETASK_NO_FAST_PATHS");
+        return !v || !*v || std::strcmp(v, "0") == 0;
+    }();
+    return enabled;
 }
 
 // ---- module registry -------------------------------------------------------------------------

@@ -384,9 +384,21 @@ private:
     Variant TakeParamValues();
     void GiveBackParamValues(Variant& array) noexcept;
 
+    // The argument array cache of a Shared item: one slot per cache line, threads spread over
+    // them, so that two threads calling the same function do not exchange one line per call.
+    struct alignas(64) TArgSlot {
+        std::atomic<PtArray*> array{nullptr};
+    };
+    struct TArgSlots {
+        static constexpr unsigned kCount = 4;
+        TArgSlot slot[kCount];
+    };
+    std::atomic<PtArray*>& SharedSlot();
+
     bool isIndexProperty_ = false;
     std::string getName_, setName_;
     std::atomic<PtArray*> paramValues_{nullptr}; // cached argument array (ParamValues)
+    std::atomic<TArgSlots*> slots_{nullptr};     // made on the first shared call
 };
 
 // Handlers of properties declared with DeclareProperty; the property name handed over is the
@@ -664,5 +676,12 @@ TfsVarType TypeCodeOf(std::string_view typeName, const TfsScript* script);
 // The process-wide scope of every built-in registration, created on first use with all
 // registered modules installed; null once shut-down has begun.
 TfsScript* GlobalUnit();
+
+// Whether the builder and the statements choose their specialised paths (typed in-place
+// arithmetic, direct calls of script routines, in-place operand reads, in-place string
+// appends). Every such path must give what the general one gives; setting
+// PIPETASK_NO_FAST_PATHS (to anything but "" or "0") runs scripts on the general paths only,
+// so that the script tests prove it. Read once per process.
+bool FastPathsEnabled() noexcept;
 
 } // namespace pt

@@ -35,16 +35,19 @@ TfsAssignmentStmt::~TfsAssignmentStmt() {
 
 void TfsAssignmentStmt::Prepare() {
     writeItem_ = Target;
-    if (Target->Kind == dkVariable && !Target->LateBindingSource) writeItem_ = Target->LinkedRef;
     readItem_ = Source->SingleItem();
-    readPlain_ = PlainItemOf(Source->Root, readPlainKind_);
     plainVar_ = nullptr;
+    readPlain_ = nullptr;
+    readPlainKind_ = pkNone;
+    storedKind_ = 0xFFFF;
+    if (Target->Kind == dkVariable && !Target->LateBindingSource) writeItem_ = Target->LinkedRef;
+    if (!FastPathsEnabled()) return;
+    readPlain_ = PlainItemOf(Source->Root, readPlainKind_);
     // A plain variable is written directly when it has no hook; its conversion by type code
     // is kept.
     if (writeItem_ != Target &&
         (IsExactly<TfsVariable>(*writeItem_) || IsExactly<TfsStringVariable>(*writeItem_)))
         plainVar_ = static_cast<TfsVariable*>(writeItem_);
-    storedKind_ = 0xFFFF;
     if (plainVar_) {
         switch (plainVar_->TypeCode) {
         case fvtChar:
@@ -114,8 +117,7 @@ void TfsAssignmentStmt::Perform() {
             plainVar_->Value = std::move(v);
         else
             StoreInto(plainVar_, std::move(v));
-    }
-    else
+    } else
         writeItem_->WriteValue(v);
 }
 
@@ -224,19 +226,83 @@ void TfsCompoundAssignStmt::Perform() {
     writeItem_->WriteValue(l);
 }
 
+void TfsAssignStrCatStmt::Perform() {
+    Program->ReportLine(UnitName, SourcePos);
+    if (plainVar_ && !plainVar_->OnGetVarValue &&
+        (!plainVar_->ReadOnly || plainVar_->TypeCode == fvtString ||
+         plainVar_->TypeCode == fvtChar)) {
+        const TfsVarType t = plainVar_->TypeCode;
+        const bool text = t == fvtString || t == fvtChar;
+        const Variant* in = InPlace(readPlain_, readPlainKind_);
+        // As in the compound statements: the target is read before the source, and put back
+        // so that a string nothing else holds stays unshared.
+        Variant r = in ? *in : [this] {
+            Variant target = plainVar_->Value;
+            Variant source = readItem_->ReadValue();
+            plainVar_->Value = std::move(target);
+            return source;
+        }();
+        Variant& slot = plainVar_->Value;
+        if (slot.Kind() == varString && (text || t == fvtVariant)) {
+            StrCatInPlace(slot, r);
+            return;
+        }
+        // Computed aside and stored once converted: a failed conversion keeps the old value.
+        Variant result = slot;
+        StrCatInPlace(result, r);
+        if (text)
+            slot = result.Kind() == varString ? std::move(result) : Variant(result.ToStr());
+        else
+            slot = ConvertForStore(t, result);
+        return;
+    }
+    Variant l = writeItem_->ReadValue();
+    Variant r = readItem_->ReadValue();
+    StrCatInPlace(l, r);
+    writeItem_->WriteValue(l);
+}
+
 TfsCallStmt::~TfsCallStmt() {
     delete Target;
 }
 
+void TfsCallStmt::Prepare() {
+    prepared_ = true;
+    step_ = Modifier.empty() ? 0 : Modifier == "+" ? 1 : -1;
+    counter_ = nullptr;
+    if (!step_ || !FastPathsEnabled() || Target->Kind != dkVariable || Target->LateBindingSource)
+        return;
+    TfsCustomVariable* v = Target->LinkedRef;
+    if ((IsExactly<TfsVariable>(*v) || IsExactly<TfsParamItem>(*v)) && !v->ReadOnly) counter_ = v;
+}
+
 void TfsCallStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
-    if (Modifier.empty()) {
+    if (!prepared_) [[unlikely]]
+        Prepare();
+    if (!step_) {
         Target->ResultWanted = false;
         Target->ReadValue();
         return;
     }
+    if (counter_ && !counter_->OnGetVarValue) {
+        // What adding the Byte 1 gives and the variable would store unchanged: an Integer
+        // without overflow (Integer and Variant variables), a Double (Double and Variant).
+        PtValue& x = counter_->Value.Raw();
+        const TfsVarType t = counter_->TypeCode;
+        int32_t r;
+        if (x.vt == varInteger && (t == fvtInt || t == fvtVariant) &&
+            !__builtin_add_overflow(x.u.i32, int32_t{step_}, &r)) {
+            x.u.i32 = r;
+            return;
+        }
+        if (x.vt == varDouble && (t == fvtFloat || t == fvtVariant)) {
+            x.u.f64 += step_;
+            return;
+        }
+    }
     Variant v = Target->ReadValue();
-    v = VarBinaryOp(Modifier == "+" ? opAdd : opSub, v, Variant::Byte(1));
+    v = VarBinaryOp(step_ > 0 ? opAdd : opSub, v, Variant::Byte(1));
     Target->WriteValue(v);
 }
 
@@ -362,6 +428,32 @@ void TfsVbForStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     const bool down = VarCompare(cmpLt, step, Variant(int32_t{0}));
+    const uint16_t sk = step.Kind();
+    if (v.Kind() == varInteger && end.Kind() == varInteger && (sk == varInteger || sk == varByte) &&
+        FastPathsEnabled()) {
+        // Integer bounds and step: a native counter for as long as Integer + step gives an
+        // Integer (no overflow), which the counter takes as it comes.
+        const int32_t last = end.Raw().u.i32;
+        const int32_t by = sk == varByte ? int32_t{step.Raw().u.u8} : step.Raw().u.i32;
+        int32_t at = v.Raw().u.i32;
+        for (;;) {
+            if (down ? at < last : at > last) return;
+            PtValue& raw = Counter->Value.Raw();
+            if (raw.vt == varInteger)
+                raw.u.i32 = at;
+            else
+                Counter->Value = Variant(at);
+            PerformList();
+            if (PassEnds(Program)) return;
+            int32_t next;
+            if (__builtin_add_overflow(at, by, &next)) {
+                v = Variant(at);
+                VarBinaryOpInPlace(opAdd, v, step);
+                break;
+            }
+            at = next;
+        }
+    }
     while (down ? VarCompare(cmpGe, v, end) : VarCompare(cmpLe, v, end)) {
         Counter->Value = v;
         PerformList();

@@ -71,6 +71,12 @@ public:
     TfsAssignDivStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opDiv) {}
 };
+// x := x & e (BasicScript's string join) with a string held only by x growing in place.
+class TfsAssignStrCatStmt : public TfsAssignmentStmt {
+public:
+    using TfsAssignmentStmt::TfsAssignmentStmt;
+    void Perform() override;
+};
 
 class TfsCallStmt : public TfsStatement {
 public:
@@ -78,7 +84,15 @@ public:
     ~TfsCallStmt() override;
     TfsDesignator* Target = nullptr; // owned
     std::string Modifier;            // "", "+" or "-"
+    // Called once Target and Modifier are set (Perform calls it when nobody did).
+    void Prepare();
     void Perform() override;
+
+private:
+    int8_t step_ = 0; // 0: a call; +1 / -1: x++ / x--
+    bool prepared_ = false;
+    // x++ / x-- of a plain variable or parameter: Integer and Double values step in place.
+    TfsCustomVariable* counter_ = nullptr;
 };
 
 class TfsIfStmt : public TfsStatement {

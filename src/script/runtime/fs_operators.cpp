@@ -450,6 +450,10 @@ bool TryAppendInPlace(Variant& left, const Variant& right) {
 
 } // namespace
 
+bool AppendStringInPlace(Variant& left, const Variant& right) {
+    return TryAppendInPlace(left, right);
+}
+
 Variant VarBinaryOpGeneral(TfsOperation op, const Variant& a, const Variant& b) {
     if ((a.Kind() | b.Kind()) & varByRef) return BinaryByClass(op, VarDeref(a), VarDeref(b));
     return BinaryByClass(op, a, b);

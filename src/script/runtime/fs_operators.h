@@ -72,6 +72,9 @@ Variant VarBinaryOp(TfsOperation op, Variant&& a, const Variant& b);
 
 // left := left op right. On error `left` keeps its previous value.
 void VarBinaryOpInPlace(TfsOperation op, Variant& left, const Variant& right);
+// left + right for a string `left` that only it holds and a string (or Empty) `right`: the
+// string grows in place; false (nothing done) when the general operation must run.
+bool AppendStringInPlace(Variant& left, const Variant& right);
 
 namespace detail {
 template <typename T> inline bool CompareNative(TfsCompare cmp, T l, T r) noexcept {
