@@ -179,7 +179,11 @@ std::string DupeString(std::string_view text, int32_t count) {
     ChargeScriptMemory(bytes);
     std::string out;
     out.reserve(bytes);
-    for (int32_t i = 0; i < count; ++i) out.append(text);
+    // Doubling: a handful of copies however short the text (one character repeated millions of
+    // times is not millions of appends; a single call is not interrupted by the time limit).
+    out.append(text);
+    while (out.size() <= bytes / 2) out.append(out);
+    out.append(out, 0, bytes - out.size());
     return out;
 }
 std::string ReverseString(std::string_view text) {

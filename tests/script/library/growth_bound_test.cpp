@@ -49,6 +49,12 @@ TEST(GrowthBound, RepeatedAndPaddedTextIsChargedBeforeItIsBuilt) {
         EXPECT_EQ(fs_StrUtils::DupeString("ab", 1000).size(), 2000u);
     }
     EXPECT_EQ(fs_StrUtils::DupeString("ab", 3'000'000).size(), 6'000'000u);
+    // Built by doubling: every count comes out whole.
+    for (int32_t count : {1, 2, 3, 4, 5, 7, 8, 9, 1000, 1023}) {
+        std::string expected;
+        for (int32_t i = 0; i < count; ++i) expected += "xyz";
+        EXPECT_EQ(fs_StrUtils::DupeString("xyz", count), expected) << count;
+    }
 }
 
 } // namespace
