@@ -94,19 +94,126 @@ static bool isMarker(std::string_view name) {
 
 namespace {
 
+// Two readers of the same syntax. The fast one walks the line once with simdjson's on-demand
+// API and adds each value to the builder as it meets it. It takes only the common shapes
+// (objects of scalars, arrays of such objects); anything else it meets (an error, a nested
+// value, an integer beyond 64 bits, trailing text) sends the line to the complete reader, which
+// decides results and messages, so both paths answer alike for every line.
 class JsonlParser final : public PacketParser {
 public:
-    Result parse(std::string_view line, Packet& out, std::string& error) override {
+    explicit JsonlParser(bool fast) : fast_(fast) {}
+
+    Result read(std::string_view line, PacketBuilder& out, std::string& error) override {
         out.clear();
         if (trimBlanks(line).empty()) return Result::Skip;
         padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
         std::memcpy(padded_.data(), line.data(), line.size());
+        if (fast_) {
+            std::optional<Result> r = readFast(line.size(), out);
+            if (r) return *r;
+            out.clear();
+        }
+        return readComplete(line, out, error);
+    }
+
+private:
+    // nullopt: the line needs the complete reader.
+    std::optional<Result> readFast(size_t len, PacketBuilder& out) {
+        using namespace simdjson;
+        ondemand::document doc;
+        if (od_.iterate(padded_string_view(padded_.data(), len, padded_.size())).get(doc))
+            return std::nullopt;
+        ondemand::json_type type;
+        if (doc.type().get(type)) return std::nullopt;
+        if (type == ondemand::json_type::object) {
+            ondemand::object obj;
+            if (doc.get_object().get(obj) || !readRowFast(obj, out)) return std::nullopt;
+        } else if (type == ondemand::json_type::array) {
+            ondemand::array arr;
+            if (doc.get_array().get(arr)) return std::nullopt;
+            for (auto el : arr) {
+                ondemand::object obj;
+                if (el.get_object().get(obj) || !readRowFast(obj, out)) return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+        // Past the last token: anything after the value (trailing text) is left to the
+        // complete reader.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
+        return out.rows() ? Result::Packet : Result::Skip;
+    }
+
+    static bool readRowFast(simdjson::ondemand::object obj, PacketBuilder& out) {
+        using namespace simdjson;
+        out.beginRow();
+        for (auto field : obj) {
+            std::string_view key;
+            if (field.unescaped_key().get(key) || isMarker(key)) return false;
+            ondemand::value v;
+            if (field.value().get(v)) return false;
+            ondemand::json_type type;
+            if (v.type().get(type)) return false;
+            PtValue pv;
+            std::memset(&pv, 0, sizeof pv);
+            switch (type) {
+            case ondemand::json_type::number: {
+                ondemand::number_type nt;
+                if (v.get_number_type().get(nt)) return false;
+                if (nt == ondemand::number_type::signed_integer) {
+                    int64_t i;
+                    if (v.get_int64().get(i)) return false;
+                    if (i >= INT32_MIN && i <= INT32_MAX)
+                        pt_value_set_int(&pv, static_cast<int32_t>(i));
+                    else
+                        pt_value_set_int64(&pv, i);
+                } else if (nt == ondemand::number_type::unsigned_integer) {
+                    uint64_t u;
+                    if (v.get_uint64().get(u)) return false;
+                    pt_value_set_double(&pv, static_cast<double>(u));
+                } else {
+                    // Long mantissas are left to the complete reader, whose conversion is
+                    // the reference for every digit.
+                    std::string_view raw = v.raw_json_token();
+                    double d;
+                    if (raw.size() > 24 || v.get_double().get(d)) return false;
+                    pt_value_set_double(&pv, d);
+                }
+                break;
+            }
+            case ondemand::json_type::string: {
+                std::string_view s;
+                if (v.get_string().get(s)) return false;
+                out.add(key, Value::text(s).release());
+                continue;
+            }
+            case ondemand::json_type::boolean: {
+                bool b;
+                if (v.get_bool().get(b)) return false;
+                pt_value_set_bool(&pv, b);
+                break;
+            }
+            case ondemand::json_type::null: {
+                bool isNull = false;
+                if (v.is_null().get(isNull) || !isNull) return false;
+                pv.vt = PT_VAR_NULL;
+                break;
+            }
+            default: // nested values are written back in the complete reader's form
+                return false;
+            }
+            out.add(key, pv);
+        }
+        return true;
+    }
+
+    Result readComplete(std::string_view line, PacketBuilder& out, std::string& error) {
         simdjson::dom::element root;
-        auto err = parser_.parse(padded_.data(), line.size(), false).get(root);
+        auto err = dom_.parse(padded_.data(), line.size(), false).get(root);
         if (err == simdjson::NUMBER_ERROR && widenBigIntegers(line)) {
             // The reader refuses integers beyond 64 bits; written with a fraction they read
             // as the Double they become anyway.
-            err = parser_.parse(padded_.data(), wide_.size(), false).get(root);
+            err = dom_.parse(padded_.data(), wide_.size(), false).get(root);
         }
         if (err) {
             error = std::string("invalid JSON: ") + simdjson::error_message(err);
@@ -115,20 +222,18 @@ public:
         simdjson::dom::object obj;
         simdjson::dom::array arr;
         if (root.get_object().get(obj) == simdjson::SUCCESS) {
-            out.emplace_back();
-            if (!readRow(obj, out.back(), error)) return fail(out);
+            if (!readRow(obj, out, error)) return Result::Error;
         } else if (root.get_array().get(arr) == simdjson::SUCCESS) {
             size_t index = 0;
             for (simdjson::dom::element el : arr) {
                 if (el.get_object().get(obj) != simdjson::SUCCESS) {
                     error = "element " + std::to_string(index) + " of the array is not an object";
-                    return fail(out);
+                    return Result::Error;
                 }
-                out.emplace_back();
-                if (!readRow(obj, out.back(), error)) return fail(out);
+                if (!readRow(obj, out, error)) return Result::Error;
                 ++index;
             }
-            if (out.empty()) return Result::Skip;
+            if (out.rows() == 0) return Result::Skip;
         } else {
             error = "expected a JSON object or an array of objects";
             return Result::Error;
@@ -136,7 +241,6 @@ public:
         return Result::Packet;
     }
 
-private:
     // Copies the line into padded_ with ".0" after every integer literal of 20 or more
     // digits outside strings (all of them lie beyond the Int64 range); false when there is
     // none.
@@ -176,19 +280,14 @@ private:
         return true;
     }
 
-    static Result fail(Packet& out) {
-        out.clear();
-        return Result::Error;
-    }
-
-    static bool readRow(simdjson::dom::object obj, Row& row, std::string& error) {
-        row.reserve(obj.size());
+    static bool readRow(simdjson::dom::object obj, PacketBuilder& out, std::string& error) {
+        out.beginRow();
         for (auto member : obj) {
             if (isMarker(member.key)) {
                 error = "the name \"$NEW_ROW$\" is reserved";
                 return false;
             }
-            row.push_back(Field{std::string(member.key), valueOf(member.value)});
+            out.add(member.key, valueOf(member.value).release());
         }
         return true;
     }
@@ -226,7 +325,9 @@ private:
         return Value::null();
     }
 
-    simdjson::dom::parser parser_;
+    bool fast_;
+    simdjson::ondemand::parser od_;
+    simdjson::dom::parser dom_;
     std::vector<char> padded_;
     std::string wide_;
 };
@@ -290,7 +391,7 @@ bool splitCsv(std::string_view line, std::vector<CsvField>& fields, std::string&
 
 class CsvParser final : public PacketParser {
 public:
-    Result parse(std::string_view line, Packet& out, std::string& error) override {
+    Result read(std::string_view line, PacketBuilder& out, std::string& error) override {
         out.clear();
         if (trimBlanks(line).empty()) return Result::Skip;
         size_t bad = utf8InvalidAt(line);
@@ -305,9 +406,7 @@ public:
                     std::to_string(fields_.size());
             return Result::Error;
         }
-        out.emplace_back();
-        Row& row = out.back();
-        row.reserve(fields_.size());
+        out.beginRow();
         for (size_t i = 0; i < fields_.size(); ++i) {
             const CsvField& f = fields_[i];
             Value v;
@@ -322,7 +421,7 @@ public:
                 else
                     v = Value::text(f.text);
             }
-            row.push_back(Field{header_[i], std::move(v)});
+            out.add(header_[i], v.release());
         }
         return Result::Packet;
     }
@@ -357,15 +456,15 @@ private:
 
 class RawParser final : public PacketParser {
 public:
-    Result parse(std::string_view line, Packet& out, std::string& error) override {
+    Result read(std::string_view line, PacketBuilder& out, std::string& error) override {
         out.clear();
         size_t bad = utf8InvalidAt(line);
         if (bad != std::string_view::npos) {
             error = "invalid UTF-8 at column " + std::to_string(bad + 1);
             return Result::Error;
         }
-        out.emplace_back();
-        out.back().push_back(Field{"DATA", Value::text(line)});
+        out.beginRow();
+        out.add("DATA", Value::text(line).release());
         return Result::Packet;
     }
 };
@@ -508,10 +607,21 @@ public:
 
 } // namespace
 
+PacketParser::Result PacketParser::parse(std::string_view line, Packet& out, std::string& error) {
+    PacketRows rows(out);
+    Result r = read(line, rows, error);
+    if (r != Result::Packet) out.clear();
+    return r;
+}
+
+std::unique_ptr<PacketParser> makeJsonlReferenceParser() {
+    return std::make_unique<JsonlParser>(false);
+}
+
 std::unique_ptr<PacketParser> makeParser(Format f) {
     switch (f) {
     case Format::Jsonl:
-        return std::make_unique<JsonlParser>();
+        return std::make_unique<JsonlParser>(true);
     case Format::Csv:
         return std::make_unique<CsvParser>();
     case Format::Raw:

@@ -34,6 +34,40 @@ const char* formatName(Format f);
 // The marker name that separates rows in a boundary list; input may not use it as a name.
 inline constexpr std::string_view kRowMarker = "$NEW_ROW$";
 
+// Where a reader puts the rows it reads: a packet is built in place, in the form its consumer
+// takes it (host rows for tests and writers, the plug-in's boundary list for a run), so that no
+// intermediate copy of a row is made.
+class PacketBuilder {
+public:
+    virtual ~PacketBuilder() = default;
+    // Forgets what was built; the storage may be kept for the next packet.
+    virtual void clear() = 0;
+    virtual void beginRow() = 0;
+    // Appends a named value to the row begun last. Takes ownership of `value`, also when it
+    // throws.
+    virtual void add(std::string_view name, PtValue value) = 0;
+    virtual size_t rows() const = 0;
+    // The packet is complete (called after a read that answered Packet, on the thread that
+    // built it, before the packet may go to another thread).
+    virtual void end() {}
+};
+
+// A builder of host rows.
+class PacketRows final : public PacketBuilder {
+public:
+    explicit PacketRows(Packet& p) : p_(p) {}
+    void clear() override { p_.clear(); }
+    void beginRow() override { p_.emplace_back(); }
+    void add(std::string_view name, PtValue value) override {
+        Value v = Value::adopt(value);
+        p_.back().push_back(Field{std::string(name), std::move(v)});
+    }
+    size_t rows() const override { return p_.size(); }
+
+private:
+    Packet& p_;
+};
+
 class PacketParser {
 public:
     enum class Result {
@@ -42,11 +76,18 @@ public:
         Error,  // the line is malformed; `error` says why
     };
     virtual ~PacketParser() = default;
-    // `out` is cleared first. The line must not include its line break.
-    virtual Result parse(std::string_view line, Packet& out, std::string& error) = 0;
+    // `out` is cleared first; after an error it holds nothing. The line must not include its
+    // line break.
+    Result parse(std::string_view line, Packet& out, std::string& error);
+    // The same into any builder; after an error or a skip the builder holds an unfinished
+    // packet that the caller drops.
+    virtual Result read(std::string_view line, PacketBuilder& out, std::string& error) = 0;
 };
 
 std::unique_ptr<PacketParser> makeParser(Format f);
+// The jsonl reader without its fast path: every line goes through the complete document
+// reader that malformed and unusual lines fall back to. For tests that compare the two.
+std::unique_ptr<PacketParser> makeJsonlReferenceParser();
 
 // A number written in JSON syntax, typed by the jsonl rules; nullopt when `text` is not one.
 std::optional<Value> numberFromText(std::string_view text);

@@ -223,6 +223,26 @@ static void appendJsonArray(const PtArray* a, unsigned dim, size_t& index, std::
     out.push_back(']');
 }
 
+// The JSON literal of a wide text. Printable ASCII, the common case, goes straight across;
+// anything else through UTF-8 in a scratch buffer of the thread's.
+static void appendJsonWide(const uint16_t* w, size_t n, std::string& out) {
+    size_t k = 0;
+    while (k < n && w[k] >= 0x20 && w[k] < 0x80 && w[k] != '"' && w[k] != '\\') ++k;
+    if (k == n) {
+        size_t at = out.size();
+        out.resize(at + n + 2);
+        char* p = out.data() + at;
+        *p++ = '"';
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>(w[i]);
+        p[n] = '"';
+        return;
+    }
+    thread_local std::string utf8;
+    utf8.clear();
+    utf16ToUtf8(w, n, utf8);
+    appendJsonString(utf8, out);
+}
+
 void appendJsonValue(const PtValue& v, std::string& out) {
     if (isNullLike(v)) {
         out.append("null");
@@ -234,9 +254,7 @@ void appendJsonValue(const PtValue& v, std::string& out) {
         appendIsoDate(v.u.f64, out);
         out.push_back('"');
     } else if (v.vt == PT_VAR_OLESTR) {
-        std::string utf8;
-        utf16ToUtf8(v.u.wstr, pt_wstr_units(v.u.wstr), utf8);
-        appendJsonString(utf8, out);
+        appendJsonWide(v.u.wstr, pt_wstr_units(v.u.wstr), out);
     } else if (v.vt == PT_VAR_STRING) {
         appendJsonString(std::string_view(v.u.str, pt_str_bytes(v.u.str)), out);
     } else if (!appendNumberLike(v, out)) {
@@ -247,7 +265,15 @@ void appendJsonValue(const PtValue& v, std::string& out) {
 void appendJsonString(std::string_view s, std::string& out) {
     static const char hex[] = "0123456789abcdef";
     out.push_back('"');
-    size_t i = 0;
+    // Most names and texts are printable ASCII without quotes or backslashes: one append.
+    size_t plain = 0;
+    while (plain < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[plain]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++plain;
+    }
+    out.append(s.data(), plain);
+    size_t i = plain;
     while (i < s.size()) {
         size_t bad = utf8InvalidAt(s.substr(i));
         std::string_view good = s.substr(i, bad == std::string_view::npos ? s.size() - i : bad);

@@ -42,6 +42,12 @@ public:
 
     const PtValue& raw() const { return v_; }
     PtValue& raw() { return v_; }
+    // Takes ownership of a record.
+    static Value adopt(const PtValue& v) {
+        Value r;
+        r.v_ = v;
+        return r;
+    }
     // Gives up ownership: the caller becomes responsible for clearing the record.
     PtValue release() {
         PtValue r = v_;

@@ -3,6 +3,7 @@
 #include "Signals.h"
 
 #include <chrono>
+#include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
 #include <map>
@@ -242,7 +243,8 @@ static std::atomic<uint32_t> nextInstance{1};
 PluginSession::PluginSession(PluginLibrary& lib, ReplyFn reply, LogFn logLine,
                              std::function<void(const std::string&)> eventLine)
     : lib_(lib), logLine_(std::move(logLine)), eventLine_(std::move(eventLine)),
-      instanceId_(nextInstance++), hostTag_(registerReplyTarget(std::move(reply))) {
+      instanceId_(nextInstance++), hostTag_(registerReplyTarget(std::move(reply))),
+      names_(std::make_shared<ItemNames>()) {
     emptyParams_ = pt_list_new(&pt_host_list_class);
     input_ = pt_list_new(&pt_host_rows_list_class);
     if (!emptyParams_ || !input_) {
@@ -269,7 +271,6 @@ PluginSession::~PluginSession() {
     }
     pt_list_free(emptyParams_);
     pt_list_free(input_);
-    dropNames();
     if (selfHandle_) dlclose(selfHandle_);
     unregisterReplyTarget(hostTag_);
 }
@@ -339,68 +340,135 @@ int PluginSession::compile() {
 }
 
 int PluginSession::process(Packet& packet, RowSink& sink) {
-    // One row goes as a plain list, several as a rows list with a marker after each row.
-    const PtListClass* cls = packet.size() == 1 ? &pt_host_list_class : &pt_host_rows_list_class;
-    if (input_->Class != cls) {
-        pt_list_free(input_);
-        input_ = pt_list_new(cls);
-        if (!input_) throw std::bad_alloc();
-    } else {
-        input_->Class->Clear(input_);
-    }
+    // Host rows go the way packets built in place go; this path has a list and names of its
+    // own, since a reading thread may be using the others.
+    if (!hostRows_) hostRows_ = std::make_unique<ListPacket>(std::make_shared<ItemNames>());
+    hostRows_->clear();
     for (Row& row : packet) {
-        for (Field& f : row) {
-            PtParamsListItem* it =
-                pt_item_new(f.name.data(), static_cast<uint32_t>(f.name.size()), nullptr);
-            if (!it) throw std::bad_alloc();
-            it->Value = f.value.release();
-            if (!pt_list_append(input_, it)) {
-                pt_item_free(it);
-                throw std::bad_alloc();
-            }
-        }
-        if (packet.size() > 1) pt_list_add_new_row(input_);
+        hostRows_->beginRow();
+        for (Field& f : row) hostRows_->add(f.name, f.value.release());
     }
-    return processList(input_, PT_MT_BIT(mttFilter), &sink);
+    hostRows_->end();
+    return processBuilt(*hostRows_, sink);
 }
 
-void PluginSession::dropNames() {
-    for (auto& [key, s] : names_) {
+void ItemNames::drop() {
+    for (auto& [key, s] : map_) {
         pt_str_release(s.name);
         pt_str_release(s.lower);
     }
-    names_.clear();
+    map_.clear();
 }
 
-PtParamsListItem* PluginSession::newItem(const std::string& name, PtValue value) {
-    auto* it = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
-    if (!it) {
-        pt_value_clear(&value);
-        throw std::bad_alloc();
-    }
-    it->Class = &pt_item_class;
-    it->State = PT_ITEM_STATE_SET;
-    it->Value = value;
-    if (name.empty()) return it;
-    auto found = names_.find(name);
-    if (found == names_.end()) {
-        if (names_.size() >= 4096) dropNames(); // bounded, whatever names the input brings
+void ItemNames::name(PtParamsListItem* it, std::string_view name) {
+    if (name.empty()) return;
+    key_.assign(name);
+    auto found = map_.find(key_);
+    if (found == map_.end()) {
+        if (map_.size() >= 4096) drop(); // bounded, whatever names the input brings
         uint32_t len = static_cast<uint32_t>(name.size());
-        NameStrings s{pt_str_new(name.data(), len), pt_str_new(name.data(), len)};
+        Strings s{pt_str_new(name.data(), len), pt_str_new(name.data(), len)};
         if (!s.name || !s.lower) {
             pt_str_release(s.name);
             pt_str_release(s.lower);
-            pt_item_free(it);
             throw std::bad_alloc();
         }
         pt_lower_name(s.lower, len);
-        found = names_.emplace(name, s).first;
+        found = map_.emplace(key_, s).first;
     }
     it->Name = found->second.name;
     it->LowerName = found->second.lower;
     pt_str_addref(it->Name);
     pt_str_addref(it->LowerName);
-    return it;
+}
+
+ListPacket::ListPacket(std::shared_ptr<ItemNames> names) : names_(std::move(names)) {
+    // Made as a rows list, the larger of the two records, so that either class fits it.
+    list_ = pt_list_new(&pt_host_rows_list_class);
+    if (!list_) throw std::bad_alloc();
+}
+
+ListPacket::~ListPacket() {
+    pt_list_free(list_);
+}
+
+void ListPacket::clear() {
+    next_ = 0;
+    rows_ = 0;
+}
+
+void ListPacket::put(std::string_view name, const PtValue& value) {
+    if (next_ < list_->Count) {
+        PtParamsListItem* it = list_->Items[next_];
+        if (it && pt_item_name_is(it, name.data(), static_cast<uint32_t>(name.size()))) {
+            pt_value_clear(&it->Value);
+            it->Value = value;
+            ++next_;
+            return;
+        }
+    }
+    auto* it = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+    if (!it) {
+        PtValue v = value;
+        pt_value_clear(&v);
+        throw std::bad_alloc();
+    }
+    it->Class = &pt_item_class;
+    it->State = PT_ITEM_STATE_SET;
+    it->Value = value;
+    try {
+        names_->name(it, name);
+    } catch (...) {
+        pt_item_free(it);
+        throw;
+    }
+    if (next_ < list_->Count) {
+        PtParamsListItem* old = list_->Items[next_];
+        list_->Items[next_] = it;
+        pt_item_free(old);
+    } else if (!pt_list_append(list_, it)) {
+        pt_item_free(it);
+        throw std::bad_alloc();
+    }
+    ++next_;
+}
+
+void ListPacket::beginRow() {
+    if (rows_ > 0) {
+        PtValue null;
+        std::memset(&null, 0, sizeof null);
+        null.vt = PT_VAR_NULL;
+        put(kRowMarker, null);
+    }
+    ++rows_;
+}
+
+void ListPacket::add(std::string_view name, PtValue value) {
+    put(name, value);
+}
+
+void ListPacket::end() {
+    if (rows_ > 1) { // the marker after the last row
+        PtValue null;
+        std::memset(&null, 0, sizeof null);
+        null.vt = PT_VAR_NULL;
+        put(kRowMarker, null);
+    }
+    while (list_->Count > next_) {
+        PtParamsListItem* it = list_->Items[--list_->Count];
+        pt_item_free(it);
+    }
+    list_->Class = rows_ > 1 ? &pt_host_rows_list_class : &pt_host_list_class;
+}
+
+std::unique_ptr<PacketBuilder> PluginSession::newPacket() {
+    return std::make_unique<ListPacket>(names_);
+}
+
+int PluginSession::processBuilt(PacketBuilder& packet, RowSink& sink) {
+    auto* built = dynamic_cast<ListPacket*>(&packet);
+    if (!built) return PacketProcessor::processBuilt(packet, sink);
+    return processList(built->list(), PT_MT_BIT(mttFilter), &sink);
 }
 
 int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* sink) {
@@ -410,7 +478,8 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     rec.CallTypes = callTypes;
     rec.DataKind = PT_DATAKIND_LIST;
     rec.Buffer = input;
-    auto t = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point t;
+    if (timing_) t = std::chrono::steady_clock::now();
     if (sink) packetThread_ = std::this_thread::get_id();
     packetErrors_ = 0;
     int r = lib_.ProcessData(&rec);
@@ -419,24 +488,28 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     // error, ends the packet's row loop and hands out the rows done before); to the user
     // that packet failed.
     const int answer = r == PT_RESULT_OK && packetErrors_ > 0 ? PT_RESULT_EXCEPTION : r;
-    callSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    if (timing_)
+        callSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
     if (r != PT_RESULT_OK || rec.ResultKind != PT_RESULTKIND_LIST || !rec.ResultValue)
         return answer;
     auto* out = reinterpret_cast<PtParamsList*>(rec.ResultValue);
     if (!pt_list_valid(out) || !sink) return answer;
-    view_.clear();
+    // Rows are handed on as views of the module's items, filled without growing checks.
+    if (view_.size() < static_cast<size_t>(out->Count)) view_.resize(out->Count);
+    FieldView* row = view_.data();
+    size_t n = 0;
     for (int32_t i = 0; i < out->Count; ++i) {
         const PtParamsListItem* it = out->Items[i];
         if (!it) continue;
         if (pt_item_is_new_row(it)) {
-            sink->row(view_);
-            view_.clear();
+            sink->row(std::span<const FieldView>(row, n));
+            n = 0;
             continue;
         }
-        view_.push_back(FieldView{
-            std::string_view(it->Name ? it->Name : "", pt_str_bytes(it->Name)), &it->Value});
+        row[n++] = FieldView{std::string_view(it->Name ? it->Name : "", pt_str_bytes(it->Name)),
+                             &it->Value};
     }
-    if (!view_.empty()) sink->row(view_); // a last row the module left open
+    if (n) sink->row(std::span<const FieldView>(row, n)); // a last row the module left open
     return answer;
 }
 

@@ -151,7 +151,12 @@ public:
     // dialog, 4 refused.
     int showOptionsDialog();
     int process(Packet& packet, RowSink& sink) override;
+    // Packets built straight into boundary lists.
+    std::unique_ptr<PacketBuilder> newPacket() override;
+    int processBuilt(PacketBuilder& packet, RowSink& sink) override;
     double callSeconds() const override { return callSeconds_; }
+    // Whether callSeconds() is measured (two clock readings per packet); on by default.
+    void setTiming(bool on) { timing_ = on; }
     // Fetches what is still pending, closes the window, sends "UNLOAD" and releases the
     // module object. Called by the destructor when not called before.
     void close();
@@ -164,8 +169,6 @@ private:
     void fetchEvents();
     void emitLogBytes(std::string_view bytes, bool block);
     int command(const char* name, const std::function<void(PtParamsList*)>& fill);
-    PtParamsListItem* newItem(const std::string& name, PtValue value);
-    void dropNames();
 
     PluginLibrary& lib_;
     LogFn logLine_;
@@ -188,13 +191,61 @@ private:
     bool loaded_ = false, closed_ = false;
     std::vector<FieldView> view_;
     double callSeconds_ = 0;
-    // The boundary strings of recently used item names (name, lower-case name), each holding
-    // one reference: items share them instead of allocating two strings each.
-    struct NameStrings {
+    bool timing_ = true;
+    // The item names of the packets this session builds (used by one building thread at a
+    // time).
+    std::shared_ptr<class ItemNames> names_;
+    std::unique_ptr<class ListPacket> hostRows_; // for process(Packet&)
+};
+
+// The boundary strings of recently used item names (name, lower-case name), each holding one
+// reference: items share them instead of allocating two strings each. Not thread-safe; the
+// strings' reference counts are, so items may be freed on any thread.
+class ItemNames {
+public:
+    ItemNames() = default;
+    ~ItemNames() { drop(); }
+    ItemNames(const ItemNames&) = delete;
+    ItemNames& operator=(const ItemNames&) = delete;
+    // Gives `it` its name strings (each with a reference of its own). Throws bad_alloc.
+    void name(PtParamsListItem* it, std::string_view name);
+
+private:
+    void drop();
+    struct Strings {
         char* name;
         char* lower;
     };
-    std::unordered_map<std::string, NameStrings> names_;
+    std::unordered_map<std::string, Strings> map_;
+    std::string key_;
+};
+
+// A packet built straight into a boundary list for ProcessData: one row as a plain list,
+// several as a rows list with a marker after each row. The list keeps its items from one
+// packet to the next: an item whose name is the one the next packet has at its place only
+// changes its value, so a stream of rows of one shape allocates nothing but text values.
+class ListPacket final : public PacketBuilder {
+public:
+    explicit ListPacket(std::shared_ptr<ItemNames> names);
+    ~ListPacket() override;
+    ListPacket(const ListPacket&) = delete;
+    ListPacket& operator=(const ListPacket&) = delete;
+    void clear() override;
+    void beginRow() override;
+    void add(std::string_view name, PtValue value) override;
+    size_t rows() const override { return rows_; }
+    // Drops the items of the last packet beyond this one's, closes the last row and sets the
+    // list's class; on the building thread (it names items).
+    void end() override;
+    // The finished packet; the list stays the packet's.
+    PtParamsList* list() const { return list_; }
+
+private:
+    void put(std::string_view name, const PtValue& value);
+    std::shared_ptr<ItemNames> names_;
+    PtParamsList* list_;
+    int32_t next_ = 0; // where the next item goes
+    size_t rows_ = 0;
 };
 
 } // namespace pt::host

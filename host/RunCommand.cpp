@@ -238,6 +238,7 @@ int runCommand(const RunArgs& a) {
         },
         [&](const std::string& line) { events.line(line); });
 
+    session.setTiming(!a.stats.empty()); // the division of time is only shown by --stats
     int r = session.load(load);
     if (r != PT_RESULT_OK)
         throw IoError("the plug-in refused LOAD (result " + std::to_string(r) + ")");
@@ -275,6 +276,10 @@ int runCommand(const RunArgs& a) {
             auto parser = makeParser(*inFormat);
             RunSettings settings;
             settings.progress = in.bytes && isatty(2) && in.bytes->sizeHint() > (16 << 20);
+            // A message source acknowledges a message only once its rows were written, which
+            // a read-ahead would undo: messages are read on this thread.
+            settings.overlap = in.bytes && overlapUseful();
+            settings.timing = !a.stats.empty();
             Runner runner(*lines, *parser, session, *writer, *out, Console::err(), in.name,
                           settings);
             if (in.bytes) runner.setSizeHint(in.bytes->sizeHint());

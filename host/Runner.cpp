@@ -3,8 +3,17 @@
 #include "Signals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <sched.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace pt::host {
 
@@ -28,10 +37,14 @@ class Runner::Sink final : public RowSink {
 public:
     Sink(Runner& r) : r_(r) { buf_.reserve(kBlock + 4096); }
     void row(std::span<const FieldView> fields) override {
-        auto t = Clock::now();
-        r_.writer_.write(fields, buf_);
+        if (!r_.settings_.timing) {
+            r_.writer_.write(fields, buf_);
+        } else {
+            auto t = Clock::now();
+            r_.writer_.write(fields, buf_);
+            writeSeconds += since(t);
+        }
         ++r_.stats_.rowsOut;
-        writeSeconds += since(t);
         if (buf_.size() >= kBlock) flush();
     }
     void flush() {
@@ -48,7 +61,7 @@ public:
     double writeSeconds = 0;
 
 private:
-    static constexpr size_t kBlock = 64 * 1024;
+    static constexpr size_t kBlock = 256 * 1024;
     Runner& r_;
     std::string buf_;
 };
@@ -80,31 +93,268 @@ void Runner::report(uint64_t line, const std::string& reason) {
     console_.note(reader_.position(sourceName_, line), "skipped: " + reason);
 }
 
-std::string Runner::positionText() const {
-    return reader_.position(sourceName_, reader_.lineNumber());
-}
-
 void Runner::drawProgress(double elapsed) {
     if (elapsed - lastDraw_ < 0.1) return;
     lastDraw_ = elapsed;
-    double frac = sizeHint_ > 0 ? static_cast<double>(reader_.bytesRead()) / sizeHint_ : 0;
+    double frac = sizeHint_ > 0 ? static_cast<double>(bytesSeen_) / sizeHint_ : 0;
     if (frac > 1) frac = 1;
     constexpr int kWidth = 30;
     int filled = static_cast<int>(frac * kWidth);
     std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "]";
     char text[160];
     std::snprintf(text, sizeof text, "%s %3d%%  %.1f/%.1f MB  %llu rows  %.0f rows/s", bar.c_str(),
-                  static_cast<int>(frac * 100), reader_.bytesRead() / 1e6, sizeHint_ / 1e6,
+                  static_cast<int>(frac * 100), bytesSeen_ / 1e6, sizeHint_ / 1e6,
                   static_cast<unsigned long long>(stats_.rowsIn),
                   elapsed > 0 ? stats_.rowsIn / elapsed : 0.0);
     console_.progress(text);
 }
 
-RunEnd Runner::run() {
-    auto start = Clock::now();
-    Sink sink(*this);
+// What the reading side hands the running side: the outcome of each input line that needs
+// acting on, in input order. Entries and their packets are kept and reused.
+struct Runner::Entry {
+    enum class Kind { Packet, Malformed, CutOff } kind = Kind::Packet;
+    uint64_t line = 0;
+    std::unique_ptr<PacketBuilder> packet;
+    std::string reason; // Malformed
+};
+
+struct Runner::Batch {
+    std::vector<Entry> entries;
+    size_t used = 0;      // entries filled
+    size_t lineBytes = 0; // bytes of the packets' lines
+    uint64_t lastLine = 0, bytesRead = 0;
+    double readSeconds = 0;
+    bool end = false;
+    std::exception_ptr error; // thrown by the reading side after the entries
+};
+
+// A batch is handed over when the reader is about to read (it may block: a slow stream sees
+// its rows at once), or when it holds this many packets or line bytes. With kBatches batches
+// in all, the read-ahead, and so the memory, is bounded whatever the input.
+static constexpr size_t kBatchEntries = 1024;
+static constexpr size_t kBatchBytes = 256 * 1024;
+static constexpr int kBatches = 4;
+
+bool Runner::readLine(Batch* const& cur) {
+    std::string_view line;
+    LineReader::Status st = reader_.next(line);
+    if (st == LineReader::Status::End) return false;
+    Batch& b = *cur; // read after next(): a read may have handed over the batch before
+    b.lastLine = reader_.lineNumber();
+    if (b.used == b.entries.size()) b.entries.emplace_back();
+    Entry& e = b.entries[b.used];
+    e.line = b.lastLine;
+    if (st == LineReader::Status::TooLong) {
+        e.kind = Entry::Kind::Malformed;
+        e.reason = "the line is longer than the limit";
+    } else if (st == LineReader::Status::CutOff) {
+        e.kind = Entry::Kind::CutOff;
+    } else {
+        if (!e.packet) e.packet = processor_.newPacket();
+        PacketParser::Result pr = parser_.read(line, *e.packet, e.reason);
+        if (pr == PacketParser::Result::Skip) return true;
+        if (pr == PacketParser::Result::Packet) e.packet->end();
+        e.kind = pr == PacketParser::Result::Error ? Entry::Kind::Malformed : Entry::Kind::Packet;
+        b.lineBytes += line.size();
+    }
+    ++b.used;
+    return true;
+}
+
+bool Runner::runEntry(Entry& e, Sink& sink) {
+    line_ = e.line;
+    if (e.kind == Entry::Kind::Malformed) {
+        report(e.line, e.reason);
+        return true;
+    }
+    if (e.kind == Entry::Kind::CutOff) {
+        // A line cut off by a stop request is no fault of the source.
+        if (!stopRequested()) report(e.line, "the input ended in the middle of the line");
+        return true;
+    }
+    ++stats_.packets;
+    stats_.rowsIn += e.packet->rows();
+    Clock::time_point t;
+    if (settings_.timing) t = Clock::now();
+    double writtenBefore = sink.writeSeconds;
+    int result = processor_.processBuilt(*e.packet, sink);
+    if (out_.groupsPackets()) {
+        sink.flush();
+        out_.endPacket();
+    }
+    if (settings_.timing) processSeconds_ += since(t) - (sink.writeSeconds - writtenBefore);
+    if (result == -4 || result == -1) {
+        lastResult_ = result;
+        end_ = result == -4 ? RunEnd::CompileFailed : RunEnd::Refused;
+        return false;
+    }
+    if (result != 0) {
+        lastResult_ = result;
+        ++stats_.failedPackets;
+    }
+    if (settings_.progress && (stats_.packets & 1023) == 0) drawProgress(since(start_));
+    return !stopRequested(); // the packet in hand is done; the rest stays unread
+}
+
+void Runner::runInline(Sink& sink) {
     reader_.setBeforeRead([&sink] { sink.flush(); });
-    processor_.position = [this] { return positionText(); };
+    Batch b;
+    Batch* const cur = &b;
+    for (;;) {
+        b.used = 0;
+        try {
+            if (!readLine(cur)) break;
+        } catch (const IoError&) {
+            sink.flush(); // the rows of the lines read before the failure are not lost
+            throw;
+        }
+        stats_.lines = b.lastLine;
+        bytesSeen_ = reader_.bytesRead();
+        if (b.used && !runEntry(b.entries[0], sink)) break;
+    }
+}
+
+namespace {
+struct Cancelled {};
+} // namespace
+
+// The reading thread fills batches from the free list and queues them; this thread runs them
+// in order and gives them back. Either side stops the other: the reader queues its end or its
+// exception, this thread sets `cancel` (and wakes a blocked read) when it stops early.
+void Runner::runOverlapped(Sink& sink) {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<Batch*> full;
+    std::vector<Batch*> free;
+    std::vector<Batch> batches(kBatches);
+    for (Batch& b : batches) free.push_back(&b);
+    std::atomic<bool> cancel{false};
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
+
+    auto takeFree = [&]() -> Batch* {
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait(lock, [&] { return cancel || !free.empty(); });
+        if (cancel) throw Cancelled{};
+        Batch* b = free.back();
+        free.pop_back();
+        b->used = 0;
+        b->lineBytes = 0;
+        b->readSeconds = 0;
+        return b;
+    };
+    auto publish = [&](Batch* b) {
+        b->bytesRead = reader_.bytesRead();
+        std::lock_guard<std::mutex> lock(mu);
+        full.push_back(b);
+        cv.notify_all();
+    };
+
+    Batch* cur = nullptr;
+    Clock::time_point began;
+    reader_.setBeforeRead([&] {
+        if (!cur->used) return;
+        cur->readSeconds += since(began);
+        publish(cur);
+        cur = nullptr;
+        cur = takeFree();
+        began = Clock::now();
+    });
+    std::thread thread;
+    {
+        StopSignalsBlocked blocked;
+        thread = std::thread([&] {
+            setThreadWakeFd(wake[0]);
+            try {
+                cur = takeFree();
+                began = Clock::now();
+                for (;;) {
+                    if (cancel.load(std::memory_order_relaxed)) break;
+                    if (!readLine(cur)) {
+                        cur->end = true;
+                        break;
+                    }
+                    if (cur->used >= kBatchEntries || cur->lineBytes >= kBatchBytes) {
+                        cur->readSeconds += since(began);
+                        publish(cur);
+                        cur = nullptr;
+                        cur = takeFree();
+                        began = Clock::now();
+                    }
+                }
+            } catch (const Cancelled&) {
+                return;
+            } catch (...) {
+                if (!cur) return; // no batch to carry it: only while cancelling
+                cur->error = std::current_exception();
+                cur->end = true;
+            }
+            cur->readSeconds += since(began);
+            publish(cur);
+        });
+    }
+    // Stops and joins the reader however this thread leaves.
+    struct Join {
+        std::thread& t;
+        std::mutex& mu;
+        std::condition_variable& cv;
+        std::atomic<bool>& cancel;
+        int* wake;
+        LineInput& reader;
+        ~Join() {
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                cancel = true;
+            }
+            cv.notify_all();
+            char c = 1;
+            if (::write(wake[1], &c, 1) < 0) {
+            }
+            t.join();
+            close(wake[0]);
+            close(wake[1]);
+            reader.setBeforeRead(nullptr);
+        }
+    } join{thread, mu, cv, cancel, wake, reader_};
+
+    for (;;) {
+        Batch* b;
+        {
+            std::unique_lock<std::mutex> lock(mu);
+            if (full.empty()) {
+                // Nothing to run: what was written goes out before waiting for input.
+                lock.unlock();
+                sink.flush();
+                lock.lock();
+            }
+            cv.wait(lock, [&] { return !full.empty(); });
+            b = full.front();
+            full.pop_front();
+        }
+        readSeconds_ += b->readSeconds;
+        bytesSeen_ = b->bytesRead;
+        for (size_t i = 0; i < b->used; ++i) {
+            if (!runEntry(b->entries[i], sink)) {
+                stats_.lines = b->entries[i].line;
+                return;
+            }
+        }
+        stats_.lines = b->lastLine;
+        if (b->error) {
+            sink.flush(); // the rows of the lines read before the failure are not lost
+            std::rethrow_exception(b->error);
+        }
+        if (b->end) return;
+        std::lock_guard<std::mutex> lock(mu);
+        free.push_back(b);
+        cv.notify_all();
+    }
+}
+
+RunEnd Runner::run() {
+    start_ = Clock::now();
+    Sink sink(*this);
+    processor_.position = [this] { return reader_.position(sourceName_, line_); };
     struct Unhook {
         LineInput& r;
         PacketProcessor& p;
@@ -113,64 +363,34 @@ RunEnd Runner::run() {
             p.position = nullptr;
         }
     } unhook{reader_, processor_};
-    Packet packet;
-    std::string error;
-    std::string_view line;
-    RunEnd end = RunEnd::Done;
-    double processSeconds = 0;
+    end_ = RunEnd::Done;
+    processSeconds_ = 0;
+    readSeconds_ = 0;
     // Plug-in time spent before the loop (the compile check) belongs to no row.
     const double pluginBefore = processor_.callSeconds();
-    for (;;) {
-        LineReader::Status st = reader_.next(line);
-        if (st == LineReader::Status::End) break;
-        ++stats_.lines;
-        if (st == LineReader::Status::TooLong) {
-            report(reader_.lineNumber(), "the line is longer than the limit");
-            continue;
-        }
-        if (st == LineReader::Status::CutOff) {
-            // A line cut off by a stop request is no fault of the source.
-            if (!stopRequested())
-                report(reader_.lineNumber(), "the input ended in the middle of the line");
-            continue;
-        }
-        PacketParser::Result pr = parser_.parse(line, packet, error);
-        if (pr == PacketParser::Result::Error) {
-            report(reader_.lineNumber(), error);
-            continue;
-        }
-        if (pr == PacketParser::Result::Skip) continue;
-        ++stats_.packets;
-        stats_.rowsIn += packet.size();
-        auto t = Clock::now();
-        double writtenBefore = sink.writeSeconds;
-        int result = processor_.process(packet, sink);
-        if (out_.groupsPackets()) {
-            sink.flush();
-            out_.endPacket();
-        }
-        processSeconds += since(t) - (sink.writeSeconds - writtenBefore);
-        if (result == -4 || result == -1) {
-            lastResult_ = result;
-            end = result == -4 ? RunEnd::CompileFailed : RunEnd::Refused;
-            break;
-        }
-        if (result != 0) {
-            lastResult_ = result;
-            ++stats_.failedPackets;
-        }
-        if (settings_.progress && (stats_.packets & 1023) == 0) drawProgress(since(start));
-        if (stopRequested()) break; // the packet in hand is done; the rest stays unread
-    }
+    if (settings_.overlap)
+        runOverlapped(sink);
+    else
+        runInline(sink);
     sink.flush();
     if (settings_.progress) console_.endProgress();
     stats_.bytesIn = reader_.bytesRead();
-    stats_.totalSeconds = since(start);
+    stats_.totalSeconds = since(start_);
     stats_.writeSeconds = sink.writeSeconds;
     stats_.pluginSeconds = processor_.callSeconds() - pluginBefore;
-    stats_.convertSeconds = std::max(0.0, processSeconds - stats_.pluginSeconds);
-    stats_.readSeconds = std::max(0.0, stats_.totalSeconds - processSeconds - sink.writeSeconds);
-    return end;
+    stats_.convertSeconds = std::max(0.0, processSeconds_ - stats_.pluginSeconds);
+    // Reading overlapped: the reading thread's own time; else all time not spent otherwise.
+    stats_.readSeconds =
+        settings_.overlap
+            ? readSeconds_
+            : std::max(0.0, stats_.totalSeconds - processSeconds_ - sink.writeSeconds);
+    return end_;
+}
+
+bool overlapUseful() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) >= 2;
+    return std::thread::hardware_concurrency() >= 2;
 }
 
 std::string formatStats(const RunStats& s) {

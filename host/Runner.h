@@ -7,7 +7,9 @@
 #include "LineReader.h"
 #include "Sources.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -21,6 +23,19 @@ protected:
     ~RowSink() = default;
 };
 
+// A packet of host rows, for processors that take their input as such.
+class HostPacket final : public PacketBuilder {
+public:
+    void clear() override { rows_.clear(); }
+    void beginRow() override { rows_.beginRow(); }
+    void add(std::string_view name, PtValue value) override { rows_.add(name, value); }
+    size_t rows() const override { return rows_.rows(); }
+    Packet packet;
+
+private:
+    PacketRows rows_{packet};
+};
+
 class PacketProcessor {
 public:
     virtual ~PacketProcessor() = default;
@@ -28,6 +43,13 @@ public:
     // plug-in's result code (0 processed, -3 failed, -4 the script does not compile, -1
     // refused).
     virtual int process(Packet& packet, RowSink& sink) = 0;
+    // A packet in the form this processor takes it in, for readers to build in place; it may
+    // be built on another thread than the one that runs it, one packet at a time.
+    virtual std::unique_ptr<PacketBuilder> newPacket() { return std::make_unique<HostPacket>(); }
+    // Runs a packet made by newPacket() and filled by a reader.
+    virtual int processBuilt(PacketBuilder& packet, RowSink& sink) {
+        return process(static_cast<HostPacket&>(packet).packet, sink);
+    }
     // Of the time spent in process(), the part spent inside the plug-in's own calls (the
     // rest is the host turning packets into lists and lists into rows).
     virtual double callSeconds() const { return 0; }
@@ -62,7 +84,16 @@ enum class RunEnd { Done, CompileFailed, Refused };
 struct RunSettings {
     // Draw a progress bar on standard error (a terminal) for sources of known size.
     bool progress = false;
+    // Read and parse input on a thread of its own while this one runs packets and writes rows
+    // (for byte sources on a machine with two cores or more; see overlapUseful()).
+    bool overlap = false;
+    // Divide the time between reading, converting and writing (two clock readings per row
+    // and packet); without it only the total and the plug-in's time are measured.
+    bool timing = true;
 };
+
+// Whether a second thread can run beside this one: at least two cores are ours.
+bool overlapUseful();
 
 class Runner {
 public:
@@ -77,10 +108,17 @@ public:
 
 private:
     class Sink;
+    struct Entry;
+    struct Batch;
+    // Reads one line into *cur (an entry when the line needs acting on); false at the end.
+    // `cur` is read after the line: the reader's hook may hand over the batch and take the next.
+    bool readLine(Batch* const& cur);
+    // Acts on one entry; false when the run ends here.
+    bool runEntry(Entry& e, Sink& sink);
+    void runInline(Sink& sink);
+    void runOverlapped(Sink& sink);
     void report(uint64_t line, const std::string& reason);
     void drawProgress(double elapsed);
-
-    std::string positionText() const;
 
     LineInput& reader_;
     PacketParser& parser_;
@@ -94,6 +132,12 @@ private:
     int lastResult_ = 0;
     int64_t sizeHint_ = -1;
     double lastDraw_ = 0;
+    // State of run(), on the thread that runs packets.
+    std::chrono::steady_clock::time_point start_;
+    RunEnd end_ = RunEnd::Done;
+    uint64_t line_ = 0;      // the input line of the packet in hand
+    uint64_t bytesSeen_ = 0; // input bytes read so far, as far as this thread knows
+    double processSeconds_ = 0, readSeconds_ = 0;
 };
 
 // The --stats summary, a few lines of text.

@@ -98,16 +98,24 @@ void requestStop(int signo) {
     }
 }
 
+static thread_local int t_wakeFd = -1;
+
+void setThreadWakeFd(int fd) {
+    t_wakeFd = fd;
+}
+
 bool waitFd(int fd, bool forWrite, int timeoutMs) {
     for (;;) {
         if (stopRequested()) return false;
-        struct pollfd p[2] = {{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0},
-                              {stopFd(), POLLIN, 0}};
-        int r = poll(p, stopFd() >= 0 ? 2 : 1, timeoutMs);
+        struct pollfd p[3] = {{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0}};
+        nfds_t n = 1;
+        if (stopFd() >= 0) p[n++] = {stopFd(), POLLIN, 0};
+        if (t_wakeFd >= 0) p[n++] = {t_wakeFd, POLLIN, 0};
+        int r = poll(p, n, timeoutMs);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         if (p[0].revents) return true;
-        return false; // the stop pipe
+        return false; // the stop pipe or the thread's wake descriptor
     }
 }
 

@@ -21,9 +21,14 @@ int stopFd();
 // Asks to stop as a signal would, without one (tests, and fatal conditions of helper threads).
 void requestStop(int signo);
 
-// Waits until `fd` is readable (or writable with `forWrite`), a stop is requested, or
-// `timeoutMs` passes (-1: no limit). Answers true when `fd` is ready.
+// Waits until `fd` is readable (or writable with `forWrite`), a stop is requested, the calling
+// thread's wake descriptor is readable, or `timeoutMs` passes (-1: no limit). Answers true when
+// `fd` is ready.
 bool waitFd(int fd, bool forWrite = false, int timeoutMs = -1);
+
+// A descriptor that the waits of the calling thread watch beside stopFd() (-1: none): a helper
+// thread blocked in a read is woken this way when the run ends for another reason than a stop.
+void setThreadWakeFd(int fd);
 
 // Threads started while this object lives do not receive SIGINT and SIGTERM, so that the
 // signals reach the main thread (library threads call no handler of ours mid-way).

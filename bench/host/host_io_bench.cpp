@@ -2,6 +2,7 @@
 // (lines in, pass-through, lines out) without a plug-in. Rows have ten items of mixed kinds.
 #include "Formats.h"
 #include "LineReader.h"
+#include "PluginHost.h"
 #include "Runner.h"
 
 #include <benchmark/benchmark.h>
@@ -26,10 +27,11 @@ std::string csvLine(int i) {
 
 const char* kCsvHeader = "station,seq,temp_c,hum,wind_kmh,pressure,ok,note,lat,lon";
 
-void BM_ParseJsonl(benchmark::State& state) {
+// The fast reader against the complete one that unusual lines fall back to.
+void BM_ParseJsonl(benchmark::State& state, bool fast) {
     std::vector<std::string> lines;
     for (int i = 0; i < 1000; ++i) lines.push_back(jsonLine(i));
-    auto parser = makeParser(Format::Jsonl);
+    auto parser = fast ? makeParser(Format::Jsonl) : makeJsonlReferenceParser();
     Packet p;
     std::string error;
     size_t i = 0;
@@ -39,7 +41,26 @@ void BM_ParseJsonl(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParseJsonl);
+BENCHMARK_CAPTURE(BM_ParseJsonl, fast, true);
+
+// Straight into a boundary list, as a run does: items are reused from line to line.
+void BM_ParseJsonlIntoList(benchmark::State& state, bool fast) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000; ++i) lines.push_back(jsonLine(i));
+    auto parser = fast ? makeParser(Format::Jsonl) : makeJsonlReferenceParser();
+    ListPacket packet(std::make_shared<ItemNames>());
+    std::string error;
+    size_t i = 0;
+    for (auto _ : state) {
+        parser->read(lines[i++ % lines.size()], packet, error);
+        packet.end();
+        benchmark::DoNotOptimize(packet.list());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_ParseJsonlIntoList, fast, true);
+BENCHMARK_CAPTURE(BM_ParseJsonlIntoList, complete, false);
+BENCHMARK_CAPTURE(BM_ParseJsonl, complete, false);
 
 void BM_ParseCsv(benchmark::State& state) {
     std::vector<std::string> lines;

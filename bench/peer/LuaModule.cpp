@@ -167,7 +167,7 @@ int TLuaModule::SetIn(lua_State* L, TnoxParamsList*(TLuaModule::*list)) {
     if (!target || !ToVariant(L, 2, value)) return 0;
     Guard([&] {
         if (char* name = self.SharedName(L, 1))
-            target->SetValueShared(name, value, self.pool_, self.lowerNames_);
+            target->SetValueShared(name, value, self.pool_, self.nameKeys_);
     });
     return 0;
 }

@@ -70,7 +70,7 @@ private:
     // Like the plug-in without a host window: a discarded row is not logged (nothing could
     // receive the line).
     TnoxItemPool pool_;
-    TnoxLowerNames lowerNames_;
+    TnoxNameCache nameKeys_;
     TnoxParamsList::TRowMarker marker_;
     // Name texts by the address of Lua's (interned) string; the text is compared on every
     // hit, so a collected string whose address is reused cannot give a wrong name.

@@ -25,6 +25,7 @@ add_executable(pipetask_peer_bench
   ${CMAKE_CURRENT_LIST_DIR}/peer_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LuaModule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PeerWorkloads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlainRows.cpp
   ${PT_PEER_SCRIPTS})
 target_include_directories(pipetask_peer_bench PRIVATE ${PT_PEER_LUA_INCLUDE})
 target_link_libraries(pipetask_peer_bench PRIVATE pipetask_core

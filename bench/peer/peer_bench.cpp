@@ -6,17 +6,20 @@
 // sides get the same packets of 100 rows; each checks its output rows (or the value the
 // script returns) against what is computed here, so a broken engine stops the run instead of
 // looking fast. The compile workload uses the script object of the core library directly.
+// The row workloads have a third side, Lua over plain C rows (PlainRows.h): the floor that the
+// lists' own cost is measured against.
 //
 // Usage: pipetask_peer_bench [--plugin PATH] [--reps N] [--rep-seconds S] [--only W1,W4,...]
 #include "LuaModule.h"
 #include "PeerWorkloads.h"
+#include "PlainRows.h"
 
 #include "../plugin_host.h"
 
 #include "processing/PluginDM.h"
+#include "processing/Startup.h"
 #include "script/front/fs_iilparser.h"
 #include "script/runtime/fs_iinterpreter.h"
-#include "processing/Startup.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -25,12 +28,12 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -64,7 +67,8 @@ struct TOptions {
     int reps = 7;
     double repSeconds = 0.25;
     std::set<std::string> only;
-    bool pipetask = true, lua = true; // the sides that run (--side, for profiling one)
+    // The sides that run (--side, for profiling one); plain is the row workloads' third side.
+    bool pipetask = true, lua = true, plain = true;
 };
 TOptions g_options;
 
@@ -160,6 +164,36 @@ private:
     std::string label_;
 };
 
+// Lua over plain C rows. Its packets are converted from the host's lists when the side is
+// made; Process takes the host list and runs its plain copy (no output list: the check asks
+// OutputChecksum).
+class TPlainSide : public TSide {
+public:
+    TPlainSide(const std::string& chunk, const std::string& label,
+               const std::vector<THostList>& packets)
+        : module_(chunk, label), label_(label) {
+        if (!module_.Compiled()) Fail(label_ + ": the chunk does not compile: " + module_.Error());
+        for (const THostList& p : packets) {
+            plain_.emplace_back(p.get(), ToPlain(p.get(), module_.Names()));
+        }
+    }
+    const PtParamsList* Process(PtParamsList* packet) override {
+        const TPlainPacket* in = nullptr;
+        for (const auto& p : plain_)
+            if (p.first == packet) in = &p.second;
+        if (!in) Fail(label_ + ": a packet that was not converted");
+        module_.ProcessPacket(*in);
+        if (!module_.Error().empty()) Fail(label_ + ": run-time error: " + module_.Error());
+        return nullptr;
+    }
+    uint64_t OutputChecksum() const { return module_.OutputChecksum(); }
+
+private:
+    TPlainLuaModule module_;
+    std::string label_;
+    std::vector<std::pair<const PtParamsList*, TPlainPacket>> plain_;
+};
+
 // ---- measuring -------------------------------------------------------------------------------
 
 // What a workload's output must be: "" when `output` (of packet number `index`) is right,
@@ -208,26 +242,27 @@ struct TRun {
     }
 };
 
-// Repetitions of both sides, alternating which goes first; `scale` turns seconds per packet
-// into the workload's unit.
-void MeasurePair(TRun& a, TRun& b, double scale, TSeries& sa, TSeries& sb) {
-    if (g_options.pipetask) a.Prepare();
-    if (g_options.lua) b.Prepare();
+// Repetitions of every side that runs, rotating which goes first; `scale` turns seconds per
+// packet into the workload's unit.
+void MeasureRuns(const std::vector<std::pair<TRun*, TSeries*>>& runs, double scale) {
+    for (const auto& r : runs) r.first->Prepare();
     int64_t position = 0;
-    for (int r = 0; r < g_options.reps; ++r) {
-        TRun* order[2] = {&a, &b};
-        TSeries* series[2] = {&sa, &sb};
-        if (r % 2) {
-            std::swap(order[0], order[1]);
-            std::swap(series[0], series[1]);
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (!(order[k] == &a ? g_options.pipetask : g_options.lua)) continue;
-            const double s = order[k]->Timed(position, order[k]->perRep);
-            series[k]->values.push_back(s / static_cast<double>(order[k]->perRep) * scale);
+    const size_t n = runs.size();
+    for (int rep = 0; rep < g_options.reps; ++rep) {
+        for (size_t k = 0; k < n; ++k) {
+            const auto& [run, series] = runs[(k + static_cast<size_t>(rep)) % n];
+            const double s = run->Timed(position, run->perRep);
+            series->values.push_back(s / static_cast<double>(run->perRep) * scale);
         }
         position += 7; // start each repetition at another packet
     }
+}
+
+void MeasurePair(TRun& a, TRun& b, double scale, TSeries& sa, TSeries& sb) {
+    std::vector<std::pair<TRun*, TSeries*>> runs;
+    if (g_options.pipetask) runs.push_back({&a, &sa});
+    if (g_options.lua) runs.push_back({&b, &sb});
+    MeasureRuns(runs, scale);
 }
 
 // ---- results ---------------------------------------------------------------------------------
@@ -278,19 +313,43 @@ std::vector<PtParamsList*> Raw(const std::vector<THostList>& packets) {
     return raw;
 }
 
+// W1 and W2 against both Lua sides: `name` compares with Lua over the same lists, and
+// `name`-plain (target `plainTarget`) with Lua over plain C rows; the Pipetask figures of both
+// are the same measurements.
 void RowWorkload(bench::TPluginHost& host, const std::string& name, const char* pas,
-                 const char* lua, bool transform, double target) {
+                 const char* lua, bool transform, double target, double plainTarget) {
     if (!Wanted(name)) return;
     std::vector<THostList> packets = MakeRowPackets(kDistinctPackets);
     const TCheck check = RowCheck(packets, transform);
     TPipetaskSide pt(host, pas, name + " pipetask");
     TLuaSide lu(lua, name + " lua");
+    TPlainSide pl(lua, name + " lua plain rows", packets);
+    std::vector<uint64_t> expected;
+    for (const THostList& p : packets)
+        expected.push_back(transform ? Checksum(ExpectedTransform(p.get()).get())
+                                     : Checksum(p.get()));
+    const TCheck plainCheck = [&pl, expected](size_t i, const PtParamsList*) -> std::string {
+        const uint64_t got = pl.OutputChecksum();
+        if (got == expected[i]) return {};
+        std::ostringstream s;
+        s << "packet " << i << ": checksum " << std::hex << got << ", expected " << expected[i];
+        return s.str();
+    };
     TRun a{name + " pipetask", &pt, Raw(packets), check};
     TRun b{name + " lua", &lu, Raw(packets), check};
+    TRun c{name + " lua plain rows", &pl, Raw(packets), plainCheck};
     TResult res(name, "ns/row", target);
-    MeasurePair(a, b, 1e9 / kRowsPerPacket, res.pipetask, res.lua);
+    TResult plain(name + "-plain", "ns/row", plainTarget);
+    std::vector<std::pair<TRun*, TSeries*>> runs;
+    if (g_options.pipetask) runs.push_back({&a, &res.pipetask});
+    if (g_options.lua) runs.push_back({&b, &res.lua});
+    if (g_options.plain) runs.push_back({&c, &plain.lua});
+    MeasureRuns(runs, 1e9 / kRowsPerPacket);
+    plain.pipetask = res.pipetask;
     res.ratio = res.pipetask.Median() / res.lua.Median();
+    plain.ratio = plain.pipetask.Median() / plain.lua.Median();
     g_results.push_back(res);
+    g_results.push_back(plain);
 }
 
 // ---- W3: compute -----------------------------------------------------------------------------
@@ -566,8 +625,11 @@ void PrintHeader() {
                 LUA_RELEASE + 4);
     std::printf("  Pipetask: ProcessData of %s (dlopen); W4 uses the core's\n"
                 "  script object. Lua: its C API with the plug-in's row loop and host functions\n"
-                "  over the plug-in's lists. Packets of %d rows. Every repetition checks its\n"
-                "  result (output checksum or returned value); a wrong one ends the run.\n",
+                "  over the plug-in's lists. W1-plain and W2-plain: the same Pipetask figures\n"
+                "  against Lua over plain C rows (arrays of {name, tagged value}, no lists: what\n"
+                "  a host would pay with no parameter lists at all), measured in the same run.\n"
+                "  Packets of %d rows. Every repetition checks its result (output checksum or\n"
+                "  returned value); a wrong one ends the run.\n",
                 g_options.plugin.c_str(), kRowsPerPacket);
     std::printf("  %d repetitions per side, sides alternating; median, (min..max).\n",
                 g_options.reps);
@@ -633,10 +695,11 @@ void PrintTable() {
 }
 
 void Usage() {
-    std::fprintf(stderr, "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
-                         "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W4-vb,W5]\n"
-                         "                           [--side pipetask|lua]  (one side only, for "
-                         "profiling)\n");
+    std::fprintf(stderr,
+                 "usage: pipetask_peer_bench [--plugin PATH] [--reps N (>= 5)] "
+                 "[--rep-seconds S] [--only W1,W2,W3fib,W3loop,W3str,W3fib-js,...,W4,W4-vb,W5]\n"
+                 "                           [--side pipetask|lua|plain]  (one side only, for "
+                 "profiling)\n");
     std::exit(2);
 }
 
@@ -657,9 +720,10 @@ void ParseOptions(int argc, char** argv) {
             if (!(g_options.repSeconds > 0)) Usage();
         } else if (a == "--side") {
             const std::string side = next();
-            if (side != "pipetask" && side != "lua") Usage();
+            if (side != "pipetask" && side != "lua" && side != "plain") Usage();
             g_options.pipetask = side == "pipetask";
             g_options.lua = side == "lua";
+            g_options.plain = side == "plain";
         } else if (a == "--only") {
             std::stringstream s(next());
             std::string name;
@@ -682,8 +746,9 @@ int main(int argc, char** argv) {
     if (!host.Open(g_options.plugin.c_str()))
         Fail("cannot load " + g_options.plugin + ": " + host.Error());
     PrintHeader();
-    RowWorkload(host, "W1", pt::peer_w1_passthrough_pas, pt::peer_w1_passthrough_lua, false, 1.0);
-    RowWorkload(host, "W2", pt::peer_w2_transform_pas, pt::peer_w2_transform_lua, true, 1.0);
+    RowWorkload(host, "W1", pt::peer_w1_passthrough_pas, pt::peer_w1_passthrough_lua, false, 1.0,
+                1.0);
+    RowWorkload(host, "W2", pt::peer_w2_transform_pas, pt::peer_w2_transform_lua, true, 1.0, 0.8);
     // W3 in PascalScript, then the same programs in C++Script, JScript and BasicScript (the
     // suffix names the language), each against the same Lua chunk.
     struct TW3 {
@@ -696,14 +761,20 @@ int main(int argc, char** argv) {
     const TW3 w3[] = {
         {"W3fib",
          {pt::peer_w3_fib_pas, pt::peer_w3_fib_cpp, pt::peer_w3_fib_js, pt::peer_w3_fib_vb},
-         pt::peer_w3_fib_lua, "fib", FibReference(24)},
+         pt::peer_w3_fib_lua,
+         "fib",
+         FibReference(24)},
         {"W3loop",
          {pt::peer_w3_loop_pas, pt::peer_w3_loop_cpp, pt::peer_w3_loop_js, pt::peer_w3_loop_vb},
-         pt::peer_w3_loop_lua, "loop", SumOfSquaresReference(1000000, 1000000007)},
+         pt::peer_w3_loop_lua,
+         "loop",
+         SumOfSquaresReference(1000000, 1000000007)},
         {"W3str",
          {pt::peer_w3_string_pas, pt::peer_w3_string_cpp, pt::peer_w3_string_js,
           pt::peer_w3_string_vb},
-         pt::peer_w3_string_lua, "len", 10000},
+         pt::peer_w3_string_lua,
+         "len",
+         10000},
     };
     const char* const suffixes[4] = {"", "-cpp", "-js", "-vb"};
     for (int lang = 0; lang < 4; ++lang)

@@ -227,12 +227,51 @@ void ReleaseNames(PtParamsListItem* item) noexcept {
     pt_str_release(item->LowerName);
 }
 
+// Names are short: a loop the compiler keeps inline beats a call of memcmp.
+// Empties the value of an item the pool takes back. A text whose count is 1 is held by this
+// item alone: nobody else has it to take another reference meanwhile, so it is freed without
+// a locked instruction (the acquiring load orders the free after every earlier release of
+// it). A host that frees its packet after the call leaves the output's texts so.
+void ClearItemValue(PtValue& v) noexcept {
+    if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
+        int32_t* rc = pt_str_refp(v.u.ptr);
+        if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1) {
+            free(rc);
+            std::memset(static_cast<void*>(&v), 0, sizeof v);
+            return;
+        }
+    }
+    pt_value_clear(&v);
+}
+
+bool SameText(const char* text, std::string_view s) noexcept {
+    if (pt_str_bytes(text) != s.size()) return false;
+    for (size_t k = 0; k < s.size(); ++k)
+        if (text[k] != s[k]) return false;
+    return true;
+}
+
 } // namespace
+
+bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
+    const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
+    if (tag == 0 || tag > names_.size()) return false;
+    TName& n = names_[tag - 1];
+    if (n.Text != item->Name) return false;
+    TName& l = names_[size_t(n.Lower)];
+    if (l.Text != item->LowerName) return false;
+    // The item's references become spare ones of the table: the counts stay as they are.
+    ++n.Spare;
+    ++l.Spare;
+    item->Name = item->LowerName = nullptr;
+    item->Unused12 = nullptr;
+    return true;
+}
 
 void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
     if (!item) return;
-    pt_value_clear(&item->Value);
-    ReleaseNames(item);
+    ClearItemValue(item->Value);
+    if (!Reclaim(item)) ReleaseNames(item);
     if (free_.size() >= kMaxItems) {
         free(item);
         return;
@@ -250,35 +289,91 @@ void TnoxItemPool::Release() noexcept {
     for (PtParamsListItem* it : free_) free(it);
     free_.clear();
     free_.shrink_to_fit();
+    for (TName& n : names_) {
+        int32_t* rc = pt_str_refp(n.Text);
+        if (__atomic_sub_fetch(rc, 1 + n.Spare, __ATOMIC_ACQ_REL) == 0) free(rc);
+    }
+    names_.clear();
+    byText_.clear();
+    hints_.clear();
+    marker_ = -1;
+    ++generation_;
+}
+
+int32_t TnoxItemPool::AddName(std::string_view name, bool lowerForm) noexcept {
+    if (names_.size() >= kMaxNames || name.size() > PT_STR_MAX_BYTES) return -1;
+    const auto len = static_cast<uint32_t>(name.size());
+    char* text = pt_str_new(name.data(), len);
+    if (!text) return -1;
+    int32_t lower = -1; // -1: the entry is its own lower-case form
+    if (!lowerForm) {
+        char* low = pt_str_new(name.data(), len);
+        if (!low) {
+            pt_str_release(text);
+            return -1;
+        }
+        pt_lower_name(low, len);
+        bool failed = false;
+        if (std::memcmp(low, text, len) != 0) {
+            const auto found = byText_.find(std::string_view(low, len));
+            lower = found != byText_.end() ? found->second : AddName({low, len}, true);
+            failed = lower < 0;
+        }
+        pt_str_release(low);
+        if (failed) {
+            pt_str_release(text);
+            return -1;
+        }
+    }
+    const auto e = static_cast<int32_t>(names_.size());
+    try {
+        names_.push_back({text, 0, lower == -1 ? e : lower});
+        byText_.emplace(std::string_view(text, len), e);
+    } catch (...) {
+        if (names_.size() > size_t(e)) names_.pop_back();
+        pt_str_release(text);
+        return -1;
+    }
+    return e;
+}
+
+int32_t TnoxItemPool::FindName(std::string_view name) noexcept {
+    const auto found = byText_.find(name);
+    if (found != byText_.end()) return found->second;
+    return AddName(name, false);
+}
+
+int32_t TnoxItemPool::MarkerEntry() noexcept {
+    if (marker_ < 0) marker_ = NameEntry(PT_NEW_ROW);
+    return marker_;
+}
+
+void TnoxItemPool::GrowHints(size_t position, int32_t e) noexcept {
+    if (position >= kMaxNames) return;
+    try {
+        hints_.resize(position + 1, -1);
+    } catch (...) {
+        return;
+    }
+    hints_[position] = e;
 }
 
 namespace {
 
-// pt_item_copy with the block from the pool.
-// Whether two boundary strings hold the same bytes.
-bool SameBytes(const char* a, const char* b) noexcept {
-    const uint32_t n = pt_str_bytes(a);
-    if (n != pt_str_bytes(b)) return false;
-    for (uint32_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-// pt_item_copy with the block from the pool. A name that is its own lower-case form (the
-// two texts have the same bytes) is shared by both fields of the copy, so that taking and
-// later dropping the references costs one locked operation each instead of two.
-PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool) {
+// pt_item_copy with the block and the names from the pool; `position` is the item's place
+// in its row (rows of a packet mostly repeat their names in order).
+PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool, size_t position) {
     if (!pool) return pt_item_copy(src);
     PtParamsListItem* it = pool->Take();
     if (!it) return nullptr;
     it->Class = &pt_item_class;
-    char* name = src->Name;
-    if (name && __atomic_load_n(pt_str_refp(name), __ATOMIC_RELAXED) > 0 &&
-        (src->LowerName == name || SameBytes(name, src->LowerName))) {
-        it->Name = it->LowerName = name;
-        __atomic_add_fetch(pt_str_refp(name), 2, __ATOMIC_RELAXED);
+    const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
+    const int32_t e = pool->NameEntry(name, pool->HintAt(position));
+    if (e >= 0) {
+        pool->SetHint(position, e);
+        pool->SetNames(it, e);
     } else {
-        it->Name = name;
+        it->Name = src->Name;
         it->LowerName = src->LowerName;
         pt_str_addref(it->Name);
         pt_str_addref(it->LowerName);
@@ -314,7 +409,23 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     src.CheckMagic("CopyRow");
     int32_t end = start < 0 ? 0 : start;
     const int32_t first = end;
-    while (end < src.Count && !(src.Items[end] && pt_item_is_new_row(src.Items[end]))) ++end;
+    // The items, names and texts of a row the other side made lie anywhere in memory: ask for
+    // those of the items ahead while this one is looked at, and for the count of each text
+    // value, which the copy below changes.
+    constexpr int32_t kAhead = 4;
+    for (int32_t k = end; k < end + kAhead && k < src.Count; ++k) __builtin_prefetch(src.Items[k]);
+    while (end < src.Count) {
+        if (end + kAhead < src.Count) __builtin_prefetch(src.Items[end + kAhead]);
+        const PtParamsListItem* it = src.Items[end];
+        if (!it) {
+            ++end;
+            continue;
+        }
+        if (pt_item_is_new_row(it)) break;
+        if (it->Value.vt == PT_VAR_OLESTR && it->Value.u.wstr)
+            __builtin_prefetch(pt_str_refp(it->Value.u.wstr), 1);
+        ++end;
+    }
     if (end > first) Reserve(Count + (end - first));
     const bool notify = !IsThisSide(); // this side's Notify does nothing
     for (int32_t i = first; i < end; ++i) {
@@ -325,7 +436,7 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
             continue;
         }
         if (pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
-        PtParamsListItem* it = CopyItem(from, pool);
+        PtParamsListItem* it = CopyItem(from, pool, static_cast<size_t>(i - first));
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
         if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
@@ -352,10 +463,15 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
                        : static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
         if (!closing) throw std::bad_alloc();
         closing->Class = &pt_item_class;
-        closing->Name = marker.Name;
-        closing->LowerName = marker.LowerName;
-        pt_str_addref(closing->Name);
-        pt_str_addref(closing->LowerName);
+        const int32_t e = pool ? pool->MarkerEntry() : -1;
+        if (e >= 0) {
+            pool->SetNames(closing, e);
+        } else {
+            closing->Name = marker.Name;
+            closing->LowerName = marker.LowerName;
+            pt_str_addref(closing->Name);
+            pt_str_addref(closing->LowerName);
+        }
         closing->State = PT_ITEM_STATE_SET;
         closing->Value.vt = PT_VAR_NULL;
     }
@@ -374,33 +490,44 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
 
 namespace {
 
-// Whether the boundary string is counted (not a constant): only a counted string can be
-// shared safely by an item that may outlive its creator's other references.
+// Whether the boundary string is counted (not a constant): only a counted string can be kept
+// by address safely, holding a reference.
 bool Counted(const char* s) noexcept {
     return s && __atomic_load_n(pt_str_refp(s), __ATOMIC_RELAXED) > 0;
 }
 
 } // namespace
 
+int32_t TnoxParamsList::IndexOfKey(const TnoxNameCache::TKey& key) const {
+    CheckMagic("IndexOf");
+    const std::string_view folded = key.Folded;
+    for (int32_t i = 0; i < Count; ++i) {
+        const PtParamsListItem* it = Items[i];
+        if (!it) continue;
+        const char* lower = it->LowerName;
+        if (lower && lower == key.Lower) return i;
+        if (SameText(lower, folded)) return i;
+    }
+    return -1;
+}
+
 TnoxParamsListItem* TnoxParamsList::SetValueShared(char* name, const Variant& value,
-                                                   TnoxItemPool& pool, TnoxLowerNames& lowerNames) {
+                                                   TnoxItemPool& pool, TnoxNameCache& names) {
     const uint32_t len = pt_str_bytes(name);
     const std::string_view text{name ? name : "", len};
-    const int32_t i = IndexOf(text);
+    const TnoxNameCache::TKey* key = names.Get(name, pool);
+    const int32_t i = key ? IndexOfKey(*key) : IndexOf(text);
     if (i >= 0) {
         PtParamsListItem* it = Items[i];
         if (!pt_value_for_list(&it->Value, &value.Raw())) throw std::bad_alloc();
         return TnoxParamsListItem::Of(it);
     }
-    if (!Counted(name) || pt_name_blank(text.data(), len)) return SetValue(text, value, true);
-    char* lower = lowerNames.Get(name);
-    PtParamsListItem* it = lower ? pool.Take() : nullptr;
+    if (!key || key->Entry < 0 || pt_name_blank(text.data(), len))
+        return SetValue(text, value, true);
+    PtParamsListItem* it = pool.Take();
     if (!it) throw std::bad_alloc();
     it->Class = &pt_item_class;
-    it->Name = name;
-    it->LowerName = lower;
-    pt_str_addref(name);
-    pt_str_addref(lower);
+    pool.SetNames(it, key->Entry);
     it->State = PT_ITEM_STATE_SET;
     it->Value.vt = PT_VAR_NULL;
     if (!pt_list_append(this, it)) {
@@ -412,34 +539,40 @@ TnoxParamsListItem* TnoxParamsList::SetValueShared(char* name, const Variant& va
     return TnoxParamsListItem::Of(it);
 }
 
-char* TnoxLowerNames::Get(char* name) noexcept {
+const TnoxNameCache::TKey* TnoxNameCache::Get(char* name, TnoxItemPool& pool) noexcept {
     if (!Counted(name)) return nullptr;
-    for (const Entry& e : entries_)
-        if (e.Name == name) return e.Lower;
-    const uint32_t len = pt_str_bytes(name);
-    char* lower = pt_str_new(name, len);
-    if (!lower) return nullptr;
-    pt_lower_name(lower, len);
-    if (std::memcmp(lower, name, len) == 0) {
-        pt_str_release(lower); // lowering changes nothing: the name serves as its own form
-        lower = name;
-        pt_str_addref(lower);
+    if (generation_ != pool.Generation()) {
+        Release();
+        generation_ = pool.Generation();
     }
+    for (Entry& e : entries_)
+        if (e.Name == name) return &e.Key;
+    const uint32_t len = pt_str_bytes(name);
     Entry& e = entries_[next_];
-    next_ = (next_ + 1) % kEntries;
+    try {
+        e.Folded.assign(name, len);
+    } catch (...) {
+        return nullptr;
+    }
+    for (char& c : e.Folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const int32_t self = pool.NameEntry({name, len});
+    const int32_t folded = pool.NameEntry(e.Folded);
     pt_str_release(e.Name);
-    pt_str_release(e.Lower);
     pt_str_addref(name);
     e.Name = name;
-    e.Lower = lower;
-    return lower;
+    e.Key.Folded = e.Folded;
+    e.Key.Lower = folded >= 0 ? pool.NameText(folded) : nullptr;
+    e.Key.Entry = self;
+    next_ = (next_ + 1) % kEntries;
+    return &e.Key;
 }
 
-void TnoxLowerNames::Release() noexcept {
+void TnoxNameCache::Release() noexcept {
     for (Entry& e : entries_) {
         pt_str_release(e.Name);
-        pt_str_release(e.Lower);
-        e = {};
+        e.Name = nullptr;
+        e.Key = {};
     }
     next_ = 0;
 }

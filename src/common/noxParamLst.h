@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pt {
@@ -48,13 +49,27 @@ public:
     }
 };
 
-// Spare item blocks of one owner (a module object), so that a row loop that copies items in
-// and clears them again does not go to the allocator for every item. Blocks are plain calloc
-// blocks: an item taken from the pool and handed to the other side may be freed there like
-// any other. Holds at most kMaxItems spare blocks. Not locked: its owner's lock guards it.
+// Spare item blocks and the item names of one owner (a module object), so that a row loop
+// that copies items in and clears them again goes neither to the allocator nor to a locked
+// instruction for every item. Not locked: its owner's lock guards it.
+//
+// Blocks: plain calloc blocks, at most kMaxItems spare ones. An item taken from the pool and
+// handed to the other side may be freed there like any other.
+//
+// Names: each name text the owner's items carry is made once (at most kMaxNames of them),
+// with its lower-case form, itself a name of the table, so that equal lower-case forms are
+// one text. The table holds references to its texts in bulk: Spare counts references it has
+// taken but not handed out. An item named from the table takes two of them (Name and
+// LowerName) and Give hands them back, so neither costs a locked instruction; one locked add
+// tops a text's spare references up by kTopUp when they run out. An item named from the
+// table carries its entry (plus one) in Unused12; Give believes it only when the entry's
+// texts are the item's, so a stray value there costs nothing but the check. Release drops the
+// table's references; items elsewhere keep theirs.
 class TnoxItemPool {
 public:
     static constexpr size_t kMaxItems = 16384;
+    static constexpr size_t kMaxNames = 4096;
+    static constexpr int32_t kTopUp = 4096;
     TnoxItemPool() = default;
     TnoxItemPool(const TnoxItemPool&) = delete;
     TnoxItemPool& operator=(const TnoxItemPool&) = delete;
@@ -64,39 +79,116 @@ public:
     PtParamsListItem* Take() noexcept;
     // Destroys the item (what pt_item_free does) and keeps its block.
     void Give(PtParamsListItem* item) noexcept;
-    // Frees the spare blocks.
+    // Frees the spare blocks and drops the names.
     void Release() noexcept;
     size_t Spare() const noexcept { return free_.size(); }
 
+    // The entry of the name `name` (exact bytes), made when missing; -1 when the table is full
+    // or out of memory (the caller then names its item without the table). `hint`, an entry
+    // the caller found at the same place before, is checked first.
+    int32_t NameEntry(std::string_view name, int32_t hint = -1) noexcept {
+        if (hint >= 0 && size_t(hint) < names_.size()) {
+            const char* text = names_[size_t(hint)].Text;
+            if (pt_str_bytes(text) == name.size()) {
+                size_t k = 0;
+                while (k < name.size() && text[k] == name[k]) ++k;
+                if (k == name.size()) return hint;
+            }
+        }
+        return FindName(name);
+    }
+    // Names `item` (whose Name and LowerName are null) from entry e.
+    void SetNames(PtParamsListItem* item, int32_t e) noexcept {
+        TName& n = names_[size_t(e)];
+        TakeRef(n);
+        item->Name = n.Text;
+        TName& l = names_[size_t(n.Lower)];
+        TakeRef(l);
+        item->LowerName = l.Text;
+        item->Unused12 = reinterpret_cast<void*>(static_cast<uintptr_t>(e) + 1);
+    }
+    // The entry's text and its lower-case form (one text for equal forms, see above).
+    const char* NameText(int32_t e) const noexcept { return names_[size_t(e)].Text; }
+    const char* LowerText(int32_t e) const noexcept {
+        return names_[size_t(names_[size_t(e)].Lower)].Text;
+    }
+    // The entry whose text is the row marker's name.
+    int32_t MarkerEntry() noexcept;
+    size_t Names() const noexcept { return names_.size(); }
+    // Changes whenever Release drops the names (entries and texts known before are stale).
+    uint32_t Generation() const noexcept { return generation_; }
+    // The entry found last at a place of a row (-1: none), for NameEntry's hint.
+    int32_t HintAt(size_t position) const noexcept {
+        return position < hints_.size() ? hints_[position] : -1;
+    }
+    void SetHint(size_t position, int32_t e) noexcept {
+        if (position < hints_.size())
+            hints_[position] = e;
+        else
+            GrowHints(position, e);
+    }
+
 private:
+    struct TName {
+        char* Text = nullptr;
+        int32_t Spare = 0; // references held beyond the table's own one
+        int32_t Lower = 0; // the entry of the lower-case form (itself when the same)
+    };
+    void TakeRef(TName& n) noexcept {
+        // Relaxed as pt_str_addref: the table's own reference keeps the text alive meanwhile.
+        if (n.Spare == 0) {
+            __atomic_add_fetch(pt_str_refp(n.Text), kTopUp, __ATOMIC_RELAXED);
+            n.Spare = kTopUp;
+        }
+        --n.Spare;
+    }
+    bool Reclaim(PtParamsListItem* item) noexcept;
+    int32_t FindName(std::string_view name) noexcept;
+    void GrowHints(size_t position, int32_t e) noexcept;
+    int32_t AddName(std::string_view name, bool lowerForm) noexcept;
+
     std::vector<PtParamsListItem*> free_;
+    std::vector<TName> names_;
+    std::unordered_map<std::string_view, int32_t> byText_; // keys are the entries' texts
+    std::vector<int32_t> hints_;
+    int32_t marker_ = -1;
+    uint32_t generation_ = 0;
 };
 
-// The lower-case forms of a few recently used names, keyed by the name text's address. An
-// entry holds one reference to the name and one to its lower-case form, so an address in the
-// table cannot be freed and reused for another text while the entry lives. Not locked: its
-// owner's lock guards it.
-class TnoxLowerNames {
+// The names that a script gives host functions, remembered by the address of the script's
+// text: its table entry (for items added under it) and its search key. An entry holds one
+// reference to the text, so an address in the cache cannot be freed and reused for another
+// text while the entry lives. Not locked: its owner's lock guards it.
+class TnoxNameCache {
 public:
     static constexpr size_t kEntries = 16;
-    TnoxLowerNames() = default;
-    TnoxLowerNames(const TnoxLowerNames&) = delete;
-    TnoxLowerNames& operator=(const TnoxLowerNames&) = delete;
-    ~TnoxLowerNames() { Release(); }
+    // A name to search for: `Folded` is the name with A-Z folded (what IndexOf compares with
+    // items' LowerName); `Lower` is the table's text of that form when the table has one, so
+    // that an item named from the table matches by address.
+    struct TKey {
+        std::string_view Folded;
+        const char* Lower = nullptr;
+        int32_t Entry = -1; // the table's entry of the name itself; -1: none
+    };
+    TnoxNameCache() = default;
+    TnoxNameCache(const TnoxNameCache&) = delete;
+    TnoxNameCache& operator=(const TnoxNameCache&) = delete;
+    ~TnoxNameCache() { Release(); }
 
-    // The lower-case form of the counted boundary string `name` (the same string when
-    // lowering changes nothing); the table keeps the reference, the caller takes its own.
-    // Null for a constant or a null string, and when out of memory.
-    char* Get(char* name) noexcept;
+    // The key of the counted boundary string `name`; null for a constant or a null string and
+    // when out of memory (the caller then searches by text).
+    const TKey* Get(char* name, TnoxItemPool& pool) noexcept;
     void Release() noexcept;
 
 private:
     struct Entry {
         char* Name = nullptr;
-        char* Lower = nullptr;
+        std::string Folded;
+        TKey Key;
     };
     Entry entries_[kEntries];
     size_t next_ = 0;
+    uint32_t generation_ = 0; // the pool's, when the entries were made
 };
 
 class TnoxParamsList : public PtParamsList {
@@ -161,12 +253,14 @@ public:
     void ClearKeepingCapacity(TnoxItemPool* pool = nullptr);
     // Appends copies of the row of `src` that starts at `start`, as AddItemCopy of each item
     // up to the first marker does; answers where the next row starts (after that marker).
-    // Grows Items once for the whole row; item blocks come from `pool` when there is one.
+    // Grows Items once for the whole row; item blocks and names come from `pool` when there
+    // is one.
     int32_t AppendRowCopy(const TnoxParamsList& src, int32_t start, TnoxItemPool* pool = nullptr);
     // AddRow(row) followed by row.ClearKeepingCapacity(), without copying: the row's items
     // move to the end of this list, closed by a new marker unless the last one is a marker.
     // `marker` names the new marker item (Name "$NEW_ROW$", LowerName "$new_row$"; the
-    // caller keeps its own reference to both texts). `row` must be a list of this side whose
+    // caller keeps its own reference to both texts) when there is no pool; with one, the
+    // pool's names do. `row` must be a list of this side whose
     // items all have a non-blank name and list-form values (what Add, SetValue and
     // AddItemCopy put there).
     struct TRowMarker {
@@ -175,11 +269,13 @@ public:
     };
     void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker, TnoxItemPool* pool = nullptr);
     // SetValue(name, value, true) for a name held in a boundary byte string (`name` points at
-    // its first character; a script's text values are such strings): a new item shares that
-    // string as its Name (one more reference instead of a copy) when it is a counted one,
-    // takes its LowerName from `lowerNames` and its block from `pool`.
+    // its first character; a script's text values are such strings): the search uses the
+    // name's key in `names`, and a new item takes its block and its names from `pool`.
     TnoxParamsListItem* SetValueShared(char* name, const Variant& value, TnoxItemPool& pool,
-                                       TnoxLowerNames& lowerNames);
+                                       TnoxNameCache& names);
+    // IndexOf (name) over the whole list for a name of the cache: items named from the
+    // table match by address; others of the same length are compared by text.
+    int32_t IndexOfKey(const TnoxNameCache::TKey& key) const;
     // The two marker texts (one reference each, released with ReleaseRowMarker).
     static TRowMarker NewRowMarker();
     static void ReleaseRowMarker(TRowMarker& marker) noexcept;

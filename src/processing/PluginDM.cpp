@@ -170,9 +170,17 @@ const Variant& THostArgs::operator[](int32_t i) const {
 void TaPlugin::SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value) {
     const PtValue& raw = name.Raw();
     if (raw.vt == varString)
-        list.SetValueShared(raw.u.str, value, ItemPool(), lowerNames_);
+        list.SetValueShared(raw.u.str, value, ItemPool(), names_);
     else
         list.SetValue(name.ToStr(), value, true);
+}
+
+int32_t TaPlugin::FindName(const TnoxParamsList& list, const Variant& name) {
+    const PtValue& raw = name.Raw();
+    if (raw.vt != varString) return list.IndexOf(name.ToStr());
+    if (const TnoxNameCache::TKey* key = names_.Get(raw.u.str, ItemPool()))
+        return list.IndexOfKey(*key);
+    return list.IndexOf({raw.u.str ? raw.u.str : "", pt_str_bytes(raw.u.str)});
 }
 
 void TaPlugin::RegisterHostFunctions(TfsScript& script) {
@@ -212,7 +220,8 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
         }
         case THostFunction::GetVariable: {
             TnoxParamsList& r = need(row);
-            return r.GetValue(name0());
+            const int32_t i = FindName(r, args[0]);
+            return i >= 0 ? r.ItemAt(i)->Value() : Variant();
         }
         case THostFunction::PushVariable: {
             TnoxParamsList& s = need(stored);
@@ -221,11 +230,12 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
         }
         case THostFunction::PopVariable: {
             TnoxParamsList& s = need(stored);
-            return s.GetValue(name0());
+            const int32_t i = FindName(s, args[0]);
+            return i >= 0 ? s.ItemAt(i)->Value() : Variant();
         }
         case THostFunction::DeleteVariable: {
             TnoxParamsList& r = need(row);
-            const int32_t i = r.IndexOf(name0());
+            const int32_t i = FindName(r, args[0]);
             if (i >= 0) r.Delete(i, &ItemPool());
             break;
         }
@@ -237,11 +247,11 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
             break;
         case THostFunction::IsVariableDefined: {
             TnoxParamsList& r = need(row);
-            return Variant(r.IndexOf(name0()) >= 0);
+            return Variant(FindName(r, args[0]) >= 0);
         }
         case THostFunction::IsVariableStored: {
             TnoxParamsList& s = need(stored);
-            return Variant(s.IndexOf(name0()) >= 0);
+            return Variant(FindName(s, args[0]) >= 0);
         }
         case THostFunction::SendData: {
             const std::string data = args[0].ToStrLoose();
@@ -511,7 +521,7 @@ void TaPlugin::DoUnload() {
     Prepared = Compiled = false;
     // The compiled program holds the host functions, which refer to the lists just freed.
     fsScript1->Reset();
-    lowerNames_.Release();
+    names_.Release();
 }
 
 // ---- packets ---------------------------------------------------------------------------------
@@ -606,6 +616,8 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
         ~TimeLimit() { script.StopTimeLimit(); }
     } timeLimit{*fsScript1};
     fsScript1->StartTimeLimit(timeLimitMs_);
+    // The packet's rows share one memory scope (Execute's own scopes then cost nothing).
+    TMemoryAccountScope memory(fsScript1->MemoryAccount);
     try {
         RunRows(*input, output);
     } catch (const ELengthLimit&) {

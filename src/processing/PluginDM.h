@@ -166,6 +166,8 @@ private:
     // SetValue (name, value, add when missing) on a list of this module, sharing the name's
     // text with a new item when the script gave it as a byte string.
     void SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value);
+    // IndexOf (name) in a list of this module, by the name's key when it is a byte string.
+    int32_t FindName(const TnoxParamsList& list, const Variant& name);
 
     std::mutex settingsLock_;
     TModuleSettings settings_; // guarded by settingsLock_
@@ -174,7 +176,7 @@ private:
     // packet being processed (made on its first discarded row; the message table changes only
     // under ProcessingLock, so it holds for the whole packet).
     TnoxParamsList::TRowMarker rowMarker_;
-    TnoxLowerNames lowerNames_; // names the host functions added items under
+    TnoxNameCache names_; // the names scripts give the host functions, by their texts
     std::string discardText_;
     bool discardTextReady_ = false;
     // The script's limits (ScriptLimits.h): the host's "LOAD" parameters, and what Reload made

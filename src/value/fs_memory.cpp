@@ -21,7 +21,9 @@ TMemoryAccountScope::TMemoryAccountScope(TMemoryAccount* account) noexcept
     : previous_(detail::t_memoryAccount) {
     if (account && account->Limit <= 0) account = nullptr;
     detail::t_memoryAccount = account;
-    counted_ = account != nullptr;
+    // Inside a scope of the same account (the rows of a packet inside the packet's scope) the
+    // count already includes this thread: no locked instruction per row.
+    counted_ = account != nullptr && account != previous_;
     if (counted_) detail::g_boundScripts.fetch_add(1, std::memory_order_relaxed);
 }
 

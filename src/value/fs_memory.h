@@ -47,7 +47,9 @@ private:
 TMemoryAccount* CurrentMemoryAccount() noexcept;
 
 // Makes `account` the current one for the life of the scope (null: none), then restores the
-// previous one (a script that runs another script inside a call).
+// previous one (a script that runs another script inside a call). A scope of the account
+// that is current already costs no locked instruction, so a caller that runs a script many
+// times (a packet's rows) opens one scope around all of them.
 class TMemoryAccountScope {
 public:
     explicit TMemoryAccountScope(TMemoryAccount* account) noexcept;

@@ -366,70 +366,174 @@ TEST(NoxParamsList, LongNamesAreFoundWithoutAsciiCase) {
 
 TEST(NoxParamsList, SetValueSharedGivesWhatSetValueGives) {
     TnoxItemPool pool;
-    TnoxLowerNames lowerNames;
+    TnoxNameCache names;
     ListPtr l = NewList({"a"}), reference = NewList({"a"});
-    Variant temp = Bytes("TempF"), lower = Bytes("x"), blank = Bytes("  ");
+    Variant temp = Bytes("TempF"), lower = Bytes("x"), blank = Bytes("  "), upper = Bytes("TEMPF");
     char* name = temp.Raw().u.str;
     struct Step {
         const Variant* name;
         Variant value;
-    } steps[] = {{&temp, Bytes("1.5")},
-                 {&lower, Variant(2)},
-                 {&temp, Variant(3)},
-                 {&blank, Variant(4)},
-                 {&lower, Variant(5)}};
+    } steps[] = {{&temp, Bytes("1.5")}, {&lower, Variant(2)}, {&temp, Variant(3)},
+                 {&blank, Variant(4)},  {&lower, Variant(5)}, {&upper, Variant(7)}};
     for (const Step& s : steps) {
-        l->SetValueShared(s.name->Raw().u.str, s.value, pool, lowerNames);
+        l->SetValueShared(s.name->Raw().u.str, s.value, pool, names);
         reference->SetValue(std::string(s.name->StrView()), s.value, true);
         EXPECT_EQ(Dump(*l), Dump(*reference));
     }
-    EXPECT_EQ(Dump(*l), "a=0;TempF=3;x=5;");
-    // The new item shares the text; its lower-case form is made once and kept.
+    EXPECT_EQ(Dump(*l), "a=0;TempF=7;x=5;");
+    // The new item is named from the pool's table: "TEMPF" found it by its lower-case text.
     const TnoxParamsListItem* it = l->ItemAt(1);
-    EXPECT_EQ(it->PtParamsListItem::Name, name);
+    EXPECT_NE(it->PtParamsListItem::Name, name);
     EXPECT_EQ(it->LowerName(), "tempf");
-    EXPECT_EQ(lowerNames.Get(name), it->PtParamsListItem::LowerName);
+    EXPECT_EQ(names.Get(name, pool)->Lower, it->PtParamsListItem::LowerName);
     EXPECT_EQ(l->IndexOf("TEMPF"), 1);
-    // "x" is its own lower-case form.
+    // "x" is its own lower-case form: one text.
     EXPECT_EQ(l->ItemAt(2)->PtParamsListItem::LowerName, l->ItemAt(2)->PtParamsListItem::Name);
-    // A constant text is copied, not shared: the item may outlive whoever made the constant.
+    // A constant text has no key (it cannot be held by address); it is searched and copied.
     char* constant = pt_str_new("Const", 5);
     *pt_str_refp(constant) = -1;
-    EXPECT_EQ(lowerNames.Get(constant), nullptr);
-    l->SetValueShared(constant, Variant(6), pool, lowerNames);
+    EXPECT_EQ(names.Get(constant, pool), nullptr);
+    l->SetValueShared(constant, Variant(6), pool, names);
     EXPECT_NE(l->Last()->PtParamsListItem::Name, constant);
     EXPECT_EQ(l->Last()->Name(), "Const");
     *pt_str_refp(constant) = 1;
     pt_str_release(constant);
-    // Three references: the variable, the item and the table.
-    EXPECT_EQ(*pt_str_refp(name), 3);
+    // Two references: the variable and the cache.
+    EXPECT_EQ(*pt_str_refp(name), 2);
     l->Delete(1, &pool);
     EXPECT_EQ(pool.Spare(), 1u);
-    lowerNames.Release();
+    names.Release();
     EXPECT_EQ(*pt_str_refp(name), 1);
 }
 
-TEST(NoxParamsList, PooledCopiesShareANameThatIsItsOwnLowerCase) {
-    ListPtr src = NewList({"low", "Mixed"});
-    char* low = src->ItemAt(0)->PtParamsListItem::Name;
-    char* mixed = src->ItemAt(1)->PtParamsListItem::Name;
+// A search by key answers what IndexOf answers, whoever named the items: the pool (by
+// address), the other side (by text), duplicates, non-ASCII capitals (never folded).
+TEST(NoxParamsList, SearchByKeyIsIndexOf) {
     TnoxItemPool pool;
-    ListPtr row = NewList();
-    row->AppendRowCopy(*src, 0, &pool);
-    const PtParamsListItem* a = row->ItemAt(0);
-    const PtParamsListItem* b = row->ItemAt(1);
-    EXPECT_EQ(a->Name, low);
-    EXPECT_EQ(a->LowerName, low); // one text serves both fields
-    EXPECT_EQ(*pt_str_refp(low), 3);
-    EXPECT_EQ(b->Name, mixed);
-    EXPECT_EQ(b->LowerName, src->ItemAt(1)->PtParamsListItem::LowerName);
-    EXPECT_EQ(row->IndexOf("LOW"), 0);
-    EXPECT_EQ(row->IndexOf("mixed"), 1);
-    // Released by the pool or by the other side's item helper alike.
-    PtParamsListItem* copy = pt_item_copy(a);
-    EXPECT_EQ(*pt_str_refp(low), 5);
-    pt_item_free(copy);
-    row->ClearKeepingCapacity(&pool);
+    TnoxNameCache names;
+    ListPtr src = NewList({"Temp", "äpfel", "Id"});
+    ListPtr l = NewList();
+    l->AppendRowCopy(*src, 0, &pool);
+    AppendRaw(*l, "TEMP", Variant(9));
+    AppendRaw(*l, "Äpfel", Variant(8));
+    AppendRaw(*l, "ÄX", Variant(7));
+    AppendRaw(*l, "Other", Variant(6));
+    l->SetValueShared(Bytes("Late").Raw().u.str, Variant(5), pool, names);
+    const char* searches[] = {"temp", "TEMP", "Temp", "äpfel", "Äpfel", "ÄPFEL",
+                              "äx",   "ÄX",   "Äx",   "other", "OTHER", "id",
+                              "ID",   "late", "LATE", "none",  "",      "tem"};
+    for (const char* search : searches) {
+        Variant v = Bytes(search);
+        const TnoxNameCache::TKey* key = names.Get(v.Raw().u.str, pool);
+        if (!*search) {
+            EXPECT_EQ(key, nullptr); // the empty text is no counted string
+            continue;
+        }
+        ASSERT_NE(key, nullptr) << search;
+        EXPECT_EQ(l->IndexOfKey(*key), l->IndexOf(search)) << search;
+    }
+    // The cache keeps a bounded number of names; an evicted one is looked up again.
+    for (int k = 0; k < 40; ++k) {
+        Variant v = Bytes("id");
+        EXPECT_EQ(l->IndexOfKey(*names.Get(v.Raw().u.str, pool)), 2);
+    }
+}
+
+// Pooled copies take their names from the pool's table: one text per name whatever the
+// source, lower-case forms shared by equal forms, the source's texts untouched. References
+// held in bulk add up: after the pool lets go, an item elsewhere holds exactly its own.
+TEST(NoxParamsList, PooledCopiesTakeTheirNamesFromThePool) {
+    ListPtr src = NewList({"low", "Mixed", "MIXED"});
+    src->AddNewRow();
+    src->Add("low", Variant(1));
+    src->Add("Mixed", Variant(2));
+    char* low = src->ItemAt(0)->PtParamsListItem::Name;
+    TnoxItemPool pool;
+    ListPtr row = NewList(), out = NewList();
+    TnoxParamsList::TRowMarker marker = TnoxParamsList::NewRowMarker();
+    const int32_t next = row->AppendRowCopy(*src, 0, &pool);
+    out->MoveRowFrom(*row, marker, &pool);
+    row->AppendRowCopy(*src, next, &pool);
+    out->MoveRowFrom(*row, marker, &pool);
+    ASSERT_EQ(Dump(*out), "low=0;Mixed=1;MIXED=2;|low=1;Mixed=2;|");
+    const PtParamsListItem* a = out->ItemAt(0);
+    EXPECT_NE(a->Name, low);
+    EXPECT_EQ(a->LowerName, a->Name); // one text serves both fields
     EXPECT_EQ(*pt_str_refp(low), 1);
+    EXPECT_EQ(out->ItemAt(4)->PtParamsListItem::Name, a->Name); // the second row's low
+    EXPECT_EQ(out->ItemAt(1)->PtParamsListItem::LowerName,
+              out->ItemAt(2)->PtParamsListItem::LowerName);
+    EXPECT_NE(out->ItemAt(1)->PtParamsListItem::Name, out->ItemAt(2)->PtParamsListItem::Name);
+    EXPECT_EQ(out->ItemAt(2)->LowerName(), "mixed");
+    EXPECT_EQ(out->ItemAt(3)->PtParamsListItem::Name, out->ItemAt(6)->PtParamsListItem::Name);
+    EXPECT_EQ(*pt_str_refp(marker.Name), 1); // markers too come from the pool
+    EXPECT_EQ(out->IndexOf("LOW"), 0);
+    EXPECT_EQ(out->IndexOf("mixed"), 1);
+
+    // The other side takes an item out and frees it with its helper; a copy of another it
+    // frees likewise; the rest go back to the pool.
+    PtParamsListItem* taken = out->Items[1];
+    out->PutItem(1, nullptr);
+    pt_item_free(taken);
+    PtParamsListItem* copy = pt_item_copy(out->Items[2]);
+    pt_item_free(copy);
+    // An item of the other side with a stray entry number in Unused12 is released as usual.
+    char* held = pt_str_new("low", 3);
+    PtParamsListItem* stray = pt_item_new("low", 3, nullptr);
+    pt_str_release(stray->Name);
+    stray->Name = held;
+    pt_str_addref(held);
+    stray->Unused12 = reinterpret_cast<void*>(uintptr_t{1});
+    pool.Give(stray);
+    EXPECT_EQ(*pt_str_refp(held), 1);
+    pt_str_release(held);
+
+    // An item that outlives the pool's names holds exactly its references.
+    ListPtr keep = NewList();
+    keep->AppendRowCopy(*src, 0, &pool);
+    char* mixed = keep->ItemAt(1)->PtParamsListItem::Name;
+    char* lowerMixed = keep->ItemAt(1)->PtParamsListItem::LowerName;
+    out->ClearKeepingCapacity(&pool);
+    pool.Release();
+    EXPECT_EQ(pool.Names(), 0u);
     EXPECT_EQ(*pt_str_refp(mixed), 1);
+    EXPECT_EQ(*pt_str_refp(lowerMixed), 2); // "Mixed" and "MIXED" share it
+    keep.reset(); // frees them (the sanitizer build would see a leak or a double free)
+    TnoxParamsList::ReleaseRowMarker(marker);
+}
+
+// Rows with more distinct names than the table keeps are copied all the same (the names past
+// the table's bound are shared with the source).
+TEST(NoxParamsList, RowsWithMoreNamesThanTheTableKeeps) {
+    ListPtr src = NewList();
+    const int n = static_cast<int>(TnoxItemPool::kMaxNames) + 500;
+    for (int k = 0; k < n; ++k) src->Add("N" + std::to_string(k), Variant(k));
+    TnoxItemPool pool;
+    ListPtr row = NewList(), expected = NewList();
+    for (int pass = 0; pass < 2; ++pass) {
+        row->ClearKeepingCapacity(&pool);
+        EXPECT_EQ(row->AppendRowCopy(*src, 0, &pool), n);
+        src->CopyRow(0, *expected);
+        EXPECT_EQ(Dump(*row), Dump(*expected));
+        EXPECT_LE(pool.Names(), TnoxItemPool::kMaxNames);
+        EXPECT_EQ(row->IndexOf("n" + std::to_string(n - 1)), n - 1);
+        EXPECT_EQ(row->IndexOf("n7"), 7);
+    }
+}
+
+// The pool takes an item back whatever holds its text value: a text shared with someone else
+// keeps that one's reference; a text the item alone held is freed (the sanitizer build sees a
+// leak or a double free).
+TEST(NoxParamsList, PoolReleasesTextValuesSharedOrNot) {
+    TnoxItemPool pool;
+    Variant shared = WideValue("shared");
+    PtParamsListItem* a = pt_item_new("a", 1, &shared.Raw());
+    PtParamsListItem* b = pt_item_new("b", 1, &WideValue("alone").Raw());
+    const uint16_t* text = shared.Raw().u.wstr;
+    EXPECT_EQ(*pt_str_refp(text), 2);
+    pool.Give(a);
+    EXPECT_EQ(*pt_str_refp(text), 1);
+    pool.Give(b);
+    EXPECT_EQ(pool.Spare(), 2u);
+    EXPECT_EQ(shared.ToStr(), "shared");
 }

@@ -1,9 +1,10 @@
 // Fuzz target for the host's input formats. The input is split into lines by the host's line
 // reader (as a stream that may end mid-line, with a small line limit); every line goes through
-// the jsonl, csv and raw readers. A line a reader accepts, written back by the writer of the
-// same format, reads back to the same rows: same names, kinds and values (a csv number beyond
-// the double range reads back as Null, since the writer cannot carry it; raw text has its
-// carriage returns turned into blanks).
+// the jsonl, csv and raw readers. The fast jsonl reader gives what the complete one gives:
+// the same result, the same error text and the same rows. A line a reader accepts, written back by
+// the writer of the same format, reads back to the same rows: same names, kinds and values (a csv
+// number beyond the double range reads back as Null, since the writer cannot carry it; raw text has
+// its carriage returns turned into blanks).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -105,6 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BytesSource src(data, size);
     LineReader reader(src, 256);
     auto jsonl = makeParser(Format::Jsonl);
+    auto reference = makeJsonlReferenceParser();
+    Packet ref;
+    std::string refError;
     auto csv = makeParser(Format::Csv);
     auto raw = makeParser(Format::Raw);
     Packet p;
@@ -120,7 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PT_FUZZ_CHECK(line.size() <= 256);
         PT_FUZZ_CHECK(line.find('\n') == std::string_view::npos);
 
-        if (jsonl->parse(line, p, error) == PacketParser::Result::Packet) {
+        error.clear();
+        PacketParser::Result jr = jsonl->parse(line, p, error);
+        PT_FUZZ_CHECK(reference->parse(line, ref, refError) == jr);
+        if (jr == PacketParser::Result::Error) PT_FUZZ_CHECK(error == refError);
+        PT_FUZZ_CHECK(describe(p, false) == describe(ref, false));
+        if (jr == PacketParser::Result::Packet) {
             PT_FUZZ_CHECK(!p.empty());
             roundTrip(Format::Jsonl, p);
         }

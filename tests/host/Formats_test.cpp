@@ -84,6 +84,45 @@ TEST(JsonlParserTest, ValuesAndShapes) {
         });
 }
 
+// The fast jsonl reader and the complete one answer alike for every line: result, message
+// and rows (the fast one once read 12347586901234567168.0 as 0).
+TEST(JsonlParserTest, FastAndCompleteReadersAgree) {
+    const char* lines[] = {
+        R"({"big":12347586901234567168.0,"x":1234567890123456789012.5e-3,"y":-0.0})",
+        R"({"u":18446744073709551615,"v":18446744073709551616,"w":-9223372036854775808})",
+        R"({"d":1.7976931348623157e308,"e":1e400,"f":4.9e-324,"g":1e-400,"h":0.1})",
+        R"({"s":"a\"b\\c\/\b\f\n\r\t\u0000\u001f","k\u00e9y":"\ud83d\ude00"})",
+        R"({"lone":"\ud800"})",
+        R"({"n":{"a":[1, 2.50, "x"]},"m":[]})",
+        R"(  [ {"a" : 1 } , { "b" : [ true ] } ]  )",
+        R"({"a":1}{"b":2})",
+        R"({"a":1,})",
+        R"({"a":tru})",
+        R"({"a":nul})",
+        R"({"a":-})",
+        R"({"a":1.})",
+        R"({"a":1e})",
+        R"({"a":00})",
+        R"([{"a":1},[]])",
+        R"([{"$NEW_ROW$":1}])",
+        R"({"a":"x)",
+        "{\"a\":\"\x01\"}",
+        "\"text\"",
+        "null",
+        "[1]",
+    };
+    auto fast = makeParser(Format::Jsonl);
+    auto complete = makeJsonlReferenceParser();
+    for (const char* line : lines) {
+        Packet a, b;
+        std::string ea, eb;
+        PacketParser::Result ra = fast->parse(line, a, ea);
+        EXPECT_EQ(ra, complete->parse(line, b, eb)) << line;
+        EXPECT_EQ(ea, eb) << line;
+        EXPECT_EQ(describe(a), describe(b)) << line;
+    }
+}
+
 TEST(CsvParserTest, HeaderAndTypedFields) {
     runCases(
         Format::Csv, {"name, temp ,\"id\",note"},

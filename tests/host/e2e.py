@@ -391,6 +391,33 @@ def script_inline_expression(c):
 
 
 @case
+def script_rows_of_changing_shapes(c):
+    need_script_runtime(c)
+    # Packets of changing names, counts and rows in turn, read ahead by the reading thread
+    # into lists whose items are reused: every row comes out as it went in plus the script's
+    # item, in order, with nothing left over from the packet before.
+    shapes = [lambda i: {"a": i, "b": "x"}, lambda i: {"a": i},
+              lambda i: {"b": "y\u00e9", "a": i, "c": True},
+              lambda i: [{"a": i}, {"b": 2, "c": None}, {}], lambda i: {"z": 1.5}, lambda i: {},
+              lambda i: {"A": i, "a": -i}]
+    lines, want = [], []
+    for i in range(30000):
+        v = shapes[i * 7 % 11 % len(shapes)](i)
+        lines.append(json.dumps(v, separators=(",", ":"), ensure_ascii=False))
+        for row in (v if isinstance(v, list) else [v]):
+            if not row:
+                continue  # the plug-in runs no script on a row without items
+            want.append(json.dumps({**row, "k": 1}, separators=(",", ":"), ensure_ascii=False))
+    rc, out, err = c.run("run", "-q", "-e", "SetVariable('k', 1);",
+                         input=("\n".join(lines) + "\n").encode(), plugin=None)
+    eq(rc, 0, err)
+    got = lines_of(out)
+    eq(len(got), len(want))
+    for n, (g, w) in enumerate(zip(got, want)):
+        eq(g, w, f"row {n + 1}")
+
+
+@case
 def configure_without_a_display_fails_at_once(c):
     need_script_runtime(c)
     # The dialog cannot appear: one line says why, the file keeps its configuration, and the

@@ -80,7 +80,7 @@ protected:
     void Store(const std::string& script, int language, const std::string& more = "") {
         std::string encoded;
         for (char c : script) // as the settings store writes them: a stored '+' reads as a blank
-            encoded += c == '\n' ? std::string("%0d%0a")
+            encoded += c == '\n'  ? std::string("%0d%0a")
                        : c == '+' ? std::string("%2b")
                        : c == '%' ? std::string("%%")
                                   : std::string(1, c);
@@ -194,7 +194,8 @@ TEST_F(TaPluginTest, GrowingAStringPastTheLimitIsOutOfMemoryOnEveryPath) {
         {"concatenation into another variable", "t := s + s + 'x';"},
         {"concatenation of a string and a wide string", "v := GetVariable('w'); t := s + v + s;"},
         {"concatenation of variants", "v := s + 'x'; v := v + v;"},
-        {"concatenation of wide strings", "v := GetVariable('w'); SetLength(v, 524288); v := v + v + v;"},
+        {"concatenation of wide strings",
+         "v := GetVariable('w'); SetLength(v, 524288); v := v + v + v;"},
         {"compound assignment in place", "s := s + s + 'x';"},
         {"compound assignment from a variable", "t := s + 'x'; s := s + t;"},
         {"Insert", "t := s + 'x'; Insert(t, s, 1);"},
@@ -248,7 +249,8 @@ TEST_F(TaPluginTest, GrowingAStringPastTheLimitIsOutOfMemoryOnEveryPath) {
 
 // The real limit: a string doubled until its length would pass 2^31 - 16 bytes.
 TEST_F(TaPluginTest, DoublingAStringEndsAtTheRealLimit) {
-    uint32_t id = Loaded("var s: String;\nbegin\n  s := 'x';\n  while True do s := s + s;\nend.", 0);
+    uint32_t id =
+        Loaded("var s: String;\nbegin\n  s := 'x';\n  while True do s := s + s;\nend.", 0);
     ListPtr data(TnoxParamsList::CreateRows());
     data->Add("a", Variant(1));
     EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
@@ -488,6 +490,102 @@ TEST_F(TaPluginTest, OutOfMemoryAtEveryAllocationOfAPacket) {
     std::printf("[ out of memory ] %ld allocation points of a packet, %ld answered -3\n", points,
                 failed);
     RecordProperty("allocation_points", static_cast<int>(points));
+#endif
+}
+
+// The row path in the steady state allocates per row only what the script makes (the text it
+// builds and the wide copy SetVariable stores), never per item: 1,000 packets of a transform
+// that reads, adds, replaces, deletes and keeps values and drops a third of the rows make as
+// many allocations with rows of 10 items as with the same rows carrying 40 more.
+TEST_F(TaPluginTest, RowPathAllocatesNothingPerItem) {
+#ifdef PT_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizers' allocators count differently";
+#else
+    Store("var t, p, f, a: Double;\n    v: Variant;\nbegin\n"
+          "  t := GetVariable('Temp');\n"
+          "  p := GetVariable('Pressure');\n"
+          "  f := t * 1.8 + 32;\n"
+          "  SetVariable('TempF', f);\n"
+          "  SetVariable('Label', 'S' + IntToStr(GetVariable('Id')) + ':' + FormatFloat('0.00', "
+          "f));\n"
+          "  v := PopVariable('avg');\n"
+          "  if VarType(v) = varEmpty then a := t else a := v;\n"
+          "  PushVariable('avg', a * 0.9 + t * 0.1);\n"
+          "  if p < 990 then DiscardDataPacket;\n"
+          "  DeleteVariable('Junk');\n"
+          "end.",
+          0);
+    // No host window: discarded rows write no log line (that is a cost per row, not per item).
+    const uint32_t id = NewId();
+    {
+        ListPtr p = NewList();
+        p->Add("COMMAND", WideValue("LOAD"));
+        p->Add("INISectionPrefix", WideValue("P"));
+        p->Add("INI-FILE", WideValue(ini));
+        TPluginCallRec r = Rec(id, p.get());
+        ASSERT_EQ(entry::ExecutePluginCommand(&r), 0);
+    }
+    constexpr int kRows = 20, kPackets = 1000, kDistinct = 10;
+    auto packet = [](int first, int extra) {
+        ListPtr l(TnoxParamsList::CreateRows());
+        for (int id = first; id < first + kRows; ++id) {
+            l->Add("Id", Variant(id));
+            l->Add("Temp", Variant(15 + (id % 200) * 0.1));
+            l->Add("Pressure", Variant(980.0 + (id * 7) % 30));
+            l->Add("Junk", WideValue("junk"));
+            l->Add("Count", Variant(id % 1000));
+            l->Add("Ratio", Variant(id * 0.25));
+            l->Add("Name", WideValue("sensor-" + std::to_string(id % 10)));
+            l->Add("Unit", WideValue("C"));
+            l->Add("Status", WideValue("ok"));
+            l->Add("Site", WideValue("north"));
+            for (int k = 0; k < extra; ++k)
+                l->Add("X" + std::to_string(k), k % 2 ? Variant(k) : WideValue("x"));
+            l->AddNewRow();
+        }
+        return l;
+    };
+    ListPtr params = NewList();
+    auto run = [&](int extra) {
+        std::vector<ListPtr> packets;
+        for (int k = 0; k < kDistinct; ++k) packets.push_back(packet(1 + k * kRows, extra));
+        std::vector<TPluginCallRec> records;
+        for (ListPtr& data : packets) {
+            TPluginCallRec r = Rec(id, params.get());
+            r.CallTypes = PT_MT_BIT(mttFilter);
+            r.DataKind = PT_DATAKIND_LIST;
+            r.Buffer = data.get();
+            records.push_back(r);
+        }
+        // Warm: compiled, the pool filled, the names known, the lists at their capacity.
+        for (int k = 0; k < 3 * kDistinct; ++k) {
+            TPluginCallRec r = records[size_t(k % kDistinct)];
+            EXPECT_EQ(entry::ProcessData(&r), PT_RESULT_OK);
+        }
+        int32_t worst = PT_RESULT_OK;
+        int32_t kept = 0;
+        const long allocations = test::AllocationsOf([&] {
+            for (int k = 0; k < kPackets; ++k) {
+                TPluginCallRec r = records[size_t(k % kDistinct)];
+                const int32_t result = entry::ProcessData(&r);
+                if (result != PT_RESULT_OK) worst = result;
+                if (k == kPackets - 1 && r.ResultValue)
+                    kept = reinterpret_cast<TnoxParamsList*>(r.ResultValue)->GetCount();
+            }
+        });
+        EXPECT_EQ(worst, PT_RESULT_OK);
+        // The last packet's kept rows, each its items less Junk plus TempF, Label and a marker.
+        EXPECT_EQ(kept % (10 + extra - 1 + 2 + 1), 0);
+        EXPECT_GT(kept, 0);
+        return allocations;
+    };
+    const long narrow = run(0);
+    const long wide = run(40);
+    EXPECT_EQ(wide, narrow);
+    // What the script's own values need: the label's parts and whole, and its stored copy.
+    EXPECT_LE(narrow, long{kPackets} * kRows * 6) << narrow;
+    RecordProperty("allocations_per_row", static_cast<int>(narrow / (kPackets * kRows)));
+    std::printf("[ row path ] %ld allocations over %d rows\n", narrow, kPackets * kRows);
 #endif
 }
 
