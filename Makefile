@@ -13,7 +13,7 @@ FUZZ_TARGETS ?= $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.
 
 PREFIX     ?= /usr/local
 
-.PHONY: setup configure build run test test-fast test-asan test-tsan bench fuzz fuzz-configure clean install package catalogue-page
+.PHONY: setup configure build run test test-fast test-asan test-tsan bench soak fuzz fuzz-configure clean install package catalogue-page
 
 setup:
 	@./scripts/setup
@@ -63,6 +63,13 @@ test-tsan: setup
 
 bench: build
 	@./scripts/run-bench $(BUILD)
+
+# Soak run (not in CI): SOAK_ROWS rows through a stateful script, memory sampled every second;
+# fails when the process grows after warm-up (scripts/soak).
+SOAK_ROWS ?= 10000000
+soak: configure
+	@cmake --build $(BUILD) --target pipetask_host pipetask
+	@./scripts/soak $(BUILD) --rows $(SOAK_ROWS)
 
 # The libFuzzer build is configured by `make test` too (not built or run), so that a change
 # which breaks its configuration shows at once; without clang there is nothing to check.

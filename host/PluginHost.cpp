@@ -308,6 +308,10 @@ int PluginSession::load(const LoadOptions& o) {
         if (!o.uiLanguage.empty()) pt_list_add_text(p, "LANGUAGE", o.uiLanguage.c_str());
         pt_list_add_int64(p, "TimeLimit", o.timeLimitMs);
         pt_list_add_int64(p, "MemoryLimit", o.memoryLimitMiB);
+        if (o.sandbox) {
+            pt_list_add_int64(p, "Sandbox", 1);
+            pt_list_add_text(p, "SandboxAllowRead", o.sandboxAllowRead.c_str());
+        }
     });
     loaded_ = r == PT_RESULT_OK;
     return r;

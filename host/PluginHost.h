@@ -127,6 +127,10 @@ public:
         // The script's limits for configurations that set none (0: none).
         uint32_t timeLimitMs = 0;
         uint32_t memoryLimitMiB = 0;
+        // The sandbox, whatever the configuration says, with the folders scripts may read
+        // (":"-separated); off: the configuration decides.
+        bool sandbox = false;
+        std::string sandboxAllowRead;
     };
     // `logLine` receives every log line as "error: ...", "warning: ...", "info: ...", with
     // the input position (PacketProcessor::position) for errors and warnings written while a

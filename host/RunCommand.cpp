@@ -187,6 +187,15 @@ int runCommand(const RunArgs& a) {
     }
     load.timeLimitMs = a.timeLimit;
     load.memoryLimitMiB = a.memoryLimit;
+    load.sandbox = a.sandbox || !a.allowRead.empty();
+    for (const std::string& folder : a.allowRead) {
+        // The plug-in takes the folders as one ":"-separated list.
+        if (folder.find(':') != std::string::npos)
+            throw UsageError("--allow-read: a folder name holding \":\" cannot be given: " +
+                             folder);
+        if (!load.sandboxAllowRead.empty()) load.sandboxAllowRead += ':';
+        load.sandboxAllowRead += folder;
+    }
 
     // Everything that can fail for a plain reason (a missing file, a refused connection, a
     // taken port, a broker that is away) fails before the plug-in is loaded, with one line.

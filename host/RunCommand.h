@@ -32,6 +32,8 @@ struct RunArgs {
     size_t maxLine = 1 << 20;
     uint32_t timeLimit = 10000; // ms per packet; 0: none
     uint32_t memoryLimit = 256; // MiB of strings and arrays; 0: none
+    bool sandbox = false;       // also set by allowRead
+    std::vector<std::string> allowRead; // folders scripts may read in the sandbox
     std::string stats; // "", "text" or "json"
     bool quiet = false;
 };

@@ -122,6 +122,15 @@ int main(int argc, char** argv) {
     run->add_option("--memory-limit", ra.memoryLimit,
                     "Strings and arrays a script may hold, in MiB; 0 for none (default: 256; a "
                     "MemoryLimit in the configuration wins)");
+    run->add_flag("--sandbox", ra.sandbox,
+                  "Run the script in the sandbox: starting programs, changing files, writing "
+                  "files and reading the environment are refused, and files are read only "
+                  "below --allow-read folders (also when the configuration has no Sandbox)");
+    run->add_option("--allow-read", ra.allowRead,
+                    "In the sandbox, let scripts read files below this folder (may be given "
+                    "several times; implies --sandbox)")
+        ->check(CLI::ExistingDirectory)
+        ->allow_extra_args(false);
     run->add_option("--plugin", ra.plugin,
                     "The plug-in library (default: libpipetask.so next to "
                     "this program, else the installed one)");

@@ -1,6 +1,7 @@
 #include "common/Classes.h"
 
 #include "common/Streams.h"
+#include "platform/Sandbox.h"
 #include "value/fs_errors.h"
 
 #include <algorithm>
@@ -317,6 +318,7 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 } // namespace
 
 bool TStrings::LoadFromFile(const std::string& path) {
+    CheckSandboxRead(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -345,6 +347,7 @@ void TStrings::SaveToStream(TStream& stream) const {
 }
 
 bool TStrings::SaveToFile(const std::string& path) const {
+    CheckSandboxWrite(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out << Text();

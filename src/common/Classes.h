@@ -186,8 +186,9 @@ public:
     void SetValues(std::string_view name, const std::string& value);
 
     // Text files are UTF-8 (a leading byte-order mark is skipped); CR LF, LF and CR all end a
-    // line when reading, CR LF is written after every line.
-    bool LoadFromFile(const std::string& path); // false when the file cannot be read
+    // line when reading, CR LF is written after every line. False when the file cannot be read
+    // or written; in a script's sandbox (platform/Sandbox.h) both raise instead.
+    bool LoadFromFile(const std::string& path);
     bool SaveToFile(const std::string& path) const;
     // Reads the stream from its position to its end as text; writes Text at the position.
     void LoadFromStream(TStream& stream);

@@ -1,5 +1,7 @@
 #include "common/Streams.h"
 
+#include "platform/Sandbox.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +180,7 @@ constexpr std::string_view kSharingViolation =
 } // namespace
 
 int OpenFileForWriting(const std::string& fileName, int flags) {
+    CheckSandboxWrite(fileName);
     return ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
 }
 
@@ -199,9 +202,10 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_
     // error (writing) instead of blocking the script.
     if (create)
         fd_ = OpenFileForWriting(fileName, O_RDWR | O_CREAT | O_NONBLOCK);
-    else if (access == fmOpenRead)
+    else if (access == fmOpenRead) {
+        CheckSandboxRead(fileName);
         fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    else
+    } else
         fd_ =
             OpenFileForWriting(fileName, (access == fmOpenWrite ? O_WRONLY : O_RDWR) | O_NONBLOCK);
     if (fd_ < 0) fail(ErrnoText(errno));

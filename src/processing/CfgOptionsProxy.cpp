@@ -105,10 +105,14 @@ bool TDataSourceCfg::Load() {
     try {
         StoredTimeLimit = settings_.ReadValueText(kTimeLimitName);
         StoredMemoryLimit = settings_.ReadValueText(kMemoryLimitName);
+        StoredSandbox = settings_.ReadValueText(kSandboxName);
+        StoredSandboxAllowRead = settings_.ReadValueText(kSandboxAllowReadName);
     } catch (const std::exception&) {
         // The entries were read; an optional value that cannot be read counts as not stored.
         StoredTimeLimit.reset();
         StoredMemoryLimit.reset();
+        StoredSandbox.reset();
+        StoredSandboxAllowRead.reset();
     }
     if (comboType_ItemIndex < 0) {
         comboType_ItemIndex = 0;

@@ -91,6 +91,8 @@ public:
     // and never written (nullopt: not stored, also when reading them failed).
     std::optional<std::string> StoredTimeLimit;
     std::optional<std::string> StoredMemoryLimit;
+    std::optional<std::string> StoredSandbox;
+    std::optional<std::string> StoredSandboxAllowRead;
 
 private:
     TModuleSettings& settings_;

@@ -418,6 +418,20 @@ void TaPlugin::Reload(TDataSourceCfg* c, bool replace) {
     memory_.Restart();
     for (const std::string& warning : limits.Warnings)
         if (!warning.empty()) WriteLog(PT_LOG_WARNING, warning);
+    const TSandboxSettings sandbox = ResolveSandbox(c->StoredSandbox, c->StoredSandboxAllowRead,
+                                                    hostSandbox_, hostSandboxAllowRead_);
+    if (!sandbox.Warning.empty()) WriteLog(PT_LOG_WARNING, sandbox.Warning);
+    sandboxed_ = sandbox.Enabled;
+    sandbox_.Clear();
+    for (std::string_view folders = sandbox.ReadFolders; !folders.empty();) {
+        const size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (!folder.empty() && !sandbox_.AllowRead(folder))
+            WriteLog(PT_LOG_WARNING, std::string(kSandboxAllowReadName) + ": \"" +
+                                         std::string(folder) +
+                                         "\" is no folder: nothing is read from it");
+    }
     if (replace && c != Config) {
         delete Config;
         Config = c;
@@ -485,6 +499,8 @@ void TaPlugin::DoLoad(PPluginCallRec rec, int32_t&) {
         std::unique_lock<std::shared_mutex> lock(ProcessingLock);
         hostTimeLimit_ = CallParamText(rec, kTimeLimitName);
         hostMemoryLimit_ = CallParamText(rec, kMemoryLimitName);
+        hostSandbox_ = CallParamText(rec, kSandboxName);
+        hostSandboxAllowRead_ = CallParamText(rec, kSandboxAllowReadName);
         if (!CurrentRow) CurrentRow = TnoxParamsList::Create();
         if (!StoredValues) StoredValues = TnoxParamsList::Create();
         delete Config;
@@ -547,6 +563,7 @@ void TaPlugin::Prepare() {
         memory_.Measure = &TaPlugin::MeasureHeld;
         memory_.MeasureContext = this;
         script.MemoryAccount = &memory_;
+        script.Sandbox = sandboxed_ ? &sandbox_ : nullptr;
         RegisterHostFunctions(script);
         Prepared = true;
         TScriptRunningScope running;

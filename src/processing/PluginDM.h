@@ -16,6 +16,7 @@
 
 #include "common/Classes.h"
 #include "common/noxParamLst.h"
+#include "platform/Sandbox.h"
 #include "plugin/noxPluginModule.h"
 #include "processing/CfgOptionsProxy.h"
 #include "script/runtime/fs_iinterpreter.h"
@@ -184,6 +185,11 @@ private:
     std::optional<std::string> hostTimeLimit_, hostMemoryLimit_;
     uint32_t timeLimitMs_ = 0;
     TMemoryAccount memory_;
+    // The sandbox likewise: the host's "LOAD" parameters, and the policy the script compiles
+    // and runs under when sandboxed_ (the script object points at it, Prepare sets it).
+    std::optional<std::string> hostSandbox_, hostSandboxAllowRead_;
+    TSandbox sandbox_;
+    bool sandboxed_ = false;
     static int64_t MeasureHeld(void* self);
 };
 

@@ -42,4 +42,34 @@ TScriptLimits ResolveLimits(const std::optional<std::string>& storedTime,
     return l;
 }
 
+std::optional<bool> ParseSwitch(std::string_view text) {
+    text = Trim(text);
+    for (const char* on : {"1", "true", "yes", "on"})
+        if (IsSameText(text, on)) return true;
+    for (const char* off : {"", "0", "false", "no", "off"})
+        if (IsSameText(text, off)) return false;
+    return std::nullopt;
+}
+
+TSandboxSettings ResolveSandbox(const std::optional<std::string>& stored,
+                                const std::optional<std::string>& storedFolders,
+                                const std::optional<std::string>& host,
+                                const std::optional<std::string>& hostFolders) {
+    TSandboxSettings s;
+    auto on = [&s](const std::optional<std::string>& text, const char* where) {
+        if (!text) return false;
+        if (std::optional<bool> v = ParseSwitch(*text)) return *v;
+        if (s.Warning.empty())
+            s.Warning = std::string(kSandboxName) + " \"" + *text + "\" is not 0 or 1 " + where +
+                        ": the sandbox is on";
+        return true;
+    };
+    const bool byHost = on(host, "from the host");
+    const bool byConfiguration = on(stored, "in the configuration");
+    s.Enabled = byHost || byConfiguration;
+    const std::optional<std::string>& folders = byHost ? hostFolders : storedFolders;
+    if (s.Enabled && folders) s.ReadFolders = *folders;
+    return s;
+}
+
 } // namespace pt

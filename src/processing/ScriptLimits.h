@@ -35,4 +35,28 @@ TScriptLimits ResolveLimits(const std::optional<std::string>& storedTime,
                             const std::optional<std::string>& hostTime,
                             const std::optional<std::string>& hostMemory);
 
+// The sandbox (platform/Sandbox.h) is configured the same way: "Sandbox" switches it on, and
+// "SandboxAllowRead" lists the folders whose files scripts may read, separated by ":" as in
+// PATH. It is on when the configuration or the host asks for it; the folders are the host's
+// when the host asks for it, else the configuration's.
+inline constexpr std::string_view kSandboxName = "Sandbox";
+inline constexpr std::string_view kSandboxAllowReadName = "SandboxAllowRead";
+
+// The switch's value from its text: 1, true, yes and on turn it on; 0, false, no, off and the
+// empty text leave it off (case and blanks around are ignored). Anything else answers nullopt.
+std::optional<bool> ParseSwitch(std::string_view text);
+
+struct TSandboxSettings {
+    bool Enabled = false;
+    std::string ReadFolders; // ":"-separated, as given
+    // A switch that is not understood turns the sandbox on (a misspelt "off" must not open
+    // it), with this warning for the log.
+    std::string Warning;
+};
+
+TSandboxSettings ResolveSandbox(const std::optional<std::string>& stored,
+                                const std::optional<std::string>& storedFolders,
+                                const std::optional<std::string>& host,
+                                const std::optional<std::string>& hostFolders);
+
 } // namespace pt

@@ -299,6 +299,9 @@ size_t GrownWideUnits(size_t length, size_t added) {
 
 Variant::Variant(std::string_view bytes) : v_{} {
     v_.vt = varString;
+    // An empty string is a null pointer. Set here, not left to the empty initializer, which
+    // some compilers let set only the union's first (one-byte) member.
+    v_.u.str = nullptr;
     if (!bytes.empty()) {
         const uint32_t n = static_cast<uint32_t>(GrownStrBytes(bytes.size()));
         ChargeScriptMemory(size_t{n} + 9);
@@ -316,6 +319,7 @@ Variant Variant::Null() noexcept {
 Variant Variant::Wide(std::u16string_view units) {
     Variant v;
     v.v_.vt = varOleStr;
+    v.v_.u.wstr = nullptr; // as for byte strings
     if (!units.empty()) {
         ChargeScriptMemory(GrownWideUnits(units.size()) * 2 + 10);
         v.v_.u.wstr = pt_wstr_new(reinterpret_cast<const uint16_t*>(units.data()),

@@ -9,6 +9,7 @@
 // --dict adds the tokens of a libFuzzer dictionary (one "quoted token" per line, with \\, \"
 // and \xNN escapes; other lines ignored) to the tokens the mutator inserts.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "fuzz_target.h"
+// The target's entry points, found as libFuzzer finds them: the start-up hook is looked up
+// weakly, so a target whose hook is missing fails here as it would silently run without
+// start-up under libFuzzer.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" [[gnu::weak]] int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -180,6 +185,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!LLVMFuzzerInitialize) {
+        std::fprintf(stderr, "the target has no LLVMFuzzerInitialize: it would run without "
+                             "start-up under libFuzzer\n");
+        return 2;
+    }
     LLVMFuzzerInitialize(&argc, &argv);
     long runs = 10000;
     uint64_t seed = 1;

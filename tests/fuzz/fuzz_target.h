@@ -12,8 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 // Runs once before the first input (libFuzzer calls it; so does the standalone driver): the
-// module's start-up, as when the library loads.
-extern "C" inline int LLVMFuzzerInitialize(int*, char***) {
+// module's start-up, as when the library loads. Kept even where nothing in the target calls
+// it: libFuzzer looks it up as a weak symbol, and an inline function that no code uses would
+// not be there (nothing would be registered, and every target would fuzz an empty core).
+extern "C" [[gnu::used]] inline int LLVMFuzzerInitialize(int*, char***) {
     pt::Startup();
     return 0;
 }

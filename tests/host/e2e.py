@@ -1288,6 +1288,45 @@ def script_runaway_scripts_end_their_packet(c):
 
 
 @case
+def script_sandbox_refuses_changes_and_reads_only_allowed_folders(c):
+    """`--sandbox` makes the plug-in refuse file changes, program starts and the environment;
+    `--allow-read DIR` lets scripts read below DIR only (and implies the sandbox)."""
+    need_script_runtime(c)
+    inside = c.path("inside")
+    os.mkdir(inside)
+    c.path("inside/a.txt", "a")
+    secret = c.path("secret.txt", "s")
+    script = c.script(
+        "var v: Variant;\n"
+        "begin\n"
+        "  case GetVariable('kind') of\n"
+        "    1: v := FileExists('" + inside + "/a.txt');\n"
+        "    2: v := FileExists('" + inside + "/../secret.txt');\n"
+        "    3: v := DeleteFile('" + secret + "');\n"
+        "    4: v := GetEnvironmentVariable('HOME');\n"
+        "    5: v := ExecuteFile('/bin/true', '', '', 1);\n"
+        "  end;\n"
+        "  SetVariable('v', v);\n"
+        "end.\n", "sandbox.pas")
+    packets = "".join('{"kind":%d}\n' % k for k in range(1, 6)).encode()
+    for flags in (["--allow-read", inside], ["--sandbox", "--allow-read", inside]):
+        rc, out, err = c.run("run", "--script", script, *flags, input=packets, plugin=None)
+        eq(rc, 4, err)  # four packets failed
+        eq([json.loads(l) for l in lines_of(out)], [{"kind": 1, "v": True}], err)
+        eq(err.count("Not allowed in the sandbox"), 1, err)  # one line, repeated three times
+        contains(err, "... repeated 3 times")
+    eq(open(secret).read(), "s")
+    # Without the sandbox the same script reads and deletes.
+    rc, out, err = c.run("run", "--script", script, input=packets, plugin=None)
+    eq(rc, 0, err)
+    eq(len(lines_of(out)), 5, err)
+    eq(os.path.exists(secret), False)
+    rc, out, err = c.run("run", "--script", script, "--allow-read", c.path("nowhere"),
+                         input=packets, plugin=None)
+    eq(rc, 2, err)
+
+
+@case
 def script_examples_give_the_same_output_in_every_language(c):
     need_script_runtime(c)
     runs = [("average", "average.jsonl", []), ("convert", "convert.jsonl", []),

@@ -16,6 +16,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -718,6 +719,204 @@ TEST_F(TaPluginTest, WithoutALimitLongLoopsRunToTheirEnd) {
     auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->GetValue("n").ToInt(), 300000);
+}
+
+// ---- the sandbox (our extension) ------------------------------------------------------------
+
+// Files of the sandbox tests: in/ may be read, out/ may not.
+class SandboxFiles {
+public:
+    SandboxFiles() {
+        std::filesystem::create_directories(In("empty"));
+        std::filesystem::create_directories(Out("empty"));
+        test::TempFolder::Write(In("a.txt"), "a");
+        test::TempFolder::Write(Out("b.txt"), "b");
+        test::TempFolder::Write(In("unit.pas"), "var FromUnit: Integer; begin end.");
+        test::TempFolder::Write(Out("unit.pas"), "var FromUnit: Integer; begin end.");
+        std::filesystem::create_symlink(Out(""), In("to-out"));
+    }
+    std::string In(const std::string& name) const { return tmp_.File("in/" + name); }
+    std::string Out(const std::string& name) const { return tmp_.File("out/" + name); }
+    std::string Config() const { return "Sandbox=1\r\nSandboxAllowRead=" + In("") + "\r\n"; }
+
+private:
+    test::TempFolder tmp_;
+};
+
+// Every way out of the script raises "Not allowed in the sandbox" and does nothing; reading
+// below the allowed folder works, and a module object without the sandbox is not limited.
+TEST_F(TaPluginTest, InTheSandboxEveryWayOutRaisesAndNothingHappens) {
+    SandboxFiles f;
+    const std::string refused =
+        "\x01Pipetask. Unable to execute \"PascalScript\" script: Not allowed in the sandbox";
+    const std::string calls[] = {
+        "DeleteFile('" + f.In("a.txt") + "')",
+        "DeleteFile('" + f.Out("b.txt") + "')",
+        "RenameFile('" + f.In("a.txt") + "', '" + f.In("c.txt") + "')",
+        "CreateDir('" + f.In("new") + "')",
+        "RemoveDir('" + f.In("empty") + "')",
+        "ForceDirectories('" + f.In("new/deeper") + "')",
+        "ExecuteFile('/bin/true', '', '', 1)",
+        "ExecuteFile('', '', '', 1)",
+        "GetEnvironmentVariable('PATH')",
+        "FileGetDate(0)",
+        "FileExists('" + f.Out("b.txt") + "')",
+        "FileExists('" + f.In("../out/b.txt") + "')",
+        "FileExists('" + f.In("to-out/b.txt") + "')",
+        "DirectoryExists('" + f.Out("empty") + "')",
+        "FileAge('" + f.Out("b.txt") + "')",
+        "FileGetAttr('" + f.Out("b.txt") + "')",
+        "FileIsReadOnly('" + f.Out("b.txt") + "')",
+        "ExtractShortPathName('" + f.Out("b.txt") + "')",
+        "DiskFree(0)", // the current folder is not allowed
+        "DiskSize(0)",
+    };
+    for (const std::string& call : calls) {
+        uint32_t id =
+            Loaded("var v: Variant;\nbegin\n  v := " + call + ";\n  SetVariable('done', 1);\nend.",
+                   0, f.Config());
+        ListPtr data = LoopRows({0});
+        TPluginCallRec r{};
+        EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK) << call;
+        EXPECT_EQ(r.ResultValue, 0) << call; // the row ended with the error: no output
+        std::vector<std::string> log = PendingLog(id);
+        ASSERT_EQ(log.size(), 2u) << call;
+        EXPECT_EQ(log[1], refused) << call;
+    }
+    // The classes' files: every file opened for writing, and reading outside the allowed folder.
+    const std::string statements[] = {
+        "TStringList.Create.SaveToFile('" + f.In("s.txt") + "')",
+        "TStringList.Create.LoadFromFile('" + f.Out("b.txt") + "')",
+        "TFileStream.Create('" + f.In("s.bin") + "', fmCreate)",
+        "TFileStream.Create('" + f.In("a.txt") + "', fmOpenWrite)",
+        "TFileStream.Create('" + f.In("a.txt") + "', fmOpenReadWrite)",
+        "TFileStream.Create('" + f.Out("b.txt") + "', fmOpenRead)",
+        "TMemoryStream.Create.SaveToFile('" + f.In("m.bin") + "')",
+        "TMemoryStream.Create.LoadFromFile('" + f.Out("b.txt") + "')",
+        "TfsXMLDocument.Create.SaveToFile('" + f.In("x.xml") + "')",
+        "TfsXMLDocument.Create.LoadFromFile('" + f.In("to-out/b.txt") + "')",
+    };
+    for (const std::string& statement : statements) {
+        uint32_t id = Loaded("begin\n  " + statement + ";\n  SetVariable('done', 1);\nend.", 0,
+                             f.Config());
+        ListPtr data = LoopRows({0});
+        TPluginCallRec r{};
+        EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK) << statement;
+        EXPECT_EQ(r.ResultValue, 0) << statement;
+        std::vector<std::string> log = PendingLog(id);
+        ASSERT_EQ(log.size(), 2u) << statement;
+        EXPECT_EQ(log[1], refused) << statement;
+    }
+    for (const char* made : {"s.txt", "s.bin", "m.bin", "x.xml"})
+        EXPECT_FALSE(std::filesystem::exists(f.In(made))) << made;
+    EXPECT_EQ(test::TempFolder::Read(f.In("a.txt")), "a");
+    EXPECT_EQ(test::TempFolder::Read(f.Out("b.txt")), "b");
+    EXPECT_TRUE(std::filesystem::is_directory(f.In("empty")));
+    EXPECT_FALSE(std::filesystem::exists(f.In("new")));
+    EXPECT_FALSE(std::filesystem::exists(f.In("c.txt")));
+
+    // Reading where it is allowed; a script may catch the refusal and go on.
+    uint32_t id = Loaded(
+        "var n: Integer;\nbegin\n  n := 0;\n"
+        "  if FileExists('" + f.In("a.txt") + "') then n := n + 1;\n"
+        "  if DirectoryExists('" + f.In("empty") + "') then n := n + 1;\n"
+        "  if FileAge('" + f.In("a.txt") + "') <> -1 then n := n + 1;\n"
+        "  if not FileExists('" + f.In("none.txt") + "') then n := n + 1;\n"
+        "  try DeleteFile('" + f.In("a.txt") + "'); except n := n + 10; end;\n"
+        "  with TFileStream.Create('" + f.In("a.txt") + "', fmOpenRead) do\n"
+        "  begin n := n + 100 * Size; Free; end;\n"
+        "  SetVariable('n', n);\n  SetVariable('class', ExceptionClassName);\nend.",
+        0, f.Config());
+    ListPtr data = LoopRows({0});
+    TPluginCallRec r{};
+    EXPECT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+    auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetValue("n").ToInt(), 114);
+    EXPECT_EQ(out->GetValue("class").ToStr(), "ESandboxViolation");
+
+    // Another module object without the sandbox, at the same time.
+    uint32_t free = Loaded("begin DeleteFile('" + f.In("a.txt") + "'); end.", 0);
+    EXPECT_EQ(Packet(free, *data), PT_RESULT_OK);
+    EXPECT_FALSE(std::filesystem::exists(f.In("a.txt")));
+}
+
+// Unit files are read by the compiler under the sandbox as well.
+TEST_F(TaPluginTest, InTheSandboxUnitFilesAreReadOnlyFromAllowedFolders) {
+    SandboxFiles f;
+    for (const std::string& unit : {f.In("unit.pas"), f.Out("unit.pas")}) {
+        uint32_t id = Loaded("uses '" + unit + "';\nbegin\n  FromUnit := 1;\nend.", 0, f.Config());
+        ListPtr data = LoopRows({0});
+        const bool allowed = unit == f.In("unit.pas");
+        EXPECT_EQ(Packet(id, *data), allowed ? PT_RESULT_OK : PT_RESULT_COMPILE_ERROR) << unit;
+        std::vector<std::string> log = PendingLog(id);
+        ASSERT_EQ(log.size(), 1u) << unit;
+        if (!allowed) {
+            EXPECT_NE(log[0].find("Not allowed in the sandbox"), std::string::npos);
+        }
+    }
+}
+
+// The sandbox is on when the configuration or the host asks for it; a switch that is not
+// understood turns it on, with one warning. The folders are the host's when the host asks.
+TEST_F(TaPluginTest, TheSandboxComesFromTheConfigurationOrTheHost) {
+    SandboxFiles f;
+    const std::string script =
+        "var v: Variant;\nbegin\n  v := FileExists('" + f.In("a.txt") + "');\nend.";
+    auto loadWith = [&](const std::string& more, const char* hostSandbox,
+                        const std::string& hostFolders) {
+        Store(script, 0, more);
+        uint32_t id = NewId();
+        ListPtr p = NewList();
+        p->Add("COMMAND", WideValue("LOAD"));
+        p->Add("MessagesProcessorHandle",
+               Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(&g_hungWindow))));
+        p->Add("INISectionPrefix", WideValue("P"));
+        p->Add("INI-FILE", WideValue(ini));
+        if (hostSandbox) p->Add("Sandbox", WideValue(hostSandbox));
+        if (!hostFolders.empty()) p->Add("SandboxAllowRead", WideValue(hostFolders));
+        TPluginCallRec r = Rec(id, p.get());
+        EXPECT_EQ(entry::ExecutePluginCommand(&r), 0);
+        return id;
+    };
+    const std::string inFolder = "SandboxAllowRead=" + f.In("") + "\r\n";
+    struct Case {
+        std::string stored;
+        const char* host;
+        std::string hostFolders;
+        bool sandboxed, reads;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"", nullptr, "", false, true, 0},
+        {"Sandbox=1\r\n" + inFolder, nullptr, "", true, true, 0},
+        {"Sandbox=1\r\n", nullptr, "", true, false, 0},
+        {"Sandbox= On \r\n" + inFolder, nullptr, "", true, true, 0},
+        {"Sandbox=0\r\n" + inFolder, nullptr, "", false, true, 0},
+        {"Sandbox=off\r\n", "1", f.In("") + ":" + f.Out(""), true, true, 0},
+        {"Sandbox=1\r\n" + inFolder, "0", "", true, true, 0},
+        {"Sandbox=1\r\n" + inFolder, "1", f.Out(""), true, false, 0}, // the host's folders
+        {"Sandbox=maybe\r\n" + inFolder, nullptr, "", true, true, 1},
+        {"Sandbox=-1\r\n", nullptr, "", true, false, 1},
+        {"", "yes please", "", true, false, 1},
+        {"Sandbox=1\r\nSandboxAllowRead=" + f.In("a.txt") + "::/nowhere\r\n", nullptr, "", true,
+         false, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.stored + "|" + (c.host ? c.host : "-") + "|" + c.hostFolders;
+        uint32_t id = loadWith(c.stored, c.host, c.hostFolders);
+        std::vector<std::string> log = PendingLog(id);
+        ASSERT_EQ(static_cast<int>(log.size()), c.warnings) << what;
+        for (const std::string& line : log) EXPECT_EQ(line.substr(0, 11), "\x02Pipetask. ") << what;
+        ListPtr data = LoopRows({0});
+        EXPECT_EQ(Packet(id, *data), PT_RESULT_OK) << what;
+        EXPECT_EQ(Obj(id).fsScript1->Sandbox != nullptr, c.sandboxed) << what;
+        log = PendingLog(id);
+        ASSERT_EQ(log.size(), c.reads ? 1u : 2u) << what;
+        if (!c.reads) {
+            EXPECT_NE(log[1].find("Not allowed in the sandbox"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(TaPluginTest, LanguageIndexChoosesTheLanguageAnyOtherIsPascalScript) {

@@ -5,6 +5,8 @@
 #include "value/fs_variant.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <limits>
 
 namespace pt {
@@ -619,5 +621,30 @@ TEST(VariantArrays, BoundsIndexesAndCopyOnWrite) {
     EXPECT_EQ(Variant::CreateArray(varVariant, {{5, 4}}).ArrayCount(), 0);
 }
 
+// Values made where memory held something else: an empty string is a null pointer whichever
+// compiler built it (an empty initializer may set only the first member of the payload's
+// union, and releasing the string then followed what the memory held before).
+TEST(VariantPayload, UnusedBytesAreZeroWhateverTheMemoryHeldBefore) {
+    struct Case {
+        const char* name;
+        Variant (*make)();
+        size_t used; // bytes of the payload the kind uses
+    };
+    const Case cases[] = {
+        {"empty string", [] { return Variant(std::string_view()); }, 0},
+        {"empty wide string", [] { return Variant::Wide(std::u16string_view()); }, 0},
+    };
+    for (const Case& c : cases) {
+        alignas(Variant) unsigned char buffer[sizeof(Variant)];
+        std::memset(buffer, 0xBE, sizeof buffer);
+        auto* v = new (buffer) Variant(c.make());
+        unsigned char payload[8];
+        std::memcpy(payload, &v->Raw().u, sizeof payload);
+        for (size_t i = c.used; i < sizeof payload; ++i) EXPECT_EQ(payload[i], 0) << c.name << i;
+        v->~Variant();
+    }
+}
+
 } // namespace
 } // namespace pt
+

@@ -14,6 +14,7 @@
 
 #include "common/Classes.h"
 #include "common/Streams.h"
+#include "platform/Sandbox.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -1128,6 +1129,7 @@ std::string TfsILParser::ReadUnitText(const std::string& name) {
     auto fail = [&](const std::string& why) {
         RaiseFileOpenError(path, why);
     };
+    CheckSandboxRead(path);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (ec) fail(ec.message());

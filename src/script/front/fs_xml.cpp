@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "common/Streams.h"
+#include "platform/Sandbox.h"
 #include "value/fs_errors.h"
 
 namespace pt {

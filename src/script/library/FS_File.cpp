@@ -1,6 +1,7 @@
 #include "script/library/FS_File.h"
 
-#include <atomic>
+#include "platform/Sandbox.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -17,8 +18,6 @@ extern char** environ;
 namespace pt::FS_File {
 
 namespace {
-
-std::atomic<bool> g_enabled{true};
 
 // Programs started and not yet seen to end. ExecuteFile does not wait for them; each call
 // collects the ones that have ended since, so they do not linger as zombies.
@@ -81,9 +80,9 @@ std::string FindOnPath(const std::string& name) {
     std::string_view path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
     while (true) {
         const size_t colon = path.find(':');
-        std::string dir(path.substr(0, colon));
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + name;
+        const std::string_view dir = path.substr(0, colon);
+        std::string candidate(dir.empty() ? std::string_view(".") : dir);
+        candidate.append("/").append(name);
         if (IsExecutableFile(candidate)) return candidate;
         if (colon == std::string_view::npos) return {};
         path.remove_prefix(colon + 1);
@@ -122,8 +121,9 @@ int Spawn(const std::vector<std::string>& args, const std::string& directory, bo
 // The script function: the file module's own handler (empty arguments and result kinds differ
 // from the common protocol).
 Variant ExecuteFileHandler(TObject*, TfsClassRef, std::string_view, TfsCallFrame& caller) {
-    // Where the host's switch acts: nothing is started when it is off.
-    if (!ExecuteFileEnabled()) return Variant::LongWord(kExecuteAccessDenied);
+    // Before anything else: the sandbox refuses every call, also those that would start
+    // nothing.
+    CheckSandboxOutside();
     auto arg = [&](int i) -> const Variant& {
         return i < caller.ParamCount() ? caller.Slot(i) : TfsCallFrame::NullValue();
     };
@@ -151,14 +151,6 @@ TF::TF(TfsScript* script) : TfsLibraryModule(script, kCategory, kFunctions) {}
 
 const TfsLibraryModuleInfo& Info() {
     return kInfo;
-}
-
-void SetExecuteFileEnabled(bool enabled) {
-    g_enabled.store(enabled);
-}
-
-bool ExecuteFileEnabled() {
-    return g_enabled.load();
 }
 
 std::vector<std::string> SplitParameters(std::string_view parameters) {

@@ -28,7 +28,7 @@ inline constexpr uint32_t kExecuteStarted = 42;
 inline constexpr uint32_t kExecuteOutOfResources = 0; // any other failure of the system
 inline constexpr uint32_t kExecuteFileNotFound = 2;
 inline constexpr uint32_t kExecutePathNotFound = 3;
-inline constexpr uint32_t kExecuteAccessDenied = 5; // also: starting files is switched off
+inline constexpr uint32_t kExecuteAccessDenied = 5;
 inline constexpr uint32_t kExecuteOutOfMemory = 8;
 inline constexpr uint32_t kExecuteBadFormat = 11;     // executable the system cannot run
 inline constexpr uint32_t kExecuteNoAssociation = 31; // no xdg-open to open a document
@@ -43,10 +43,5 @@ uint32_t ExecuteFile(std::string_view file, std::string_view parameters, std::st
 // group a part holding blanks (the quotes are removed, "" inside quotes is one quote); nothing
 // else has a meaning.
 std::vector<std::string> SplitParameters(std::string_view parameters);
-
-// The host's switch: when off, ExecuteFile starts nothing and yields kExecuteAccessDenied.
-// On by default.
-void SetExecuteFileEnabled(bool enabled);
-bool ExecuteFileEnabled();
 
 } // namespace pt::FS_File

@@ -43,12 +43,16 @@ double DmsToRad(int32_t d, int32_t m, double s);
 // Degrees, U+00B0, minutes, "'", seconds with secondPrecision decimals (at most 18), '"'.
 std::string DegToDmsStr(double degrees, uint32_t secondPrecision);
 
-// Conversions by a fixed factor: Times multiplies, Over divides.
-template <long double Factor> double Times(double x) {
-    return static_cast<double>(x * Factor);
+// Conversions by a fixed factor, Num / Den (the decimal factor written as a fraction: the
+// quotient rounds to the same long double as the decimal literal, and not every compiler
+// takes a floating-point template argument). Times multiplies, Over divides.
+template <int64_t Num, int64_t Den> inline constexpr long double kFactor =
+    static_cast<long double>(Num) / static_cast<long double>(Den);
+template <int64_t Num, int64_t Den> double Times(double x) {
+    return static_cast<double>(x * kFactor<Num, Den>);
 }
-template <long double Factor> double Over(double x) {
-    return static_cast<double>(x / Factor);
+template <int64_t Num, int64_t Den> double Over(double x) {
+    return static_cast<double>(x / kFactor<Num, Den>);
 }
 
 } // namespace pt::fs_JclUnitConv

@@ -2,6 +2,8 @@
 
 #include "script/runtime/fs_sysfuncs.h"
 #include "value/TextUtil.h"
+#include "value/fs_memory.h"
+#include "value/fs_variant.h"
 
 #include <algorithm>
 #include <new>
@@ -170,12 +172,18 @@ std::string AnsiReplaceStr(std::string_view text, std::string_view fromText,
 
 std::string DupeString(std::string_view text, int32_t count) {
     if (count < 1 || text.empty()) return {};
-    // A text longer than a string value holds fails before it is built, as SetLength does (the
-    // plug-in reports it as "Out of memory").
-    if (text.size() * static_cast<size_t>(count) > 0x7FFFFFF0u) throw std::bad_alloc();
+    // A text longer than a string value holds, or than the script's memory bound allows, fails
+    // before it is built, as SetLength does: the text is charged before it exists.
+    if (static_cast<size_t>(count) > StringLimit() / text.size()) throw ELengthLimit();
+    const size_t bytes = GrownStrBytes(text.size() * static_cast<size_t>(count));
+    ChargeScriptMemory(bytes);
     std::string out;
-    out.reserve(text.size() * static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) out.append(text);
+    out.reserve(bytes);
+    // Doubling: a handful of copies however short the text (one character repeated millions of
+    // times is not millions of appends; a single call is not interrupted by the time limit).
+    out.append(text);
+    while (out.size() <= bytes / 2) out.append(out);
+    out.append(out, 0, bytes - out.size());
     return out;
 }
 std::string ReverseString(std::string_view text) {

@@ -4,6 +4,7 @@
 #include "common/Streams.h"
 #include "script/library/fs_SysUtilsRoutines.h"
 
+#include "platform/Sandbox.h"
 #include "script/runtime/fs_sysfuncs.h"
 #include "value/fs_errors.h"
 
@@ -57,7 +58,9 @@ int32_t PackedDate(time_t t) {
     return static_cast<int32_t>(f);
 }
 
+// Every question about a file goes through here or checks the sandbox itself.
 bool StatOf(std::string_view name, struct stat& st) {
+    CheckSandboxRead(name);
     std::string path;
     return Usable(name, path) && ::stat(path.c_str(), &st) == 0;
 }
@@ -274,6 +277,7 @@ bool DirectoryExists(std::string_view directory) {
 }
 
 bool ForceDirectories(std::string_view dir) {
+    CheckSandboxWrite(dir);
     std::string path;
     if (!Usable(dir, path)) return false;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -288,12 +292,14 @@ bool ForceDirectories(std::string_view dir) {
 }
 
 int32_t FileGetDate(int32_t handle) {
+    CheckSandboxOutside(); // the descriptor may be any of the host's
     struct stat st;
     if (handle < 0 || ::fstat(handle, &st) != 0) return -1;
     return PackedDate(st.st_mtime);
 }
 
 int32_t FileGetAttr(std::string_view fileName) {
+    CheckSandboxRead(fileName);
     std::string path;
     struct stat st, lst;
     if (!Usable(fileName, path) || ::lstat(path.c_str(), &lst) != 0) return -1;
@@ -315,6 +321,7 @@ int32_t FileGetAttr(std::string_view fileName) {
 }
 
 bool FileIsReadOnly(std::string_view fileName) {
+    CheckSandboxRead(fileName);
     std::string path;
     struct stat st;
     if (!Usable(fileName, path) || ::stat(path.c_str(), &st) != 0) return false;
@@ -322,11 +329,14 @@ bool FileIsReadOnly(std::string_view fileName) {
 }
 
 bool DeleteFile(std::string_view fileName) {
+    CheckSandboxWrite(fileName);
     std::string path;
     return Usable(fileName, path) && ::unlink(path.c_str()) == 0;
 }
 
 bool RenameFile(std::string_view oldName, std::string_view newName) {
+    CheckSandboxWrite(oldName);
+    CheckSandboxWrite(newName);
     std::string from, to;
     if (!Usable(oldName, from) || !Usable(newName, to)) return false;
     // An existing file of the new name is kept: the rename fails instead.
@@ -345,12 +355,14 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
 }
 
 int64_t DiskFree(uint8_t drive) {
+    CheckSandboxRead(".");
     struct statvfs s;
     if (drive != 0 || ::statvfs(".", &s) != 0) return -1;
     return static_cast<int64_t>(s.f_bavail) * static_cast<int64_t>(s.f_frsize);
 }
 
 int64_t DiskSize(uint8_t drive) {
+    CheckSandboxRead(".");
     struct statvfs s;
     if (drive != 0 || ::statvfs(".", &s) != 0) return -1;
     return static_cast<int64_t>(s.f_blocks) * static_cast<int64_t>(s.f_frsize);
@@ -366,11 +378,13 @@ std::string GetCurrentDir() {
 }
 
 bool CreateDir(std::string_view dir) {
+    CheckSandboxWrite(dir);
     std::string path;
     return Usable(dir, path) && ::mkdir(path.c_str(), 0777) == 0;
 }
 
 bool RemoveDir(std::string_view dir) {
+    CheckSandboxWrite(dir);
     std::string path;
     return Usable(dir, path) && ::rmdir(path.c_str()) == 0;
 }
@@ -409,6 +423,7 @@ bool Win32Check(bool retVal) {
 }
 
 std::string GetEnvironmentVariable(std::string_view name) {
+    CheckSandboxOutside(); // the host's environment may hold its credentials
     std::string n;
     if (!Usable(name, n) || n.find('=') != std::string::npos) return {};
     const char* v = std::getenv(n.c_str());

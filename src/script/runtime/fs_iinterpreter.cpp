@@ -6,6 +6,7 @@
 #include "script/runtime/fs_iclasses.h"
 #include "script/runtime/fs_iexpression.h"
 
+#include "platform/Sandbox.h"
 #include "value/fs_errors.h"
 #include "script/runtime/fs_stackguard.h"
 
@@ -924,6 +925,7 @@ bool TfsScript::Compile() {
     ErrorText.clear();
     TfsCompiler compiler = g_compiler.load();
     if (!compiler) RaiseError("Language '" + SyntaxType + "' not found");
+    TSandboxScope sandbox(Sandbox ? Sandbox : CurrentSandbox()); // never loosens an outer one
     compiler(*this);
     const bool ok = ErrorText.empty();
     if (ok) ErrorLocation.clear();
@@ -967,6 +969,7 @@ void TfsScript::Execute() {
     IsMainProgram = true;
     StackFloor = ScriptStackFloor();
     TMemoryAccountScope memory(MemoryAccount);
+    TSandboxScope sandbox(Sandbox ? Sandbox : CurrentSandbox()); // never loosens an outer one
     struct Done {
         TfsScript* s;
         // A break or continue outside any loop ends here, like exit.

@@ -33,6 +33,7 @@
 
 namespace pt {
 
+class TSandbox;
 class TfsScript;
 class TfsCustomVariable;
 class TfsParamItem;
@@ -581,6 +582,10 @@ public:
     // runs (null or a Limit of 0: none). Its Measure hook is the owner's (it may add lists of
     // its own to HeldBytes).
     TMemoryAccount* MemoryAccount = nullptr;
+    // The sandbox (platform/Sandbox.h) that is current while this script compiles (its unit
+    // files are read under it) and runs; null: the one current on the thread, if any. The
+    // owner keeps it alive.
+    const TSandbox* Sandbox = nullptr;
     // Bytes of strings and arrays held by the variables of this scope and of its routines.
     int64_t HeldBytes() const noexcept;
 

@@ -4,6 +4,7 @@
 #include "value/FormatSettings.h"
 #include "value/fs_datetime.h"
 #include "value/fs_errors.h"
+#include "value/fs_memory.h"
 #include "script/runtime/fs_format.h"
 #include "script/runtime/fs_operators.h"
 
@@ -353,12 +354,16 @@ Variant SysSetLength(const Variant& s, int32_t length) {
     // A length past what a string value holds fails before the text is grown to it.
     if (s.Kind() == varOleStr) {
         std::u16string w = s.ToWide();
-        w.resize(GrownWideUnits(static_cast<size_t>(length)), u' ');
+        const size_t units = GrownWideUnits(static_cast<size_t>(length));
+        ChargeScriptMemory(units * 2); // before the text exists: the bound holds for it too
+        w.resize(units, u' ');
         return Variant::Wide(w);
     }
     if (s.Kind() == varString) {
         std::string text = s.ToStr();
-        text.resize(GrownStrBytes(static_cast<size_t>(length)), ' ');
+        const size_t bytes = GrownStrBytes(static_cast<size_t>(length));
+        ChargeScriptMemory(bytes);
+        text.resize(bytes, ' ');
         return Variant(text);
     }
     if (!s.IsArray() || s.ArrayDims() != 1)

@@ -3,9 +3,11 @@
 // records the documents it is asked to open.
 #include <gtest/gtest.h>
 
+#include "platform/Sandbox.h"
 #include "script/library/FS_File.h"
 #include "script/runtime/fs_iinterpreter.h"
 #include "support/TempFolder.h"
+#include "value/fs_errors.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,17 +148,28 @@ protected:
         script.Execute();
         return out_.empty() ? "" : out_.back();
     }
-    void TearDown() override { SetExecuteFileEnabled(true); }
 };
 
-TEST_F(ExecuteFileScript, TheHostsSwitchStopsEveryCall) {
+TEST_F(ExecuteFileScript, TheSandboxStopsEveryCall) {
     TempFolder folder;
     WriteRecorder(folder.File("prog.sh"), folder.File("record"));
-    SetExecuteFileEnabled(false);
-    EXPECT_EQ(Run("ExecuteFile('" + folder.File("prog.sh") + "', '', '', 1)"), "19:5");
-    EXPECT_EQ(Run("ExecuteFile('', '', '', 1)"), "19:5");
-    EXPECT_EQ(Run("ExecuteFile(v, '', '', 1)"), "19:5");
-    SetExecuteFileEnabled(true);
+    TSandbox sandbox;
+    ASSERT_TRUE(sandbox.AllowRead(folder.Path())); // reading does not let a program start
+    {
+        TSandboxScope scope(&sandbox);
+        for (const std::string& call : {"ExecuteFile('" + folder.File("prog.sh") + "', '', '', 1)",
+                                        std::string("ExecuteFile('', '', '', 1)"),
+                                        std::string("ExecuteFile(v, '', '', 1)")}) {
+            try {
+                Run(call);
+                ADD_FAILURE() << call << " ran in the sandbox";
+            } catch (const EScriptError& e) {
+                EXPECT_EQ(e.className() + ": " + e.message(),
+                          "ESandboxViolation: Not allowed in the sandbox")
+                    << call;
+            }
+        }
+    }
     EXPECT_EQ(Run("ExecuteFile('" + folder.File("prog.sh") + "', v, v, v)"), "19:42");
     EXPECT_EQ(AwaitRecord(folder.File("record")), std::filesystem::current_path().string() + "\n");
 }
