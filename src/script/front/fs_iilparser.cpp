@@ -179,20 +179,28 @@ struct TfsILParser::CompiledGrammar {
     std::unordered_map<std::string, const Element*> Rules;
 };
 
-namespace {
-
 // Compiled grammars not lent out, by grammar text; a few per language are enough for the
 // threads that compile at once (more are compiled when needed and dropped when returned).
-constexpr size_t kKeptGrammarsPerText = 4;
-std::mutex g_keptGrammarsLock;
+// They are freed when the library unloads (or the process ends); a grammar returned after
+// that is freed at once.
+struct TfsILParser::KeptGrammarStore {
+    static constexpr size_t kPerText = 4;
+    std::mutex Lock;
+    std::vector<std::unique_ptr<CompiledGrammar>> Grammars;
+    bool Gone = false;
+    ~KeptGrammarStore() {
+        // Elements freed now must not go into this thread's kept blocks: the hook that frees
+        // those at thread exit would belong to a library no longer loaded.
+        StopKeepingXMLBlocks();
+        std::lock_guard<std::mutex> lock(Lock);
+        Gone = true;
+        Grammars.clear();
+    }
+};
 
-} // namespace
-
-// Kept grammars live for the process; never destroyed, so that a parser on a thread that
-// outlives static destruction can still return its grammar.
-std::vector<std::unique_ptr<TfsILParser::CompiledGrammar>>& TfsILParser::KeptGrammars() {
-    static auto* kept = new std::vector<std::unique_ptr<TfsILParser::CompiledGrammar>>();
-    return *kept;
+TfsILParser::KeptGrammarStore& TfsILParser::KeptGrammars() {
+    static KeptGrammarStore store;
+    return store;
 }
 
 TfsILParser::TfsILParser(TfsILOwner& owner) : owner_(owner) {}
@@ -216,11 +224,12 @@ void TfsILParser::ReturnGrammar() noexcept {
         return;
     }
     try {
-        std::lock_guard<std::mutex> lock(g_keptGrammarsLock);
-        auto& kept = KeptGrammars();
+        KeptGrammarStore& store = KeptGrammars();
+        std::lock_guard<std::mutex> lock(store.Lock);
+        auto& kept = store.Grammars;
         const size_t same = static_cast<size_t>(std::count_if(
             kept.begin(), kept.end(), [&](const auto& g) { return g->Text == grammar_->Text; }));
-        if (same < kKeptGrammarsPerText) kept.push_back(std::move(grammar_));
+        if (!store.Gone && same < KeptGrammarStore::kPerText) kept.push_back(std::move(grammar_));
     } catch (...) {
         // Not kept: the grammar is compiled again next time.
     }
@@ -242,8 +251,9 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
     std::string text = LanguageGrammar(languageName);
     if (!grammar_ || grammar_->Text != text) {
         ReturnGrammar();
-        std::lock_guard<std::mutex> lock(g_keptGrammarsLock);
-        auto& kept = KeptGrammars();
+        KeptGrammarStore& store = KeptGrammars();
+        std::lock_guard<std::mutex> lock(store.Lock);
+        auto& kept = store.Grammars;
         auto it =
             std::find_if(kept.begin(), kept.end(), [&](const auto& g) { return g->Text == text; });
         if (it != kept.end()) {

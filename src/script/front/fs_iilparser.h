@@ -208,7 +208,8 @@ private:
     struct CompiledGrammar;
     std::unique_ptr<CompiledGrammar> grammar_;
     void ReturnGrammar() noexcept; // to the kept grammars; grammar_ is null after
-    static std::vector<std::unique_ptr<CompiledGrammar>>& KeptGrammars();
+    struct KeptGrammarStore;
+    static KeptGrammarStore& KeptGrammars();
 
     // State of one MakeIL: the output records. A leaf's text, and a unit's name and program
     // text, are in the arena; names are the grammar's own strings (or fixed ones).

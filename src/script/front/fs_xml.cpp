@@ -1,6 +1,7 @@
 #include "script/front/fs_xml.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -209,8 +210,11 @@ void* TakeKept(size_t kind, size_t bytes) {
     return ::operator new(bytes);
 }
 
+std::atomic<bool> g_keepingStopped{false};
+
 void GiveKept(size_t kind, void* p, int limit) noexcept {
-    if (t_kept.count[kind] < limit && !t_kept.gone) {
+    if (!g_keepingStopped.load(std::memory_order_relaxed) && t_kept.count[kind] < limit &&
+        !t_kept.gone) {
         t_keptOwner.armed = true; // constructs the owner, which frees the lists at thread exit
         auto* k = static_cast<KeptBlock*>(p);
         k->next = t_kept.head[kind];
@@ -222,6 +226,10 @@ void GiveKept(size_t kind, void* p, int limit) noexcept {
 }
 
 } // namespace
+
+void StopKeepingXMLBlocks() noexcept {
+    g_keepingStopped.store(true, std::memory_order_relaxed);
+}
 
 void* TfsXMLItem::operator new(std::size_t size) {
     return size == sizeof(TfsXMLItem) ? TakeKept(0, size) : ::operator new(size);
