@@ -2,7 +2,7 @@
 // WeekOf, IncDay, EncodeDateTime and DateTimeToUnix, against the same loop that only assigns.
 // ns per call = (the function's time - the baseline's time) / 1000; items_per_second counts
 // the calls. (That the calls allocate nothing is a test: fs_DateUtils_test.cpp.)
-#include "script/runtime/fs_iinterpreter.h"
+#include "ScriptLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,20 +15,8 @@ namespace {
 constexpr int kCalls = 1000;
 
 void RunLoop(benchmark::State& state, const std::string& statement) {
-    TfsScript script;
-    script.Parent = GlobalUnit();
-    script.Lines = {"var d, e: TDateTime; w: Word; n: Int64; i: Integer;",
-                    "begin",
-                    "  d := 45351.5729; e := d;",
-                    "  for i := 1 to " + std::to_string(kCalls) + " do",
-                    "    " + statement + ";",
-                    "end."};
-    if (!script.Compile()) {
-        state.SkipWithError((script.ErrorLocation + ": " + script.ErrorText).c_str());
-        return;
-    }
-    for (auto _ : state) script.Execute();
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    bench::RunScriptLoop(state, "d, e: TDateTime; w: Word; n: Int64; i: Integer;",
+                         "  d := 45351.5729; e := d;", statement, kCalls);
 }
 
 void BM_Dates_Baseline(benchmark::State& state) {

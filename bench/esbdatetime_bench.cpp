@@ -4,7 +4,7 @@
 // the baseline's time) / 1000; items_per_second counts the calls. The script benchmarks call
 // the functions by name, so a function that is not registered shows as a skipped benchmark.
 #include "script/library/fs_ESBPCSDateTimeRoutines.h"
-#include "script/runtime/fs_iinterpreter.h"
+#include "ScriptLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,20 +16,8 @@ namespace {
 constexpr int kCalls = 1000;
 
 void RunLoop(benchmark::State& state, const std::string& statement) {
-    TfsScript script;
-    script.Parent = GlobalUnit();
-    script.Lines = {"var d, e: TDateTime; s: String; n: Integer; i: Integer;",
-                    "begin",
-                    "  d := 45351.5729; e := d;",
-                    "  for i := 1 to " + std::to_string(kCalls) + " do",
-                    "    " + statement + ";",
-                    "end."};
-    if (!script.Compile()) {
-        state.SkipWithError((script.ErrorLocation + ": " + script.ErrorText).c_str());
-        return;
-    }
-    for (auto _ : state) script.Execute();
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    bench::RunScriptLoop(state, "d, e: TDateTime; s: String; n: Integer; i: Integer;",
+                         "  d := 45351.5729; e := d;", statement, kCalls);
 }
 
 void BM_ESBDates_Str2Date_Direct(benchmark::State& state) {

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "script/front/fs_iilparser.h"
-#include "script/runtime/fs_iinterpreter.h"
+#include "ScriptLoop.h"
 
 #include <stdexcept>
 #include <string>
@@ -16,14 +16,8 @@ namespace {
 constexpr int kCalls = 10000;
 
 void RunLoop(benchmark::State& state, const std::string& assignment) {
-    TfsScript script;
-    script.Parent = GlobalUnit();
-    script.Lines = {"var i: Integer; x, r: Extended; n: Integer;", "begin", "  x := 0.5;",
-                    "  for i := 1 to " + std::to_string(kCalls) + " do " + assignment + ";",
-                    "end."};
-    if (!script.Compile()) throw std::runtime_error(script.ErrorLocation + ": " + script.ErrorText);
-    for (auto _ : state) script.Execute();
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    bench::RunScriptLoop(state, "i: Integer; x, r: Extended; n: Integer;", "  x := 0.5;",
+                         assignment, kCalls);
 }
 
 void BM_LibraryMath_Loop(benchmark::State& state) {

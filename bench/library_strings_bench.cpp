@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "script/front/fs_iilparser.h"
-#include "script/runtime/fs_iinterpreter.h"
+#include "ScriptLoop.h"
 
 #include <stdexcept>
 #include <string>
@@ -15,13 +15,8 @@ namespace {
 
 void RunLoop(benchmark::State& state, const std::string& setup, const std::string& body,
              int calls) {
-    TfsScript script;
-    script.Parent = GlobalUnit();
-    script.Lines = {"var i, n: Integer; s, r: string; x: Extended; w: Word;", "begin", setup,
-                    "  for i := 1 to " + std::to_string(calls) + " do " + body + ";", "end."};
-    if (!script.Compile()) throw std::runtime_error(script.ErrorLocation + ": " + script.ErrorText);
-    for (auto _ : state) script.Execute();
-    state.SetItemsProcessed(state.iterations() * calls);
+    bench::RunScriptLoop(state, "i, n: Integer; s, r: string; x: Extended; w: Word;", setup,
+                         body, calls);
 }
 
 void BM_LibraryStrings_StrToFloatSafe(benchmark::State& state) {

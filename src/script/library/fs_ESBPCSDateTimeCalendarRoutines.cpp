@@ -1,4 +1,5 @@
 #include "script/library/fs_ESBPCSDateTimeCalendarRoutines.h"
+#include "script/library/fs_ESBPCSDateTimeRoutines.h"
 
 #include "script/library/fs_ESBPCSDateTimeSettings.h"
 #include "value/FormatSettings.h"
@@ -264,15 +265,6 @@ int64_t StepToWorkingDay(int64_t day, int step, const TESBDateSettings& s) {
         if (IsWorkingDayNumber(day, s)) return day;
     }
     RaiseError(kEConvertError, "Invalid Date");
-}
-
-// ---- names -----------------------------------------------------------------------------------
-
-template <size_t N> bool IsOneOf(std::string_view name, const std::array<std::string, N>& names) {
-    const std::string lower = LowerCaseUtf8(name);
-    for (const std::string& n : names)
-        if (!n.empty() && LowerCaseUtf8(n) == lower) return true;
-    return false;
 }
 
 } // namespace
@@ -942,16 +934,16 @@ bool IsWeekdayNow() {
     return IsWeekday(NowDateTime());
 }
 bool IsValidShortMonth(std::string_view name) {
-    return IsOneOf(name, FormatSettings().ShortMonthNames);
+    return MatchName(name, FormatSettings().ShortMonthNames, false) != 0;
 }
 bool IsValidLongMonth(std::string_view name) {
-    return IsOneOf(name, FormatSettings().LongMonthNames);
+    return MatchName(name, FormatSettings().LongMonthNames, false) != 0;
 }
 bool IsValidShortDOW(std::string_view name) {
-    return IsOneOf(name, FormatSettings().ShortDayNames);
+    return MatchName(name, FormatSettings().ShortDayNames, false) != 0;
 }
 bool IsValidLongDOW(std::string_view name) {
-    return IsOneOf(name, FormatSettings().LongDayNames);
+    return MatchName(name, FormatSettings().LongDayNames, false) != 0;
 }
 bool IsFirstDayOfMonth(double dt) {
     return At(dt).D == 1;
