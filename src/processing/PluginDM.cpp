@@ -190,7 +190,11 @@ void TaPlugin::RegisterHostFunctions(TfsScript& script) {
                                                 TfsCallFrame& caller) {
             return CallHostFunction(fn, THostArgs(caller));
         };
-        script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
+        TfsMethodHelper* helper =
+            script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
+        // THostArgs gives the handler read-only access to the slots, and nothing it makes
+        // (the name cache holds its own reference) keeps a slot by address.
+        if (helper) helper->ReadsArgsOnly = FastPathsEnabled();
     }
 }
 

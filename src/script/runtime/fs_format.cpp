@@ -1,5 +1,6 @@
 #include "script/runtime/fs_format.h"
 
+#include "script/runtime/fs_iinterpreter.h"
 #include "value/fs_errors.h"
 
 #include <algorithm>
@@ -90,7 +91,8 @@ Decimal SignificantDecimal(double x, int sig) {
 // for 1e-5 <= |x| < 1e15 (else false): with s = 17 - (digits before the point), the product
 // |x| * 10^s (an exact power of ten for s <= 22) and its rounding error (from fma, exact) make
 // up the exact scaled value, whose integer part and remainder give the digits.
-bool Significant17Fast(double x, Decimal& out) {
+// The digits go to `digits` (no trailing zeros; `len` of them), the exponent to `exp`.
+bool Significant17Digits(double x, char (&digits)[17], int& len, int& exp) {
     const double a = std::fabs(x);
     if (!(a >= 1e-5 && a < 1e15)) return false;
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -113,22 +115,29 @@ bool Significant17Fast(double x, Decimal& out) {
         // p >= 1e16 > 2^53 is an integer; the remainder err - floor(err) is exact.
         const double r = std::floor(err);
         int64_t n = static_cast<int64_t>(p) + static_cast<int64_t>(r) + (err - r >= 0.5 ? 1 : 0);
-        out.neg = std::signbit(x);
-        out.d.clear();
         if (n >= 100000000000000000) { // carried into an 18th digit: 10^17
-            out.d = "1";
-            out.exp = e + 1;
+            digits[0] = '1';
+            len = 1;
+            exp = e + 1;
             return true;
         }
-        char buf[17];
-        for (int i = 16; i >= 0; --i, n /= 10) buf[i] = static_cast<char>('0' + n % 10);
-        int len = 17;
-        while (len > 0 && buf[len - 1] == '0') --len;
-        out.d.assign(buf, static_cast<size_t>(len));
-        out.exp = e;
+        for (int i = 16; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+        len = 17;
+        while (len > 0 && digits[len - 1] == '0') --len;
+        exp = e;
         return true;
     }
     return false;
+}
+
+bool Significant17Fast(double x, Decimal& out) {
+    char digits[17];
+    int len = 0, exp = 0;
+    if (!Significant17Digits(x, digits, len, exp)) return false;
+    out.neg = std::signbit(x);
+    out.d.assign(digits, static_cast<size_t>(len));
+    out.exp = exp;
+    return true;
 }
 
 // |x| rounded to 17 significant digits, the most a double carries.
@@ -750,7 +759,99 @@ std::string SignificantDigits17(double x, bool fast) {
 
 } // namespace detail
 
+namespace {
+
+// FormatFloat of a picture made of digit placeholders and at most one point ("0.00", "#0.0##",
+// "0"), the common case, without the general path's intermediate strings: the same rounding
+// of the same 17 significant digits, the digits laid out as the general layout lays them.
+// False when the picture or the value needs the general path.
+bool FormatPlainPicture(std::string_view s, double value, const TFormatSettings& fs,
+                        std::string& out) {
+    int intPh = 0, firstZero = -1, decPh = 0, minDec = 0;
+    bool afterPoint = false;
+    if (s.empty() || s.size() > 64) return false;
+    for (char c : s) {
+        if (c == '0' || c == '#') {
+            if (afterPoint) {
+                ++decPh;
+                if (c == '0') minDec = decPh;
+            } else {
+                if (c == '0' && firstZero < 0) firstZero = intPh;
+                ++intPh;
+            }
+        } else if (c == '.' && !afterPoint) {
+            afterPoint = true;
+        } else {
+            return false;
+        }
+    }
+    const int minInt = firstZero < 0 ? 0 : intPh - firstZero;
+    const double x = std::fabs(value);
+    // d[0..len) = 0.d1 d2 ... x 10^exp, with room for a carry into a new first digit.
+    char buf[18];
+    char* d = buf + 1;
+    int len = 0, exp = 0;
+    if (x != 0 && !Significant17Digits(x, reinterpret_cast<char(&)[17]>(*d), len, exp))
+        return false;
+    // Half away from zero at `keep` digits (RoundAt).
+    const int keep = exp + decPh;
+    if (len > 0 && keep < len) {
+        if (keep < 0) {
+            len = 0;
+        } else {
+            const bool up = d[keep] >= '5';
+            len = keep;
+            if (up) {
+                int i = keep - 1;
+                while (i >= 0 && d[i] == '9') d[i--] = '0';
+                if (i < 0) {
+                    --d;
+                    d[0] = '1';
+                    ++len;
+                    ++exp;
+                } else {
+                    ++d[i];
+                }
+            }
+            while (len > 0 && d[len - 1] == '0') --len;
+        }
+    }
+    auto digitAt = [&](int i) { return i >= 0 && i < len ? d[i] : '0'; };
+    const int intDigits = len > 0 && exp > 0 ? exp : 0;
+    const int intShown = std::max(intDigits, minInt);
+    int fracShown = decPh;
+    while (fracShown > minDec && (len == 0 || digitAt(exp + fracShown - 1) == '0')) --fracShown;
+    out.clear();
+    out.reserve(static_cast<size_t>(intShown + fracShown + 2));
+    if (value < 0 && len > 0) out.push_back('-');
+    out.append(static_cast<size_t>(intShown - intDigits), '0');
+    for (int i = 0; i < intDigits; ++i) out.push_back(digitAt(i));
+    if (fracShown > 0) {
+        out.push_back(fs.DecimalSeparator);
+        for (int i = 0; i < fracShown; ++i) out.push_back(len == 0 ? '0' : digitAt(exp + i));
+    }
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+
+bool FormatFloatPlain(std::string_view fmt, double value, const TFormatSettings& fs,
+                      std::string& out) {
+    return std::isfinite(value) && FormatPlainPicture(fmt, value, fs, out);
+}
+
+} // namespace detail
+
 std::string FormatFloat(std::string_view fmt, double value, const TFormatSettings& fs) {
+    if (std::string plain; FastPathsEnabled() && detail::FormatFloatPlain(fmt, value, fs, plain))
+        return plain;
+    return detail::FormatFloatGeneral(fmt, value, fs);
+}
+
+std::string detail::FormatFloatGeneral(std::string_view fmt, double value,
+                                       const TFormatSettings& fs) {
     if (!std::isfinite(value)) return NonFinite(value);
     std::string_view sec[3];
     int count = SplitSections(fmt, sec);
