@@ -4,6 +4,7 @@
 #include "value/fs_errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -91,6 +92,28 @@ Decimal SignificantDecimal(double x, int sig) {
 // for 1e-5 <= |x| < 1e15 (else false): with s = 17 - (digits before the point), the product
 // |x| * 10^s (an exact power of ten for s <= 22) and its rounding error (from fma, exact) make
 // up the exact scaled value, whose integer part and remainder give the digits.
+// The 17 decimal digits of n < 10^17, two at a time in two independent halves (a digit at a
+// time is one long chain of dependent divisions).
+void WriteDigits17(uint64_t n, char (&digits)[17]) {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                     "31323334353637383940414243444546474849505152535455565758596061"
+                                     "6263646566676869707172737475767778798081828384858687888990919293"
+                                     "949596979899";
+    uint64_t hi = n / 1000000000; // digits 0..7
+    uint64_t lo = n % 1000000000; // digits 8..16
+    digits[16] = static_cast<char>('0' + lo % 10);
+    lo /= 10;
+    for (int i = 14, j = 6; j >= 0; i -= 2, j -= 2) {
+        const uint64_t a = lo % 100, b = hi % 100;
+        lo /= 100;
+        hi /= 100;
+        digits[i] = kPairs[2 * a];
+        digits[i + 1] = kPairs[2 * a + 1];
+        digits[j] = kPairs[2 * b];
+        digits[j + 1] = kPairs[2 * b + 1];
+    }
+}
+
 // The digits go to `digits` (no trailing zeros; `len` of them), the exponent to `exp`.
 bool Significant17Digits(double x, char (&digits)[17], int& len, int& exp) {
     const double a = std::fabs(x);
@@ -98,7 +121,10 @@ bool Significant17Digits(double x, char (&digits)[17], int& len, int& exp) {
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    int e = static_cast<int>(std::floor(std::log10(a))) + 1; // an estimate, checked below
+    // An estimate from the binary exponent (floor(log2 a) * log10(2), off by at most one),
+    // checked below.
+    const int log2a = static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7FF) - 1023;
+    int e = ((log2a * 1233) >> 12) + 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int s = 17 - e;
         if (s < 0 || s > 22) return false;
@@ -121,7 +147,7 @@ bool Significant17Digits(double x, char (&digits)[17], int& len, int& exp) {
             exp = e + 1;
             return true;
         }
-        for (int i = 16; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+        WriteDigits17(static_cast<uint64_t>(n), digits);
         len = 17;
         while (len > 0 && digits[len - 1] == '0') --len;
         exp = e;
@@ -821,15 +847,17 @@ bool FormatPlainPicture(std::string_view s, double value, const TFormatSettings&
     const int intShown = std::max(intDigits, minInt);
     int fracShown = decPh;
     while (fracShown > minDec && (len == 0 || digitAt(exp + fracShown - 1) == '0')) --fracShown;
-    out.clear();
-    out.reserve(static_cast<size_t>(intShown + fracShown + 2));
-    if (value < 0 && len > 0) out.push_back('-');
-    out.append(static_cast<size_t>(intShown - intDigits), '0');
-    for (int i = 0; i < intDigits; ++i) out.push_back(digitAt(i));
+    // At most 64 placeholders, 16 integer digits: the text fits.
+    char text[2 + 64 + 16 + 64];
+    char* p = text;
+    if (value < 0 && len > 0) *p++ = '-';
+    for (int i = intDigits; i < intShown; ++i) *p++ = '0';
+    for (int i = 0; i < intDigits; ++i) *p++ = digitAt(i);
     if (fracShown > 0) {
-        out.push_back(fs.DecimalSeparator);
-        for (int i = 0; i < fracShown; ++i) out.push_back(len == 0 ? '0' : digitAt(exp + i));
+        *p++ = fs.DecimalSeparator;
+        for (int i = 0; i < fracShown; ++i) *p++ = len == 0 ? '0' : digitAt(exp + i);
     }
+    out.assign(text, static_cast<size_t>(p - text));
     return true;
 }
 
