@@ -295,6 +295,7 @@ void TnoxItemPool::Release() noexcept {
     }
     names_.clear();
     byText_.clear();
+    for (THint& h : hints_) pt_str_release(h.Source);
     hints_.clear();
     marker_ = -1;
     ++generation_;
@@ -348,29 +349,34 @@ int32_t TnoxItemPool::MarkerEntry() noexcept {
     return marker_;
 }
 
-void TnoxItemPool::GrowHints(size_t position, int32_t e) noexcept {
-    if (position >= kMaxNames) return;
+bool TnoxItemPool::GrowHints(size_t position) noexcept {
+    if (position >= kMaxNames) return false;
     try {
-        hints_.resize(position + 1, -1);
+        hints_.resize(position + 1);
     } catch (...) {
-        return;
+        return false;
     }
-    hints_[position] = e;
+    return true;
 }
 
 namespace {
 
 // pt_item_copy with the block and the names from the pool; `position` is the item's place
-// in its row (rows of a packet mostly repeat their names in order).
-PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool, size_t position) {
+// in its row (rows of a packet mostly repeat their names in order), `known` the entry of
+// the item's name text when the pool knows that text (KnownName).
+PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool, size_t position,
+                           int32_t known) {
     if (!pool) return pt_item_copy(src);
     PtParamsListItem* it = pool->Take();
     if (!it) return nullptr;
     it->Class = &pt_item_class;
-    const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
-    const int32_t e = pool->NameEntry(name, pool->HintAt(position));
+    int32_t e = known;
+    if (e < 0) {
+        const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
+        e = pool->NameEntry(name, pool->HintAt(position));
+        if (e >= 0) pool->SetHint(position, e, src->Name);
+    }
     if (e >= 0) {
-        pool->SetHint(position, e);
         pool->SetNames(it, e);
     } else {
         it->Name = src->Name;
@@ -435,8 +441,10 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
             AddItemCopy(from); // the conversion to a wide string, or another side's Grow
             continue;
         }
-        if (pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
-        PtParamsListItem* it = CopyItem(from, pool, static_cast<size_t>(i - first));
+        const auto position = static_cast<size_t>(i - first);
+        const int32_t known = pool ? pool->KnownName(position, from->Name) : -1;
+        if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
+        PtParamsListItem* it = CopyItem(from, pool, position, known);
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
         if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);

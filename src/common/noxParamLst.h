@@ -119,13 +119,30 @@ public:
     uint32_t Generation() const noexcept { return generation_; }
     // The entry found last at a place of a row (-1: none), for NameEntry's hint.
     int32_t HintAt(size_t position) const noexcept {
-        return position < hints_.size() ? hints_[position] : -1;
+        return position < hints_.size() ? hints_[position].Entry : -1;
     }
-    void SetHint(size_t position, int32_t e) noexcept {
-        if (position < hints_.size())
-            hints_[position] = e;
-        else
-            GrowHints(position, e);
+    // The hint's entry when `name` is the very text whose entry it is: a host that names its
+    // items from texts of its own (most do) repeats them row after row, and then the copy
+    // needs no comparison of bytes. The hint holds a reference to that text, so the address
+    // cannot come back for another text while it is kept.
+    int32_t KnownName(size_t position, const char* name) const noexcept {
+        if (position >= hints_.size() || !name) return -1;
+        const THint& h = hints_[position];
+        return h.Source == name ? h.Entry : -1;
+    }
+    // Records entry e for the place, found for the text `source`. The text is kept when the
+    // place had none or another entry (not for every new text with the same name: a host
+    // that makes new texts for every row would pay two locked instructions per item).
+    void SetHint(size_t position, int32_t e, char* source) noexcept {
+        if (position >= hints_.size() && !GrowHints(position)) return;
+        THint& h = hints_[position];
+        if (h.Source && h.Entry == e) return;
+        h.Entry = e;
+        if (h.Source != source) {
+            pt_str_addref(source);
+            pt_str_release(h.Source);
+            h.Source = source;
+        }
     }
 
 private:
@@ -144,13 +161,17 @@ private:
     }
     bool Reclaim(PtParamsListItem* item) noexcept;
     int32_t FindName(std::string_view name) noexcept;
-    void GrowHints(size_t position, int32_t e) noexcept;
+    bool GrowHints(size_t position) noexcept;
     int32_t AddName(std::string_view name, bool lowerForm) noexcept;
 
     std::vector<PtParamsListItem*> free_;
     std::vector<TName> names_;
     std::unordered_map<std::string_view, int32_t> byText_; // keys are the entries' texts
-    std::vector<int32_t> hints_;
+    struct THint {
+        int32_t Entry = -1;
+        char* Source = nullptr; // a reference held
+    };
+    std::vector<THint> hints_;
     int32_t marker_ = -1;
     uint32_t generation_ = 0;
 };
