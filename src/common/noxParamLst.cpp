@@ -2,6 +2,7 @@
 
 #include "value/Assert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -553,8 +554,8 @@ const TnoxNameCache::TKey* TnoxNameCache::Get(char* name, TnoxItemPool& pool) no
         Release();
         generation_ = pool.Generation();
     }
-    for (Entry& e : entries_)
-        if (e.Name == name) return &e.Key;
+    for (size_t k = 0; k < kEntries; ++k)
+        if (names_[k] == name) return &entries_[k].Key;
     const uint32_t len = pt_str_bytes(name);
     Entry& e = entries_[next_];
     try {
@@ -569,6 +570,7 @@ const TnoxNameCache::TKey* TnoxNameCache::Get(char* name, TnoxItemPool& pool) no
     pt_str_release(e.Name);
     pt_str_addref(name);
     e.Name = name;
+    names_[next_] = name;
     e.Key.Folded = e.Folded;
     e.Key.Lower = folded >= 0 ? pool.NameText(folded) : nullptr;
     e.Key.Entry = self;
@@ -582,6 +584,7 @@ void TnoxNameCache::Release() noexcept {
         e.Name = nullptr;
         e.Key = {};
     }
+    std::fill(std::begin(names_), std::end(names_), nullptr);
     next_ = 0;
 }
 

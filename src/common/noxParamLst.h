@@ -208,6 +208,7 @@ private:
         TKey Key;
     };
     Entry entries_[kEntries];
+    char* names_[kEntries] = {}; // entries_[k].Name, side by side for the search
     size_t next_ = 0;
     uint32_t generation_ = 0; // the pool's, when the entries were made
 };
