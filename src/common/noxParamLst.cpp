@@ -362,11 +362,11 @@ bool TnoxItemPool::GrowHints(size_t position) noexcept {
 
 namespace {
 
-// pt_item_copy with the block and the names from the pool; `position` is the item's place
-// in its row (rows of a packet mostly repeat their names in order), `known` the entry of
-// the item's name text when the pool knows that text (KnownName).
-PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool, size_t position,
-                           int32_t known) {
+// pt_item_copy with the block and the names from the pool; `hint` is what the pool found at
+// the item's place in its row before (rows of a packet mostly repeat their names in order),
+// `known` the entry of the item's name text when that text is the hint's.
+PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
+                           TnoxItemPool::THint* hint, int32_t known) {
     if (!pool) return pt_item_copy(src);
     PtParamsListItem* it = pool->Take();
     if (!it) return nullptr;
@@ -374,8 +374,8 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool, size
     int32_t e = known;
     if (e < 0) {
         const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
-        e = pool->NameEntry(name, pool->HintAt(position));
-        if (e >= 0) pool->SetHint(position, e, src->Name);
+        e = pool->NameEntry(name, hint ? hint->Entry : -1);
+        if (e >= 0 && hint) TnoxItemPool::SetHint(*hint, e, src->Name);
     }
     if (e >= 0) {
         pool->SetNames(it, e);
@@ -442,10 +442,11 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
             AddItemCopy(from); // the conversion to a wide string, or another side's Grow
             continue;
         }
-        const auto position = static_cast<size_t>(i - first);
-        const int32_t known = pool ? pool->KnownName(position, from->Name) : -1;
+        TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
+        // A hint's text is never blank.
+        const int32_t known = hint && hint->Source == from->Name ? hint->Entry : -1;
         if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
-        PtParamsListItem* it = CopyItem(from, pool, position, known);
+        PtParamsListItem* it = CopyItem(from, pool, hint, known);
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
         if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);

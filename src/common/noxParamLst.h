@@ -117,25 +117,24 @@ public:
     size_t Names() const noexcept { return names_.size(); }
     // Changes whenever Release drops the names (entries and texts known before are stale).
     uint32_t Generation() const noexcept { return generation_; }
-    // The entry found last at a place of a row (-1: none), for NameEntry's hint.
-    int32_t HintAt(size_t position) const noexcept {
-        return position < hints_.size() ? hints_[position].Entry : -1;
-    }
-    // The hint's entry when `name` is the very text whose entry it is: a host that names its
-    // items from texts of its own (most do) repeats them row after row, and then the copy
-    // needs no comparison of bytes. The hint holds a reference to that text, so the address
+    // What the pool found last at a place of a row: the entry of the name there (-1: none;
+    // NameEntry's hint) and the text it was found for. A host that names its items from texts
+    // of its own (most do) repeats them row after row; a copy whose name is that very text
+    // needs no comparison of bytes. The hint holds a reference to the text, so the address
     // cannot come back for another text while it is kept.
-    int32_t KnownName(size_t position, const char* name) const noexcept {
-        if (position >= hints_.size() || !name) return -1;
-        const THint& h = hints_[position];
-        return h.Source == name ? h.Entry : -1;
+    struct THint {
+        int32_t Entry = -1;
+        char* Source = nullptr; // a reference held; set whenever Entry is
+    };
+    // The hint of a place; null past the table's bound (or when out of memory).
+    THint* HintAt(size_t position) noexcept {
+        if (position < hints_.size()) return &hints_[position];
+        return GrowHints(position) ? &hints_[position] : nullptr;
     }
-    // Records entry e for the place, found for the text `source`. The text is kept when the
-    // place had none or another entry (not for every new text with the same name: a host
-    // that makes new texts for every row would pay two locked instructions per item).
-    void SetHint(size_t position, int32_t e, char* source) noexcept {
-        if (position >= hints_.size() && !GrowHints(position)) return;
-        THint& h = hints_[position];
+    // Records entry e, found for the text `source`, in h. The text is kept when h had none or
+    // another entry (not for every new text of the same name: a host that makes new texts for
+    // every row would pay two locked instructions per item).
+    static void SetHint(THint& h, int32_t e, char* source) noexcept {
         if (h.Source && h.Entry == e) return;
         h.Entry = e;
         if (h.Source != source) {
@@ -167,10 +166,6 @@ private:
     std::vector<PtParamsListItem*> free_;
     std::vector<TName> names_;
     std::unordered_map<std::string_view, int32_t> byText_; // keys are the entries' texts
-    struct THint {
-        int32_t Entry = -1;
-        char* Source = nullptr; // a reference held
-    };
     std::vector<THint> hints_;
     int32_t marker_ = -1;
     uint32_t generation_ = 0;
