@@ -1,5 +1,7 @@
 #include "script/runtime/fs_iexpression.h"
 
+#include "script/runtime/fs_icompiled.h"
+
 #include "script/front/fs_xml.h"
 #include "value/fs_errors.h"
 #include "value/fs_memory.h"
@@ -584,6 +586,7 @@ bool TreeTooDeep(TfsExpressionNode* root) noexcept {
 } // namespace
 
 std::string TfsExpression::Finish() {
+    Root = TfsCompiledNode::Unwrap(Root);
     if (!finished_) {
         finished_ = true;
         TfsExpressionNode* tree = Root->Left;
@@ -603,6 +606,7 @@ std::string TfsExpression::Finish() {
     TypeName = Root->TypeName;
     auto* d = AsDesignatorNode(Root);
     ReadOnly = !(d && !d->Designator->ReadOnly);
+    if (check.firstError.empty()) Root = TfsCompiledNode::Wrap(Root);
     return check.firstError;
 }
 
@@ -630,6 +634,13 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 } // namespace
 
 std::string TfsExpression::TryCompound(const TfsDesignator* target) {
+    Root = TfsCompiledNode::Unwrap(Root);
+    std::string sym = CutCompound(target);
+    Root = TfsCompiledNode::Wrap(Root);
+    return sym;
+}
+
+std::string TfsExpression::CutCompound(const TfsDesignator* target) {
     if (!target || target->Kind != dkVariable || target->LateBindingSource) return " ";
     auto* op = dynamic_cast<TfsOperatorNode*>(Root);
     if (!op || !op->Left || !op->Right) return " ";

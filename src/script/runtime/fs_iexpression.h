@@ -411,6 +411,7 @@ public:
 
 private:
     void Attach(TfsExpressionNode* node);
+    std::string CutCompound(const TfsDesignator* target);
     bool finished_ = false;
 };
 

@@ -1,0 +1,146 @@
+#include "script/runtime/fs_icompiled.h"
+
+#include <typeinfo>
+
+namespace pt {
+
+namespace {
+
+using TStep = TfsCompiledNode::TStep;
+
+[[gnu::always_inline]] inline bool Unhooked(const TStep* s) noexcept {
+    return !(s->HookA && s->HookA->OnGetVarValue) && !(s->HookB && s->HookB->OnGetVarValue);
+}
+
+// Last: the final step (it does not go on).
+template <TfsOperation Op, bool Last> bool ArithStep(const TStep* s) {
+    if (!Unhooked(s) || !FastArith(Op, *s->A, *s->B, *s->Out)) return false;
+    if constexpr (Last)
+        return true;
+    else
+        return s[1].Run(s + 1);
+}
+
+template <TfsCompare Cmp> bool CompareStep(const TStep* s) {
+    bool r;
+    if (!Unhooked(s) || !NumericCompare(Cmp, *s->A, *s->B, r)) return false;
+    s->Out->vt = varBoolean;
+    s->Out->u.boolean = r ? -1 : 0;
+    return true; // a comparison is always the final step
+}
+
+using TStepFn = bool (*)(const TStep*);
+
+// The step of an arithmetic node whose ReadValue is FastArith first (the fast node classes),
+// else null.
+template <bool Last> TStepFn ArithStepOf(const TfsExpressionNode& n) {
+    if (IsExactly<TPlusNode>(n)) return ArithStep<opAdd, Last>; // also "STRCAT": numbers add
+    if (IsExactly<TMinusNode>(n)) return ArithStep<opSub, Last>;
+    if (IsExactly<TMulNode>(n)) return ArithStep<opMul, Last>;
+    if (IsExactly<TDivFloatNode>(n)) return ArithStep<opDiv, Last>;
+    if (IsExactly<TDivIntNode>(n)) return ArithStep<opIntDiv, Last>;
+    if (IsExactly<TModNode>(n)) return ArithStep<opMod, Last>;
+    return nullptr;
+}
+
+// The step of a comparison node of the fast classes, else null.
+TStepFn CompareStepOf(const TfsExpressionNode& n) {
+    if (IsExactly<TLessNode>(n)) return CompareStep<cmpLt>;
+    if (IsExactly<TLessEqNode>(n)) return CompareStep<cmpLe>;
+    if (IsExactly<TGreatNode>(n)) return CompareStep<cmpGt>;
+    if (IsExactly<TGreatEqNode>(n)) return CompareStep<cmpGe>;
+    if (IsExactly<TEqNode>(n)) return CompareStep<cmpEq>;
+    if (IsExactly<TNonEqNode>(n)) return CompareStep<cmpNe>;
+    return nullptr;
+}
+
+bool IsNumberKind(uint16_t vt) noexcept {
+    return vt == varInteger || vt == varInt64 || vt == varDouble;
+}
+
+} // namespace
+
+TfsExpressionNode* TfsCompiledNode::Wrap(TfsExpressionNode* root) {
+    if (!root || !FastPathsEnabled()) return root;
+    const bool compare = CompareStepOf(*root) != nullptr;
+    if (!compare && !ArithStepOf<true>(*root)) return root;
+    auto* c = new TfsCompiledNode();
+    c->compare_ = compare;
+    const PtValue* out = nullptr;
+    const TfsCustomVariable* hook = nullptr;
+    // One operator over two operands is what the operator node itself does already, with one
+    // call less.
+    if (!c->Compile(root, out, hook, true) || c->count_ < 2) {
+        delete c; // owns nothing yet
+        return root;
+    }
+    c->last_ = out;
+    c->Left = root;
+    c->TypeCode = root->TypeCode;
+    c->TypeName = root->TypeName;
+    c->SourcePos = root->SourcePos;
+    return c;
+}
+
+TfsExpressionNode* TfsCompiledNode::Unwrap(TfsExpressionNode* root) noexcept {
+    if (!root || !IsExactly<TfsCompiledNode>(*root)) return root;
+    TfsExpressionNode* tree = root->Left;
+    root->Left = nullptr;
+    delete root;
+    return tree;
+}
+
+// Appends the steps of node (operands first, left before right); out: where its value lands,
+// hook: the variable it is read from when it is one. The operands are numeric constants and
+// plain variables or parameters.
+bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
+                              const TfsCustomVariable*& hook, bool top) {
+    hook = nullptr;
+    if (!top) {
+        uint8_t kind = pkNone;
+        TfsCustomVariable* item = PlainItemOf(node, kind);
+        if (kind == pkConstant) {
+            out = &item->Value.Raw();
+            return IsNumberKind(item->Value.Kind());
+        }
+        if (kind == pkVariable) {
+            out = &item->Value.Raw();
+            hook = item;
+            return true;
+        }
+    }
+    // The root's step is the last one appended (operands come first).
+    TStepFn fn = !top ? ArithStepOf<false>(*node)
+                 : compare_ ? CompareStepOf(*node)
+                            : ArithStepOf<true>(*node);
+    if (!fn || !node->Left || !node->Right) return false;
+    const PtValue* a = nullptr;
+    const PtValue* b = nullptr;
+    const TfsCustomVariable* ha = nullptr;
+    const TfsCustomVariable* hb = nullptr;
+    if (!Compile(node->Left, a, ha, false) || !Compile(node->Right, b, hb, false)) return false;
+    if (count_ == kMaxSteps) return false;
+    PtValue* result = &results_[count_];
+    steps_[count_++] = TStep{fn, a, b, ha, hb, result};
+    out = result;
+    return true;
+}
+
+Variant TfsCompiledNode::ReadValue() {
+    if (steps_[0].Run(steps_)) [[likely]] {
+        if (compare_) return Variant(last_->u.boolean != 0);
+        return Variant::Adopt(*last_);
+    }
+    return Left->ReadValue();
+}
+
+bool TfsCompiledNode::ReadTruth() {
+    if (compare_) {
+        if (steps_[0].Run(steps_)) [[likely]]
+            return last_->u.boolean != 0;
+        return Left->ReadTruth();
+    }
+    return TfsExpressionNode::ReadTruth();
+}
+
+} // namespace pt

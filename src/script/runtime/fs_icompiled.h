@@ -1,0 +1,67 @@
+// Compiled numeric expressions. An expression tree of two or more arithmetic operators (+, -, *,
+// /, div, mod) over numeric constants and plain variables or parameters, optionally topped by
+// one comparison, is compiled when the expression is finished into a short list of steps:
+// each step applies one operator to two fixed value records (a constant, a variable's stored
+// value, or the result of an earlier step) and writes its own result record. Running it costs
+// no virtual call and no value copy per node.
+//
+// The steps only know numbers (Integer, Int64, Double). When an operand holds anything else,
+// when a variable has a read hook, or when an operation is not one the inline number
+// operations decide (an Integer division by zero, an Int64 overflow of *), the compiled form
+// gives up and the tree it was made from evaluates the expression from the start. Reading a
+// plain variable or a constant has no effect, so starting again is the same as never having
+// tried; the results of the steps are those of the tree's own fast operations (FastArith,
+// NumericCompare), so both ways give one result.
+//
+// Invariants:
+//  - The original tree stays the node's Left (owned) and is what every build-time analysis
+//    sees (TfsExpression unwraps it with Unwrap before looking at the tree).
+//  - The step results live in the node: evaluation never re-enters the same node (nothing it
+//    does runs script code), and a node belongs to one script, which runs on one thread.
+#pragma once
+
+#include "script/runtime/fs_iexpression.h"
+
+#include <cstdint>
+
+namespace pt {
+
+class TfsCompiledNode : public TfsExpressionNode {
+public:
+    // The most operators one compiled expression holds; larger trees stay as they are.
+    static constexpr int kMaxSteps = 8;
+
+    // The compiled node wrapping root when root qualifies (and the specialised paths are on),
+    // else root itself.
+    static TfsExpressionNode* Wrap(TfsExpressionNode* root);
+    // The tree of a compiled node (the node is freed), or the node itself.
+    static TfsExpressionNode* Unwrap(TfsExpressionNode* root) noexcept;
+
+    Variant ReadValue() override;
+    bool ReadTruth() override;
+
+    // One operator: reads A and B (a variable's record is read only while Hook* has no read
+    // hook), writes Out, and runs the next step
+    // (the last one answers true).
+    struct TStep {
+        bool (*Run)(const TStep* s); // false: the compiled form gives up
+        const PtValue* A;
+        const PtValue* B;
+        const TfsCustomVariable* HookA; // the variable A belongs to, else null
+        const TfsCustomVariable* HookB;
+        PtValue* Out;
+    };
+
+private:
+    TfsCompiledNode() = default;
+    bool Compile(TfsExpressionNode* node, const PtValue*& out, const TfsCustomVariable*& hook,
+                 bool top);
+
+    TStep steps_[kMaxSteps];
+    PtValue results_[kMaxSteps]{};
+    const PtValue* last_ = nullptr; // the result record of the last step
+    int count_ = 0;
+    bool compare_ = false; // the last step is a comparison (its result is a Boolean)
+};
+
+} // namespace pt
