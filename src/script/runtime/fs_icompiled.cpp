@@ -82,8 +82,12 @@ TfsExpressionNode* TfsCompiledNode::Wrap(TfsExpressionNode* root) {
     return c;
 }
 
+TfsCompiledNode* TfsCompiledNode::Of(TfsExpressionNode* root) noexcept {
+    return root && IsExactly<TfsCompiledNode>(*root) ? static_cast<TfsCompiledNode*>(root) : nullptr;
+}
+
 TfsExpressionNode* TfsCompiledNode::Unwrap(TfsExpressionNode* root) noexcept {
-    if (!root || !IsExactly<TfsCompiledNode>(*root)) return root;
+    if (!Of(root)) return root;
     TfsExpressionNode* tree = root->Left;
     root->Left = nullptr;
     delete root;
@@ -127,10 +131,8 @@ bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
 }
 
 Variant TfsCompiledNode::ReadValue() {
-    if (steps_[0].Run(steps_)) [[likely]] {
-        if (compare_) return Variant(last_->u.boolean != 0);
-        return Variant::Adopt(*last_);
-    }
+    if (const PtValue* v = Evaluate()) [[likely]]
+        return Variant::Adopt(*v);
     return Left->ReadValue();
 }
 

@@ -39,6 +39,11 @@ public:
 
     Variant ReadValue() override;
     bool ReadTruth() override;
+    // The value record of the expression (a number, or a Boolean for a comparison), valid until
+    // the next evaluation; null when the compiled form gives up and the tree must evaluate.
+    const PtValue* Evaluate() { return steps_[0].Run(steps_) ? last_ : nullptr; }
+    // The compiled node at the root of an expression, else null.
+    static TfsCompiledNode* Of(TfsExpressionNode* root) noexcept;
 
     // One operator: reads A and B (a variable's record is read only while Hook* has no read
     // hook), writes Out, and runs the next step

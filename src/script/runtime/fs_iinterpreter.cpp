@@ -751,9 +751,11 @@ void TfsStatement::Perform() {
 }
 
 void TfsStatement::PerformEach() {
+    const TfsScript* const p = Program;
     for (TfsItem* item : list_) {
         static_cast<TfsStatement*>(item)->Perform();
-        if (Program->BreakRequested || Program->ContinueRequested || Program->ExitRequested) break;
+        // One test of the three flags (they are rarely set).
+        if (p->BreakRequested | p->ContinueRequested | p->ExitRequested) break;
     }
 }
 

@@ -40,6 +40,8 @@ void TfsAssignmentStmt::Prepare() {
     readPlain_ = nullptr;
     readPlainKind_ = pkNone;
     storedKind_ = 0xFFFF;
+    storesAny_ = false;
+    compiled_ = nullptr;
     if (Target->Kind == dkVariable && !Target->LateBindingSource) writeItem_ = Target->LinkedRef;
     if (!FastPathsEnabled()) return;
     readPlain_ = PlainItemOf(Source->Root, readPlainKind_);
@@ -63,9 +65,13 @@ void TfsAssignmentStmt::Prepare() {
         case fvtBool:
             if (!plainVar_->ReadOnly) storedKind_ = varBoolean;
             break;
+        case fvtVariant:
+            storesAny_ = !plainVar_->ReadOnly;
+            break;
         default:
             break;
         }
+        compiled_ = TfsCompiledNode::Of(Source->Root);
     }
 }
 
@@ -110,6 +116,17 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 
 void TfsAssignmentStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
+    if (compiled_ && !plainVar_->OnGetVarValue) {
+        // A number or Boolean owns nothing: it is stored as a raw record, or converted as the
+        // variable's type wants.
+        if (const PtValue* r = compiled_->Evaluate()) [[likely]] {
+            if (r->vt == storedKind_ || storesAny_)
+                plainVar_->Value = Variant::Adopt(*r);
+            else
+                StoreInto(plainVar_, Variant::Adopt(*r));
+            return;
+        }
+    }
     const Variant* in = InPlace(readPlain_, readPlainKind_);
     Variant v = in ? *in : readItem_->ReadValue();
     if (plainVar_ && !plainVar_->OnGetVarValue) {

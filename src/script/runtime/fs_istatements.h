@@ -12,6 +12,7 @@
 //  - Loops reuse their statements; executing allocates nothing beyond temporary values.
 #pragma once
 
+#include "script/runtime/fs_icompiled.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
 
@@ -38,6 +39,9 @@ protected:
     uint8_t readPlainKind_ = 0;
     // The value kind that plainVar_ stores as it comes (its type's own kind), else 0xFFFF.
     uint16_t storedKind_ = 0xFFFF;
+    bool storesAny_ = false; // plainVar_ stores every number and Boolean as it comes (Variant)
+    // The source when it is a compiled numeric expression and the target is plainVar_.
+    TfsCompiledNode* compiled_ = nullptr;
 };
 
 // target := target op source, reading the target once.
