@@ -113,6 +113,7 @@ bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
             return true;
         }
     }
+    if (count_ == kMaxSteps) return false; // too large: no walk down a long tree
     // The root's step is the last one appended (operands come first).
     TStepFn fn = !top ? ArithStepOf<false>(*node)
                  : compare_ ? CompareStepOf(*node)
