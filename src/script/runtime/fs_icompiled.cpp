@@ -43,15 +43,31 @@ template <bool Last> TStepFn ArithStepOf(const TfsExpressionNode& n) {
     return nullptr;
 }
 
-// The step of a comparison node of the fast classes, else null.
+// The comparison of a comparison node of the fast classes; false for any other node.
+bool CompareOf(const TfsExpressionNode& n, TfsCompare& cmp) {
+    if (IsExactly<TLessNode>(n))
+        cmp = cmpLt;
+    else if (IsExactly<TLessEqNode>(n))
+        cmp = cmpLe;
+    else if (IsExactly<TGreatNode>(n))
+        cmp = cmpGt;
+    else if (IsExactly<TGreatEqNode>(n))
+        cmp = cmpGe;
+    else if (IsExactly<TEqNode>(n))
+        cmp = cmpEq;
+    else if (IsExactly<TNonEqNode>(n))
+        cmp = cmpNe;
+    else
+        return false;
+    return true;
+}
+
 TStepFn CompareStepOf(const TfsExpressionNode& n) {
-    if (IsExactly<TLessNode>(n)) return CompareStep<cmpLt>;
-    if (IsExactly<TLessEqNode>(n)) return CompareStep<cmpLe>;
-    if (IsExactly<TGreatNode>(n)) return CompareStep<cmpGt>;
-    if (IsExactly<TGreatEqNode>(n)) return CompareStep<cmpGe>;
-    if (IsExactly<TEqNode>(n)) return CompareStep<cmpEq>;
-    if (IsExactly<TNonEqNode>(n)) return CompareStep<cmpNe>;
-    return nullptr;
+    static constexpr TStepFn kSteps[] = {CompareStep<cmpEq>, CompareStep<cmpNe>,
+                                         CompareStep<cmpLt>, CompareStep<cmpLe>,
+                                         CompareStep<cmpGt>, CompareStep<cmpGe>};
+    TfsCompare cmp;
+    return CompareOf(n, cmp) ? kSteps[cmp] : nullptr;
 }
 
 bool IsNumberKind(uint16_t vt) noexcept {
@@ -144,6 +160,33 @@ bool TfsCompiledNode::ReadTruth() {
         return Left->ReadTruth();
     }
     return TfsExpressionNode::ReadTruth();
+}
+
+void TfsQuickCompare::Prepare(TfsExpressionNode* root) {
+    *this = TfsQuickCompare();
+    if (!root || !FastPathsEnabled() || !root->Left || !root->Right) return;
+    TfsCompare cmp;
+    if (!CompareOf(*root, cmp)) return;
+    const PtValue* ab[2] = {nullptr, nullptr};
+    const TfsCustomVariable* hooks[2] = {nullptr, nullptr};
+    TfsExpressionNode* const operands[2] = {root->Left, root->Right};
+    for (int i = 0; i < 2; ++i) {
+        uint8_t kind = pkNone;
+        TfsCustomVariable* item = PlainItemOf(operands[i], kind);
+        if (kind == pkConstant && IsNumberKind(item->Value.Kind())) {
+            ab[i] = &item->Value.Raw();
+        } else if (kind == pkVariable) {
+            ab[i] = &item->Value.Raw();
+            hooks[i] = item;
+        } else {
+            return;
+        }
+    }
+    A = ab[0];
+    B = ab[1];
+    HookA = hooks[0];
+    HookB = hooks[1];
+    Cmp = cmp;
 }
 
 } // namespace pt

@@ -607,6 +607,7 @@ std::string TfsExpression::Finish() {
     auto* d = AsDesignatorNode(Root);
     ReadOnly = !(d && !d->Designator->ReadOnly);
     if (check.firstError.empty()) Root = TfsCompiledNode::Wrap(Root);
+    quick_.Prepare(check.firstError.empty() ? Root : nullptr);
     return check.firstError;
 }
 
@@ -637,6 +638,7 @@ std::string TfsExpression::TryCompound(const TfsDesignator* target) {
     Root = TfsCompiledNode::Unwrap(Root);
     std::string sym = CutCompound(target);
     Root = TfsCompiledNode::Wrap(Root);
+    quick_.Prepare(Root);
     return sym;
 }
 

@@ -128,9 +128,22 @@ void TfsAssignmentStmt::Perform() {
         }
     }
     const Variant* in = InPlace(readPlain_, readPlainKind_);
+    if (in && plainVar_ && !plainVar_->OnGetVarValue) {
+        // A value that owns nothing (a number, a Boolean) of the kind the variable stores is
+        // copied as a raw record.
+        const uint16_t k = in->Kind();
+        if (!Variant::Owns(k) && (k == storedKind_ || storesAny_)) {
+            PtValue& slot = plainVar_->Value.Raw();
+            if (Variant::Owns(slot.vt))
+                plainVar_->Value = Variant::Adopt(in->Raw());
+            else
+                StoreRaw(slot, LoadRaw(in->Raw()));
+            return;
+        }
+    }
     Variant v = in ? *in : readItem_->ReadValue();
     if (plainVar_ && !plainVar_->OnGetVarValue) {
-        if (v.Kind() == storedKind_)
+        if (v.Kind() == storedKind_ || storesAny_)
             plainVar_->Value = std::move(v);
         else
             StoreInto(plainVar_, std::move(v));
@@ -555,6 +568,14 @@ void TfsTryStmt::Perform() {
 }
 
 void TfsExitStmt::Perform() {
+    Program->ReportLine(UnitName, SourcePos);
+    Program->ExitRequested = true;
+}
+
+void TfsReturnStmt::Perform() {
+    // An expression cannot set this scope's flags (a routine it calls has scopes of its own),
+    // so nothing a list would check between the two parts can have changed.
+    static_cast<TfsStatement*>(list_[0])->Perform();
     Program->ReportLine(UnitName, SourcePos);
     Program->ExitRequested = true;
 }

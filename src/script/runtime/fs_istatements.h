@@ -39,7 +39,7 @@ protected:
     uint8_t readPlainKind_ = 0;
     // The value kind that plainVar_ stores as it comes (its type's own kind), else 0xFFFF.
     uint16_t storedKind_ = 0xFFFF;
-    bool storesAny_ = false; // plainVar_ stores every number and Boolean as it comes (Variant)
+    bool storesAny_ = false; // plainVar_ stores every value as it comes (a Variant)
     // The source when it is a compiled numeric expression and the target is plainVar_.
     TfsCompiledNode* compiled_ = nullptr;
 };
@@ -194,6 +194,15 @@ public:
 };
 
 class TfsExitStmt : public TfsStatement {
+public:
+    using TfsStatement::TfsStatement;
+    void Perform() override;
+};
+
+// `return e`: the assignment Result := e (its only nested statement), then what exit does. One
+// statement instead of two in a list, so that a routine that ends with a return spends no
+// list walk on it.
+class TfsReturnStmt : public TfsStatement {
 public:
     using TfsStatement::TfsStatement;
     void Perform() override;
