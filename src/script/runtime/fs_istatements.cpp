@@ -213,12 +213,25 @@ namespace {
 } // namespace
 
 void TfsCompoundAssignStmt::Perform() {
+    switch (op_) {
+    case opAdd:
+        return PerformAs<opAdd>();
+    case opSub:
+        return PerformAs<opSub>();
+    case opMul:
+        return PerformAs<opMul>();
+    default:
+        return PerformAs<opDiv>();
+    }
+}
+
+template <TfsOperation Op> void TfsCompoundAssignStmt::PerformAs() {
     Program->ReportLine(UnitName, SourcePos);
     if (plainVar_ && !plainVar_->OnGetVarValue &&
         (!plainVar_->ReadOnly || plainVar_->TypeCode == fvtString ||
          plainVar_->TypeCode == fvtChar)) {
         const Variant* in = InPlace(readPlain_, readPlainKind_);
-        if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
+        if (in && ArithInPlace(Op, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
         // In place: a string that only this variable holds grows without being copied.
         // The target is read before the source, as in x := x + f: code that the source runs
         // may assign the target, and the value read first is the left operand. Putting it back
@@ -229,21 +242,21 @@ void TfsCompoundAssignStmt::Perform() {
             plainVar_->Value = std::move(target);
             return source;
         }();
-        if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
+        if (!in && ArithInPlace(Op, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
         Variant& slot = plainVar_->Value;
         const TfsVarType t = plainVar_->TypeCode;
         const bool text = t == fvtString || t == fvtChar;
         // Only a string appended in place stays a string without a conversion; every other
         // result is computed aside and stored once converted, so that a failed conversion
         // (an overflow) leaves the variable's old value.
-        if (slot.Kind() == varString && (text || t == fvtVariant) && op_ == opAdd) {
-            VarBinaryOpInPlace(op_, slot, r);
+        if (slot.Kind() == varString && (text || t == fvtVariant) && Op == opAdd) {
+            VarBinaryOpInPlace(Op, slot, r);
             if (slot.Kind() == varString) return;
         }
         PtValue out{};
-        Variant result = FastArith(op_, slot.Raw(), r.Raw(), out)
+        Variant result = FastArith(Op, slot.Raw(), r.Raw(), out)
                              ? Variant::Adopt(out)
-                             : VarBinaryOp(op_, static_cast<const Variant&>(slot), r);
+                             : VarBinaryOp(Op, static_cast<const Variant&>(slot), r);
         if (text)
             slot = result.Kind() == varString ? std::move(result) : Variant(result.ToStr());
         else
@@ -252,9 +265,14 @@ void TfsCompoundAssignStmt::Perform() {
     }
     Variant l = writeItem_->ReadValue();
     Variant r = readItem_->ReadValue();
-    VarBinaryOpInPlace(op_, l, r);
+    VarBinaryOpInPlace(Op, l, r);
     writeItem_->WriteValue(l);
 }
+
+template void TfsCompoundAssignStmt::PerformAs<opAdd>();
+template void TfsCompoundAssignStmt::PerformAs<opSub>();
+template void TfsCompoundAssignStmt::PerformAs<opMul>();
+template void TfsCompoundAssignStmt::PerformAs<opDiv>();
 
 void TfsAssignStrCatStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);

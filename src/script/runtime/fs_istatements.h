@@ -51,6 +51,10 @@ public:
         : TfsAssignmentStmt(program, std::move(pos), std::move(unit)), op_(op) {}
     void Perform() override;
 
+protected:
+    // Perform with the operation known when compiling (its number paths fold).
+    template <TfsOperation Op> void PerformAs();
+
 private:
     TfsOperation op_;
 };
@@ -59,21 +63,25 @@ class TfsAssignPlusStmt : public TfsCompoundAssignStmt {
 public:
     TfsAssignPlusStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opAdd) {}
+    void Perform() override { PerformAs<opAdd>(); }
 };
 class TfsAssignMinusStmt : public TfsCompoundAssignStmt {
 public:
     TfsAssignMinusStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opSub) {}
+    void Perform() override { PerformAs<opSub>(); }
 };
 class TfsAssignMulStmt : public TfsCompoundAssignStmt {
 public:
     TfsAssignMulStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opMul) {}
+    void Perform() override { PerformAs<opMul>(); }
 };
 class TfsAssignDivStmt : public TfsCompoundAssignStmt {
 public:
     TfsAssignDivStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opDiv) {}
+    void Perform() override { PerformAs<opDiv>(); }
 };
 // x := x & e (BasicScript's string join) with a string held only by x growing in place.
 class TfsAssignStrCatStmt : public TfsAssignmentStmt {
