@@ -86,7 +86,7 @@ TfsExpressionNode* TfsCompiledNode::Wrap(TfsExpressionNode* root) {
     const TfsCustomVariable* hook = nullptr;
     // One operator over two operands is what the operator node itself does already, with one
     // call less.
-    if (!c->Compile(root, out, hook, true) || c->count_ < 2) {
+    if (!c->Compile(root, out, hook, 0) || c->count_ < 2) {
         delete c; // owns nothing yet
         return root;
     }
@@ -114,7 +114,8 @@ TfsExpressionNode* TfsCompiledNode::Unwrap(TfsExpressionNode* root) noexcept {
 // hook: the variable it is read from when it is one. The operands are numeric constants and
 // plain variables or parameters.
 bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
-                              const TfsCustomVariable*& hook, bool top) {
+                              const TfsCustomVariable*& hook, int depth) {
+    const bool top = depth == 0;
     hook = nullptr;
     if (!top) {
         uint8_t kind = pkNone;
@@ -129,7 +130,8 @@ bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
             return true;
         }
     }
-    if (count_ == kMaxSteps) return false; // too large: no walk down a long tree
+    // Too large: no walk down a long tree (a tree that fits has at most kMaxSteps levels).
+    if (count_ == kMaxSteps || depth >= kMaxSteps) return false;
     // The root's step is the last one appended (operands come first).
     TStepFn fn = !top ? ArithStepOf<false>(*node)
                  : compare_ ? CompareStepOf(*node)
@@ -139,7 +141,8 @@ bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
     const PtValue* b = nullptr;
     const TfsCustomVariable* ha = nullptr;
     const TfsCustomVariable* hb = nullptr;
-    if (!Compile(node->Left, a, ha, false) || !Compile(node->Right, b, hb, false)) return false;
+    if (!Compile(node->Left, a, ha, depth + 1) || !Compile(node->Right, b, hb, depth + 1))
+        return false;
     if (count_ == kMaxSteps) return false;
     PtValue* result = &results_[count_];
     steps_[count_++] = TStep{fn, a, b, ha, hb, result};

@@ -59,8 +59,9 @@ public:
 
 private:
     TfsCompiledNode() = default;
+    // depth: of node below the root (0).
     bool Compile(TfsExpressionNode* node, const PtValue*& out, const TfsCustomVariable*& hook,
-                 bool top);
+                 int depth);
 
     TStep steps_[kMaxSteps];
     PtValue results_[kMaxSteps]{};
