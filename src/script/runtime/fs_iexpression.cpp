@@ -125,6 +125,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
 }
 
 Variant TfsDesignatorNode::ReadValue() {
+    if (Direct) return Direct->CallWith(*DirectArgs, Designator->ResultWanted);
     if (Item == Designator && Designator->DirectProc && !Designator->LateBindingSource)
         return Designator->DirectProc->CallWith(Designator->Items[0]->Args,
                                                 Designator->ResultWanted);
@@ -553,6 +554,13 @@ namespace {
 
 void LinkPlainOperands(TfsExpressionNode* node) {
     if (!node) return;
+    if (auto* d = AsDesignatorNode(node)) {
+        TfsDesignator* g = d->Designator;
+        if (d->Item == g && g->DirectProc && !g->LateBindingSource) {
+            d->Direct = g->DirectProc;
+            d->DirectArgs = &g->Items[0]->Args;
+        }
+    }
     node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
     node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
     LinkPlainOperands(node->Left);

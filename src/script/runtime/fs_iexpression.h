@@ -69,6 +69,11 @@ public:
     ~TfsDesignatorNode() override;
     TfsDesignator* Designator;
     TfsCustomVariable* Item;
+    // Set when the expression is finished: the routine a designator of one script routine
+    // calls directly (its DirectProc; a designator that is not late-bound does not change
+    // once it is in an expression) and the arguments of that call.
+    TfsProcVariable* Direct = nullptr;
+    const std::vector<TfsExpression*>* DirectArgs = nullptr;
     Variant ReadValue() override;
 };
 
