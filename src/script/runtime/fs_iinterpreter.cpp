@@ -751,12 +751,7 @@ void TfsStatement::Perform() {
 }
 
 void TfsStatement::PerformEach() {
-    const TfsScript* const p = Program;
-    for (TfsItem* item : list_) {
-        static_cast<TfsStatement*>(item)->Perform();
-        // One test of the three flags (they are rarely set).
-        if (p->BreakRequested | p->ContinueRequested | p->ExitRequested) break;
-    }
+    PerformPass();
 }
 
 bool FastPathsEnabled() noexcept {

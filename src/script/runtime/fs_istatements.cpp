@@ -405,7 +405,7 @@ void TfsRepeatStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     for (;;) {
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
         if (Condition->ReadTruth() != Inverse) break;
     }
@@ -419,7 +419,7 @@ void TfsWhileStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     while (Condition->ReadTruth()) {
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
     }
 }
@@ -452,7 +452,7 @@ void TfsForStmt::Perform() {
         } else {
             Counter->Value = Variant(value);
         }
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
     }
 }
@@ -491,7 +491,7 @@ void TfsVbForStmt::Perform() {
                 raw.u.i32 = at;
             else
                 Counter->Value = Variant(at);
-            PerformList();
+            PerformPass();
             if (PassEnds(Program)) return;
             int32_t next;
             if (__builtin_add_overflow(at, by, &next)) {
@@ -504,7 +504,7 @@ void TfsVbForStmt::Perform() {
     }
     while (down ? VarCompare(cmpGe, v, end) : VarCompare(cmpLe, v, end)) {
         Counter->Value = v;
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
         VarBinaryOpInPlace(opAdd, v, step);
     }
@@ -523,7 +523,7 @@ void TfsCppForStmt::Perform() {
     BreakClear clear{Program};
     InitList->Perform();
     while (Condition->ReadTruth()) {
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
         StepList->Perform();
     }
