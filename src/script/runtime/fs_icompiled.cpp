@@ -8,13 +8,9 @@ namespace {
 
 using TStep = TfsCompiledNode::TStep;
 
-[[gnu::always_inline]] inline bool Unhooked(const TStep* s) noexcept {
-    return !(s->HookA && s->HookA->OnGetVarValue) && !(s->HookB && s->HookB->OnGetVarValue);
-}
-
 // Last: the final step (it does not go on).
 template <TfsOperation Op, bool Last> bool ArithStep(const TStep* s) {
-    if (!Unhooked(s) || !FastArith(Op, *s->A, *s->B, *s->Out)) return false;
+    if (!FastArith(Op, *s->A, *s->B, *s->Out)) return false;
     if constexpr (Last)
         return true;
     else
@@ -23,7 +19,7 @@ template <TfsOperation Op, bool Last> bool ArithStep(const TStep* s) {
 
 template <TfsCompare Cmp> bool CompareStep(const TStep* s) {
     bool r;
-    if (!Unhooked(s) || !NumericCompare(Cmp, *s->A, *s->B, r)) return false;
+    if (!NumericCompare(Cmp, *s->A, *s->B, r)) return false;
     s->Out->vt = varBoolean;
     s->Out->u.boolean = r ? -1 : 0;
     return true; // a comparison is always the final step
@@ -83,10 +79,9 @@ TfsExpressionNode* TfsCompiledNode::Wrap(TfsExpressionNode* root) {
     auto* c = new TfsCompiledNode();
     c->compare_ = compare;
     const PtValue* out = nullptr;
-    const TfsCustomVariable* hook = nullptr;
     // One operator over two operands is what the operator node itself does already, with one
     // call less.
-    if (!c->Compile(root, out, hook, 0) || c->count_ < 2) {
+    if (!c->Compile(root, out, 0) || c->count_ < 2) {
         delete c; // owns nothing yet
         return root;
     }
@@ -110,13 +105,19 @@ TfsExpressionNode* TfsCompiledNode::Unwrap(TfsExpressionNode* root) noexcept {
     return tree;
 }
 
-// Appends the steps of node (operands first, left before right); out: where its value lands,
-// hook: the variable it is read from when it is one. The operands are numeric constants and
-// plain variables or parameters.
-bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
-                              const TfsCustomVariable*& hook, int depth) {
+bool TfsCompiledNode::NoteVariable(const TfsCustomVariable* v) {
+    for (int i = 0; i < hookedCount_; ++i)
+        if (hooked_[i] == v) return true;
+    if (hookedCount_ == kMaxVariables) return false;
+    hooked_[hookedCount_++] = v;
+    return true;
+}
+
+// Appends the steps of node (operands first, left before right); out: where its value lands.
+// The operands are numeric constants and plain variables or parameters (noted for the hook
+// check).
+bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out, int depth) {
     const bool top = depth == 0;
-    hook = nullptr;
     if (!top) {
         uint8_t kind = pkNone;
         TfsCustomVariable* item = PlainItemOf(node, kind);
@@ -126,8 +127,7 @@ bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
         }
         if (kind == pkVariable) {
             out = &item->Value.Raw();
-            hook = item;
-            return true;
+            return NoteVariable(item);
         }
     }
     // Too large: no walk down a long tree (a tree that fits has at most kMaxSteps levels).
@@ -139,13 +139,10 @@ bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out,
     if (!fn || !node->Left || !node->Right) return false;
     const PtValue* a = nullptr;
     const PtValue* b = nullptr;
-    const TfsCustomVariable* ha = nullptr;
-    const TfsCustomVariable* hb = nullptr;
-    if (!Compile(node->Left, a, ha, depth + 1) || !Compile(node->Right, b, hb, depth + 1))
-        return false;
+    if (!Compile(node->Left, a, depth + 1) || !Compile(node->Right, b, depth + 1)) return false;
     if (count_ == kMaxSteps) return false;
     PtValue* result = &results_[count_];
-    steps_[count_++] = TStep{fn, a, b, ha, hb, result};
+    steps_[count_++] = TStep{fn, a, b, result};
     out = result;
     return true;
 }
@@ -158,8 +155,8 @@ Variant TfsCompiledNode::ReadValue() {
 
 bool TfsCompiledNode::ReadTruth() {
     if (compare_) {
-        if (steps_[0].Run(steps_)) [[likely]]
-            return last_->u.boolean != 0;
+        if (const PtValue* v = Evaluate()) [[likely]]
+            return v->u.boolean != 0;
         return Left->ReadTruth();
     }
     return TfsExpressionNode::ReadTruth();

@@ -41,31 +41,37 @@ public:
     bool ReadTruth() override;
     // The value record of the expression (a number, or a Boolean for a comparison), valid until
     // the next evaluation; null when the compiled form gives up and the tree must evaluate.
-    const PtValue* Evaluate() { return steps_[0].Run(steps_) ? last_ : nullptr; }
+    const PtValue* Evaluate() {
+        for (int i = 0; i < hookedCount_; ++i)
+            if (hooked_[i]->OnGetVarValue) return nullptr;
+        return steps_[0].Run(steps_) ? last_ : nullptr;
+    }
     // The compiled node at the root of an expression, else null.
     static TfsCompiledNode* Of(TfsExpressionNode* root) noexcept;
 
-    // One operator: reads A and B (a variable's record is read only while Hook* has no read
-    // hook), writes Out, and runs the next step
-    // (the last one answers true).
+    // One operator: reads A and B, writes Out, and runs the next step (the last one answers
+    // true).
     struct TStep {
         bool (*Run)(const TStep* s); // false: the compiled form gives up
         const PtValue* A;
         const PtValue* B;
-        const TfsCustomVariable* HookA; // the variable A belongs to, else null
-        const TfsCustomVariable* HookB;
         PtValue* Out;
     };
 
 private:
     TfsCompiledNode() = default;
     // depth: of node below the root (0).
-    bool Compile(TfsExpressionNode* node, const PtValue*& out, const TfsCustomVariable*& hook,
-                 int depth);
+    bool Compile(TfsExpressionNode* node, const PtValue*& out, int depth);
+    bool NoteVariable(const TfsCustomVariable* v); // false: too many
 
     TStep steps_[kMaxSteps];
     PtValue results_[kMaxSteps]{};
     const PtValue* last_ = nullptr; // the result record of the last step
+    // The variables read (each once): a read hook on any of them sends the evaluation back
+    // to the tree.
+    static constexpr int kMaxVariables = kMaxSteps + 1; // as many as a full list can read
+    const TfsCustomVariable* hooked_[kMaxVariables];
+    int hookedCount_ = 0;
     int count_ = 0;
     bool compare_ = false; // the last step is a comparison (its result is a Boolean)
 };

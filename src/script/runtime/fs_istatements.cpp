@@ -227,6 +227,15 @@ void TfsCompoundAssignStmt::Perform() {
 
 template <TfsOperation Op> void TfsCompoundAssignStmt::PerformAs() {
     Program->ReportLine(UnitName, SourcePos);
+    if (plainVar_ && !plainVar_->OnGetVarValue && !plainVar_->ReadOnly) {
+        const Variant* in = InPlace(readPlain_, readPlainKind_);
+        if (in && ArithInPlace(Op, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
+    }
+    PerformGeneralAs<Op>();
+}
+
+// The rest of PerformAs (a number kept in place fails again here without an effect).
+template <TfsOperation Op> void TfsCompoundAssignStmt::PerformGeneralAs() {
     if (plainVar_ && !plainVar_->OnGetVarValue &&
         (!plainVar_->ReadOnly || plainVar_->TypeCode == fvtString ||
          plainVar_->TypeCode == fvtChar)) {

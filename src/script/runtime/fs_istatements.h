@@ -54,6 +54,7 @@ public:
 protected:
     // Perform with the operation known when compiling (its number paths fold).
     template <TfsOperation Op> void PerformAs();
+    template <TfsOperation Op> [[gnu::noinline]] void PerformGeneralAs();
 
 private:
     TfsOperation op_;
