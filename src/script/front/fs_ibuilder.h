@@ -45,7 +45,8 @@ public:
     TfsDesignator* BuildDesignator(const TfsILNode* element, TfsScript* script,
                                    TDesignatorMode mode = TDesignatorMode::Plain);
 
-    const std::string& ErrorPosition() const noexcept { return errorPos_; }
+    // Where the last build error is reported (line:column).
+    const std::string& ErrorPosition() const;
 
 private:
     void BuildElement(const TfsILNode* element, TfsScript* script);
@@ -77,7 +78,7 @@ private:
                                  const std::string& typeName, TfsVarType typeCode,
                                  Variant& initial);
     TfsVarType ResolveType(std::string& typeName, TfsScript* script);
-    TfsCustomVariable* FindVariable(TfsScript* script, const std::string& name);
+    TfsCustomVariable* FindVariable(TfsScript* script, std::string_view name);
 
     TfsExpression* BuildExpression(const TfsILNode* element, TfsScript* script);
     void AddExpressionContent(TfsExpression* e, const TfsILNode* element, TfsScript* script);
@@ -105,13 +106,17 @@ private:
     void CheckAssignable(const TfsCustomVariable* target, const TfsExpression* e,
                          const TfsScript* script);
     TfsStatement* Record(TfsStatement* stmt, TfsStatement* list);
+    // The position errors are reported at from now on: the element's (written out only when
+    // asked for), or a position text.
     void Note(const TfsILNode* element);
+    void NoteText(std::string_view pos);
 
     TfsScript& owner_;
     bool needDeclareVars_;
     const TfsParser* scanner_;
     const TfsXMLItem* grammarTypes_;
-    std::string errorPos_;
+    mutable const TfsILNode* errorNode_ = nullptr; // when set, errorPos_ is out of date
+    mutable std::string errorPos_;
     std::string unitName_;
     const TfsILNode* programElement_ = nullptr;
     const TfsILNode* programTypes_ = nullptr; // its `types` child

@@ -170,6 +170,7 @@ struct TfsILParser::Element {
     // Whether node and add read back from the document's text as these element names (no
     // blank, bracket or slash, no comment start); output with other names goes through it.
     bool nodeRegular = false, addRegular = false;
+    TfsILTag nodeTag = TfsILTag::Other, addTag = TfsILTag::Other;
 };
 
 struct TfsILParser::CompiledGrammar {
@@ -356,6 +357,8 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         e->nodeIsExpr = e->node == "expr";
         e->add = item.Prop("add");
         e->addText = item.Prop("addtext");
+        e->nodeTag = TagOfName(e->node);
+        e->addTag = TagOfName(e->add);
         e->nodeRegular = ReadsBackAsName(e->node);
         e->addRegular = ReadsBackAsName(e->add);
         const std::string skip = item.Prop("skip");
@@ -532,6 +535,7 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
             const Record& c = records_[closes[k]];
             TfsILNode* node = tree_.NewNode();
             node->name_ = c.name;
+            node->tag_ = c.tag;
             place(node, c.pos);
             open.push_back({node, pending.size()});
         }
@@ -540,6 +544,7 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
         if (r.kind == Record::Leaf) {
             TfsILNode* node = tree_.NewNode();
             node->name_ = r.name;
+            node->tag_ = r.tag;
             node->text_ = chars.substr(r.textAt, r.textSize);
             node->flags_ = TfsILNode::kText;
             place(node, r.pos);
@@ -915,15 +920,17 @@ bool TfsILParser::Match(const Element& e) {
         token = owned;
         const int p = scanner_.Position();
         const auto at = static_cast<uint32_t>(records_.size());
-        AppendLeaf("node", "Get", p);
+        AppendLeaf("node", TfsILTag::Node, "Get", p);
         const size_t text = arena_.size();
         arena_ += '\'';
         arena_ += token;
         arena_ += '\'';
-        records_.push_back({Record::Leaf, false, "string", static_cast<uint32_t>(text),
+        records_.push_back({Record::Leaf, false, TfsILTag::String, "string",
+                            static_cast<uint32_t>(text),
                             static_cast<uint32_t>(arena_.size() - text), 0, 0, p, 0, 0});
-        records_.push_back({Record::Close, false, "expr", 0, 0, 0, 0, p, 0, at + 1});
-        records_.push_back({Record::Close, false, "dsgn", 0, 0, 0, 0, p, 0, at});
+        records_.push_back(
+            {Record::Close, false, TfsILTag::Expr, "expr", 0, 0, 0, 0, p, 0, at + 1});
+        records_.push_back({Record::Close, false, TfsILTag::Dsgn, "dsgn", 0, 0, 0, 0, p, 0, at});
         terminal = true;
         break;
     }
@@ -977,7 +984,7 @@ bool TfsILParser::Match(const Element& e) {
         if (!e.isRule) EmitNode(e, true, savedPos, savedRecords);
         if (!e.add.empty()) {
             if (!e.addRegular) irregular_ = true;
-            AppendLeaf(e.add, e.addText.empty() ? token : std::string_view(e.addText),
+            AppendLeaf(e.add, e.addTag, e.addText.empty() ? token : std::string_view(e.addText),
                        scanner_.Position());
         }
         for (const Element* child : e.children)
@@ -1043,10 +1050,10 @@ void TfsILParser::RecordError(const Element& e, int savedPos) {
     errorForgivable_ = e.term;
 }
 
-void TfsILParser::AppendLeaf(std::string_view name, std::string_view text, int p) {
+void TfsILParser::AppendLeaf(std::string_view name, TfsILTag tag, std::string_view text, int p) {
     const size_t at = arena_.size();
     arena_ += text;
-    records_.push_back({Record::Leaf, false, name, static_cast<uint32_t>(at),
+    records_.push_back({Record::Leaf, false, tag, name, static_cast<uint32_t>(at),
                         static_cast<uint32_t>(text.size()), 0, 0, p, 0, 0});
 }
 
@@ -1074,7 +1081,7 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
     const int current = scanner_.Position();
     const int from = SkippedFrom(savedPos);
     scanner_.SetPosition(current);
-    records_.push_back({Record::Close, e.nodeIsExpr, e.node, 0, 0, 0, 0, from, current,
+    records_.push_back({Record::Close, e.nodeIsExpr, e.nodeTag, e.node, 0, 0, 0, 0, from, current,
                         static_cast<uint32_t>(savedRecords)});
 }
 
@@ -1115,7 +1122,7 @@ void TfsILParser::IncludeUnit(const std::string& name, size_t& savedRecords) {
     const size_t il = arena_.size();
     arena_ += unitIL;
     records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(savedRecords),
-                    Record{Record::Unit, false, "uses", static_cast<uint32_t>(at),
+                    Record{Record::Unit, false, TfsILTag::Uses, "uses", static_cast<uint32_t>(at),
                            static_cast<uint32_t>(name.size()), static_cast<uint32_t>(il),
                            static_cast<uint32_t>(unitIL.size()), 0, 0, 0});
     savedRecords += 1;
@@ -1136,9 +1143,7 @@ std::string TfsILParser::ReadUnitText(const std::string& name) {
     }
     // Only regular files are read: a device or a folder named as a unit must not hang the
     // compilation or exhaust memory.
-    auto fail = [&](const std::string& why) {
-        RaiseFileOpenError(path, why);
-    };
+    auto fail = [&](const std::string& why) { RaiseFileOpenError(path, why); };
     CheckSandboxRead(path);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);

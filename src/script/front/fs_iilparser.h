@@ -169,7 +169,7 @@ private:
     std::string RecordsAsXml() const;
     void OpeningsByIndex(std::vector<uint32_t>& first, std::vector<uint32_t>& closes) const;
     void AppendPosition(std::string& out, int p) const;
-    void AppendLeaf(std::string_view name, std::string_view text, int p);
+    void AppendLeaf(std::string_view name, TfsILTag tag, std::string_view text, int p);
     Element* CompileElement(const TfsXMLItem& item, bool isRule);
     const Element* FindRule(std::string_view lowerName) const;
 
@@ -216,6 +216,7 @@ private:
     struct Record {
         enum Kind : unsigned char { Leaf, Close, Unit } kind;
         bool hasPos1;          // Close: the node is an expression, its end is written too
+        TfsILTag tag;          // of the name
         std::string_view name; // element name
         uint32_t textAt, textSize;
         uint32_t extraAt, extraSize; // Unit: the unit's program as text

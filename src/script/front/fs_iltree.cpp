@@ -11,8 +11,7 @@ namespace pt {
 
 void AppendILTextValue(std::string& out, std::string_view text) {
     size_t start = 0;
-    for (size_t amp = text.find('&'); amp != std::string_view::npos;
-         amp = text.find('&', start)) {
+    for (size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', start)) {
         AppendEscapedValue(out, text.substr(start, amp - start));
         out += "&#38;";
         start = amp + 1;
@@ -20,6 +19,71 @@ void AppendILTextValue(std::string& out, std::string_view text) {
     AppendEscapedValue(out, text.substr(start));
 }
 
+TfsILTag TagOfName(std::string_view name) noexcept {
+    struct Entry {
+        std::string_view name;
+        TfsILTag tag;
+    };
+    static constexpr Entry kNames[] = {
+        {"addr", TfsILTag::Addr},
+        {"array", TfsILTag::Array},
+        {"assignstmt", TfsILTag::Assignstmt},
+        {"break", TfsILTag::Break},
+        {"callstmt", TfsILTag::Callstmt},
+        {"caseselector", TfsILTag::Caseselector},
+        {"casestmt", TfsILTag::Casestmt},
+        {"compoundstmt", TfsILTag::Compoundstmt},
+        {"const", TfsILTag::Const},
+        {"continue", TfsILTag::Continue},
+        {"cppforstmt", TfsILTag::Cppforstmt},
+        {"delete", TfsILTag::Delete},
+        {"dim", TfsILTag::Dim},
+        {"downto", TfsILTag::Downto},
+        {"dsgn", TfsILTag::Dsgn},
+        {"elsestmt", TfsILTag::Elsestmt},
+        {"exceptstmt", TfsILTag::Exceptstmt},
+        {"exit", TfsILTag::Exit},
+        {"expr", TfsILTag::Expr},
+        {"finallystmt", TfsILTag::Finallystmt},
+        {"forstmt", TfsILTag::Forstmt},
+        {"function", TfsILTag::Function},
+        {"ident", TfsILTag::Ident},
+        {"ifstmt", TfsILTag::Ifstmt},
+        {"init", TfsILTag::Init},
+        {"inverse", TfsILTag::Inverse},
+        {"modificator", TfsILTag::Modificator},
+        {"name", TfsILTag::Name},
+        {"new", TfsILTag::New},
+        {"node", TfsILTag::Node},
+        {"number", TfsILTag::Number},
+        {"op", TfsILTag::Op},
+        {"parameters", TfsILTag::Parameters},
+        {"procedure", TfsILTag::Procedure},
+        {"range", TfsILTag::Range},
+        {"repeatstmt", TfsILTag::Repeatstmt},
+        {"return", TfsILTag::Return},
+        {"set", TfsILTag::Set},
+        {"string", TfsILTag::String},
+        {"thenstmt", TfsILTag::Thenstmt},
+        {"trystmt", TfsILTag::Trystmt},
+        {"type", TfsILTag::Type},
+        {"types", TfsILTag::Types},
+        {"uses", TfsILTag::Uses},
+        {"var", TfsILTag::Var},
+        {"varparam", TfsILTag::Varparam},
+        {"varparams", TfsILTag::Varparams},
+        {"vbforstmt", TfsILTag::Vbforstmt},
+        {"whilestmt", TfsILTag::Whilestmt},
+        {"with", TfsILTag::With},
+    };
+    if (name.size() < 2 || name.size() > 12) return TfsILTag::Other;
+    char lower[12];
+    for (size_t i = 0; i < name.size(); ++i) lower[i] = LowerAscii(name[i]);
+    const std::string_view key(lower, name.size());
+    const auto it = std::lower_bound(std::begin(kNames), std::end(kNames), key,
+                                     [](const Entry& e, std::string_view k) { return e.name < k; });
+    return it != std::end(kNames) && it->name == key ? it->tag : TfsILTag::Other;
+}
 
 namespace {
 
@@ -94,6 +158,12 @@ std::string TfsILNode::Text() const {
     // Read as the document would give it back: written escaped, read unescaped.
     if (flags_ & kTextEscaped) return UnescapeValue(text_);
     return std::string(text_);
+}
+
+std::string_view TfsILNode::TextView(std::string& buffer) const {
+    if (!xml_ && (flags_ & (kText | kTextEscaped)) == kText) return text_;
+    buffer = Text();
+    return buffer;
 }
 
 void TfsILNode::PosText(std::string& out) const {
@@ -200,6 +270,7 @@ const TfsILNode* TfsILTree::Adopt(const TfsXMLItem* item) {
     auto make = [this](const TfsXMLItem* x) {
         TfsILNode* n = NewNode();
         n->name_ = x->Name;
+        n->tag_ = TagOfName(x->Name);
         n->xml_ = x;
         n->count_ = x->Count();
         return n;
