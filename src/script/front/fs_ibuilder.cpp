@@ -39,6 +39,13 @@ std::string Quoted(std::string_view s) {
     RaiseError(std::move(message));
 }
 
+// The element's "pos" attribute.
+std::string PosOf(const TfsILNode* e) {
+    std::string pos;
+    e->PosText(pos);
+    return pos;
+}
+
 const TfsILNode* Child(const TfsILNode* e, int i) {
     return e->Child(i);
 }
@@ -175,7 +182,7 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
                 // An empty branch ("1: ;") leaves the selector without a statement child; it
                 // still matches, so that its value does not fall through to the else part.
                 if (c->Count() < 1 || c->Count() > 2 || !Is(c->Items(0), TfsILTag::Set)) continue;
-                auto* sel = new TfsCaseSelector(script, c->Prop("pos"), unitName_);
+                auto* sel = new TfsCaseSelector(script, PosOf(c), unitName_);
                 s->Add(sel);
                 sel->Values = BuildSet(c->Items(0), script);
                 if (c->Count() == 2) BuildStatement(c->Items(1), script, sel);
@@ -230,7 +237,7 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else if (tag == TfsILTag::Return) {
         if (element->Count() > 0) {
             const TfsILNode* first = element->Items(0);
-            const std::string exprPos = first->Prop("pos");
+            const std::string exprPos = PosOf(first);
             auto dsgn = std::make_unique<TfsXMLItem>();
             dsgn->Name = "dsgn";
             dsgn->SetProp("pos", exprPos);
@@ -298,7 +305,7 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     CheckAssignable(target.get(), source.get(), script);
     if (modifier == " ") modifier = source->TryCompound(target.get());
 
-    const std::string pos = element->Prop("pos");
+    const std::string pos = PosOf(element);
     TfsAssignmentStmt* s;
     switch (modifier[0]) {
     case '*':
@@ -328,7 +335,7 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
 
 void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list,
                             bool vb) {
-    const std::string pos = element->Prop("pos");
+    const std::string pos = PosOf(element);
     TfsStatement* stmt;
     if (vb)
         stmt = new TfsVbForStmt(script, pos, unitName_);
@@ -400,7 +407,7 @@ void TfsILBuilder::BuildWith(const TfsILNode* element, TfsScript* script, TfsSta
         }
         auto* var = new TfsVariable(name, d->TypeCode, d->TypeName);
         script->AddItem(name, var);
-        auto* s = new TfsWithStmt(script, element->Prop("pos"), unitName_);
+        auto* s = new TfsWithStmt(script, PosOf(element), unitName_);
         list->Add(s);
         s->Variable = var;
         s->Target = d.release();
@@ -466,7 +473,7 @@ void TfsILBuilder::DeclareConstant(const TfsILNode* element, TfsScript* script) 
     auto v = std::make_unique<TfsVariable>(name, e->TypeCode, e->TypeName);
     v->WriteValue(value);
     v->ReadOnly = true;
-    v->SourcePos = nameElement->Prop("pos");
+    v->SourcePos = PosOf(nameElement);
     v->SourceUnit = unitName_;
     script->AddItem(name, v.release());
 }
@@ -501,7 +508,7 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
         isFunction = !IsSameText(typeName, "void");
     }
     auto* routine = new TfsProcVariable(name, code, typeName, script, isFunction);
-    routine->SourcePos = element->Prop("pos");
+    routine->SourcePos = PosOf(element);
     routine->SourceUnit = unitName_;
     routine->Body()->LateBinding = owner_.LateBinding;
     script->AddItem(name, routine);
@@ -632,11 +639,11 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(const TfsILNode* element,
     if (init && list) {
         const TfsILNode* exprElement = Child(init, 0);
         if (!exprElement) Fail("Expression expected");
-        auto* s = new TfsAssignmentStmt(script, element->Prop("pos"), unitName_);
+        auto* s = new TfsAssignmentStmt(script, PosOf(element), unitName_);
         list->Add(s);
         auto* d = new TfsVariableDesignator(script, &owner_);
         s->Target = d;
-        d->AddItem(item.get(), element->Prop("pos"));
+        d->AddItem(item.get(), PosOf(element));
         d->Finish();
         s->Source = BuildExpression(exprElement, script);
         CheckAssignable(item.get(), s->Source, script);
@@ -716,20 +723,18 @@ TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, std::string_vie
 TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript* script) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
-    const std::string pos = element->Prop("pos");
-    e->SourcePos = pos;
-    AddExpressionContent(e.get(), element, script);
+    element->PosText(e->SourcePos);
     if (scanner_) {
         // Positions the parser wrote are numbers already; others are read from their text.
         TPoint a, b;
-        if (!element->Position(false, a.y, a.x)) a = PositionOf(pos);
+        if (!element->Position(false, a.y, a.x)) a = PositionOf(e->SourcePos);
         if (!element->Position(true, b.y, b.x)) b = PositionOf(element->Prop("pos1"));
         const int p0 = scanner_->OffsetOf(a.x, a.y);
         const int p1 = scanner_->OffsetOf(b.x, b.y);
         if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
-            e->SourceText = std::string(
-                scanner_->Text().substr(static_cast<size_t>(p0 - 1), static_cast<size_t>(p1 - p0)));
+            sourceRanges_.push_back({e.get(), p0, p1});
     }
+    AddExpressionContent(e.get(), element, script);
     const std::string error = e->Finish();
     if (!error.empty()) {
         NoteText(error);
@@ -876,8 +881,7 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
         d->LateBindingNeedsDeclarations = needDeclareVars_;
         d->AddItem(member, ErrorPosition());
         d->Finish();
-        CheckArguments(d.get(), script);
-        d->Finish();
+        if (CheckArguments(d.get(), script)) d->Finish();
         return d.release();
     }
     auto d = std::make_unique<TfsDesignator>(script, &owner_);
@@ -906,9 +910,9 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
     if (mode == TDesignatorMode::Deletion) AppendFree(d.get(), script);
     d->Finish();
     d = Specialised(std::move(d), script);
-    CheckArguments(d.get(), script);
-    // The argument lists may have grown: recompute the kind references and call flags.
-    d->Finish();
+    // When default arguments were filled in, the kind references and call flags are worked out
+    // again (Finish depends on nothing else).
+    if (CheckArguments(d.get(), script)) d->Finish();
     return d.release();
 }
 
@@ -1031,7 +1035,7 @@ void TfsILBuilder::AddAddressItem(TfsDesignator* d, const TfsILNode* target, Tfs
     auto* v = new TfsStringVariable("", fvtString, "String");
     v->Value = Variant(TextOf(target));
     script->AddItem("", v);
-    d->AddItem(v, target->Prop("pos"));
+    d->AddItem(v, PosOf(target));
 }
 
 void TfsILBuilder::AppendFree(TfsDesignator* d, TfsScript* script) {
@@ -1060,28 +1064,55 @@ std::unique_ptr<TfsDesignator> TfsILBuilder::Specialised(std::unique_ptr<TfsDesi
     return typed;
 }
 
-void TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
+void TfsILBuilder::SetSourceText(TfsExpression* e) const {
+    // The newest range of that address is the expression's own.
+    for (auto r = sourceRanges_.rbegin(); r != sourceRanges_.rend(); ++r)
+        if (r->expression == e) {
+            e->SourceText = std::string(scanner_->Text().substr(
+                static_cast<size_t>(r->from - 1), static_cast<size_t>(r->to - r->from)));
+            return;
+        }
+}
+
+bool TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
+    bool filled = false;
+    // Errors are reported at the step, or at the argument being checked; afterwards the
+    // position is the last one checked. Written only when needed.
+    const std::string* noted = nullptr;
     for (TfsDesignatorItem* item : d->Items) {
         TfsCustomVariable* m = item->Member;
         // Finish has marked the steps whose member is a designator.
         if (!m || item->IsDesignator) continue;
-        NoteText(item->SourcePos);
+        noted = &item->SourcePos;
         const int na = static_cast<int>(item->Args.size());
-        if (na < m->RequiredParamCount()) Fail("Not enough actual parameters");
-        if (na > m->ParamCount()) Fail("Too many actual parameters");
+        if (na < m->RequiredParamCount() || na > m->ParamCount()) {
+            NoteText(item->SourcePos);
+            Fail(na < m->RequiredParamCount() ? "Not enough actual parameters"
+                                              : "Too many actual parameters");
+        }
+        if (na < m->ParamCount()) NoteText(item->SourcePos);
         for (int k = na; k < m->ParamCount(); ++k) {
             auto e = std::make_unique<TfsExpression>(script);
             e->SourcePos = item->SourcePos;
             e->AddConstant(m->Param(k)->DefaultValue);
             e->Finish();
             item->Args.push_back(e.release());
+            filled = true;
         }
         for (int k = 0; k < na; ++k) {
             TfsExpression* arg = item->Args[static_cast<size_t>(k)];
-            NoteText(arg->SourcePos);
-            CheckAssignable(m->Param(k), arg, script);
+            if (m->IsMacro) SetSourceText(arg);
+            noted = &arg->SourcePos;
+            try {
+                CheckAssignable(m->Param(k), arg, script);
+            } catch (...) {
+                NoteText(arg->SourcePos);
+                throw;
+            }
         }
     }
+    if (noted) NoteText(*noted);
+    return filled;
 }
 
 // ---- compiling a script ------------------------------------------------------------------------

@@ -102,7 +102,10 @@ private:
     // The designator moved into the class of its kind (plain variable, string or array index).
     std::unique_ptr<TfsDesignator> Specialised(std::unique_ptr<TfsDesignator> d, TfsScript* script);
     // Argument counts against each step's parameters, defaults filled in, types checked.
-    void CheckArguments(TfsDesignator* d, TfsScript* script);
+    // Returns whether a default was filled in.
+    bool CheckArguments(TfsDesignator* d, TfsScript* script);
+    // The source text of an expression built here (what a macro receives as its argument).
+    void SetSourceText(TfsExpression* e) const;
     void CheckAssignable(const TfsCustomVariable* target, const TfsExpression* e,
                          const TfsScript* script);
     TfsStatement* Record(TfsStatement* stmt, TfsStatement* list);
@@ -124,6 +127,13 @@ private:
     TfsILTree made_;
     std::vector<std::unique_ptr<TfsXMLItem>> madeItems_;
     std::vector<std::pair<std::string, TfsWithStmt*>> withList_;
+    // Where each expression built stands in the scanner's text (offsets from 1, end
+    // excluded); only macro arguments take their text, so it is cut out only for them.
+    struct SourceRange {
+        const TfsExpression* expression;
+        int from, to;
+    };
+    std::vector<SourceRange> sourceRanges_;
 };
 
 // Builds the parser's intermediate program into the script (BuildProgram of the parser).

@@ -178,6 +178,8 @@ struct TfsILParser::CompiledGrammar {
     TfsXMLDocument Doc;
     std::vector<std::unique_ptr<Element>> Pool;
     std::unordered_map<std::string, const Element*> Rules;
+    // The scanner settings the elements' first-byte sets were worked out for (0: none yet).
+    int AnalysedFor = 0;
 };
 
 // Compiled grammars not lent out, by grammar text; a few per language are enough for the
@@ -292,6 +294,7 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
 void TfsILParser::CompileGrammar() {
     grammar_->Pool.clear();
     grammar_->Rules.clear();
+    grammar_->AnalysedFor = 0;
     TfsXMLItem* root = grammar_->Doc.Root();
     for (int i = 0; i < root->Count(); ++i) {
         Element* rule = CompileElement(*root->Items(i), true);
@@ -422,8 +425,9 @@ bool TfsILParser::MakeIL(std::string_view text) {
     errorFatal_ = false;
     if (unitName_.empty()) owner_.SetErrorUnitName("");
     scanner_.SetText(text);
-    // About one record per two tokens survives; the rest is taken back by failing rules.
-    records_.reserve(text.size() / 4 + 16);
+    // About one record per two tokens survives, but failing rules write about as many again
+    // before they are taken back.
+    records_.reserve(text.size() / 2 + 16);
     arena_.reserve(text.size() / 2 + 16);
 
     // A language directive "#language Name" counts only at the very first byte.
@@ -692,6 +696,11 @@ bool TfsILParser::Run(const Element& element) {
 }
 
 void TfsILParser::AnalyseGrammar() {
+    // The sets depend only on the grammar and on the scanner settings it gives, which differ
+    // only in the extended character set: a kept grammar analysed for them is ready.
+    const int settings = owner_.ExtendedCharset() ? 2 : 1;
+    if (grammar_->AnalysedFor == settings) return;
+    grammar_->AnalysedFor = 0;
     bytes_ = {};
     for (int b = 0; b < 256; ++b) {
         const auto c = static_cast<unsigned char>(b);
@@ -709,6 +718,7 @@ void TfsILParser::AnalyseGrammar() {
         bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
     for (const auto& e : grammar_->Pool) e->analysis = 0;
     for (const auto& e : grammar_->Pool) Analyse(*e);
+    grammar_->AnalysedFor = settings;
 }
 
 // The sets follow Match and MatchLoop step by step. An element still in progress (a rule

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "value/fs_errors.h"
 
@@ -219,8 +220,9 @@ void TfsParser::SetText(std::string_view text) {
     lines_.clear();
     lines_.push_back(0);
     lastLine_ = 1;
-    for (int i = 0; i < size_; ++i)
-        if (text_[i] == '\n') lines_.push_back(i + 1);
+    for (const char *p = text_.data(), *end = p + size_;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));)
+        lines_.push_back(static_cast<int>(++p - text_.data()));
 }
 
 bool TfsParser::MatchAt(int p, std::string_view s) const {
