@@ -519,65 +519,57 @@ void TfsILParser::OpeningsByIndex(std::vector<uint32_t>& first,
 
 void TfsILParser::BuildTree(const TfsXMLItem* types) {
     const std::string_view chars = tree_.Keep(arena_);
-    std::vector<uint32_t> first, closes;
-    OpeningsByIndex(first, closes);
-    // Children of the open nodes, innermost last; each node takes its own when it closes.
-    std::vector<const TfsILNode*> pending;
-    struct Open {
-        TfsILNode* node;
-        size_t firstChild;
+    // One pass in record order. Every finished node and leaf waits in `pending` with the
+    // index of the record where it starts (its opening stands before that record); a close
+    // takes as its children the waiting ones that start at or after its opening.
+    struct Pending {
+        const TfsILNode* node;
+        uint32_t start;
     };
-    std::vector<Open> open;
+    std::vector<Pending> pending;
     pending.reserve(64);
     const auto place = [&](TfsILNode* node, int p) {
         scanner_.LineAndColumn(p, node->line_, node->column_);
         node->flags_ |= TfsILNode::kPos;
     };
     const size_t n = records_.size();
-    for (size_t i = 0; i <= n; ++i) {
-        for (uint32_t k = first[i]; k < first[i + 1]; ++k) {
-            const Record& c = records_[closes[k]];
-            TfsILNode* node = tree_.NewNode();
-            node->name_ = c.name;
-            node->tag_ = c.tag;
-            place(node, c.pos);
-            open.push_back({node, pending.size()});
-        }
-        if (i == n) break;
+    for (size_t i = 0; i < n; ++i) {
         const Record& r = records_[i];
+        TfsILNode* node = tree_.NewNode();
+        node->name_ = r.name;
+        node->tag_ = r.tag;
         if (r.kind == Record::Leaf) {
-            TfsILNode* node = tree_.NewNode();
-            node->name_ = r.name;
-            node->tag_ = r.tag;
             node->text_ = chars.substr(r.textAt, r.textSize);
             node->flags_ = TfsILNode::kText;
             place(node, r.pos);
-            pending.push_back(node);
-        } else {
-            const Open o = open.back();
-            open.pop_back();
-            // The end is placed here, in text order with the other positions.
-            if (r.hasPos1) {
-                scanner_.LineAndColumn(r.pos1, o.node->line1_, o.node->column1_);
-                o.node->flags_ |= TfsILNode::kPos1;
-            }
-            const size_t count = pending.size() - o.firstChild;
-            const TfsILNode** kids = tree_.NewList(count);
-            std::copy(pending.begin() + static_cast<std::ptrdiff_t>(o.firstChild), pending.end(),
-                      kids);
-            o.node->kids_ = kids;
-            o.node->count_ = static_cast<int32_t>(count);
-            pending.resize(o.firstChild);
-            pending.push_back(o.node);
+            pending.push_back({node, static_cast<uint32_t>(i)});
+            continue;
         }
+        place(node, r.pos);
+        if (r.hasPos1) {
+            scanner_.LineAndColumn(r.pos1, node->line1_, node->column1_);
+            node->flags_ |= TfsILNode::kPos1;
+        }
+        size_t first = pending.size();
+        while (first > 0 && pending[first - 1].start >= r.openAt) --first;
+        const size_t count = pending.size() - first;
+        const TfsILNode** kids = tree_.NewList(count);
+        for (size_t k = 0; k < count; ++k) kids[k] = pending[first + k].node;
+        node->kids_ = kids;
+        node->count_ = static_cast<int32_t>(count);
+        pending.resize(first);
+        pending.push_back({node, r.openAt});
     }
-    pending.push_back(tree_.Adopt(types));
+    std::vector<const TfsILNode*> top;
+    top.reserve(pending.size() + 1);
+    for (const Pending& p : pending) top.push_back(p.node);
+    top.push_back(tree_.Adopt(types));
     TfsILNode* root = tree_.NewNode();
     root->name_ = "program";
-    const TfsILNode** kids = tree_.NewList(pending.size());
-    std::copy(pending.begin(), pending.end(), kids);
+    const TfsILNode** kids = tree_.NewList(top.size());
+    std::copy(top.begin(), top.end(), kids);
     root->kids_ = kids;
-    root->count_ = static_cast<int32_t>(pending.size());
+    root->count_ = static_cast<int32_t>(top.size());
     tree_.SetRoot(root);
 }
 
