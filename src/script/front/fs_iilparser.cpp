@@ -2,6 +2,7 @@
 #include "value/TextUtil.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cerrno>
 #include <charconv>
@@ -160,6 +161,10 @@ struct TfsILParser::Element {
     std::vector<const Element*> children;
     mutable std::bitset<256> fails;
     mutable std::bitset<256> passesEmpty;
+    // Switch of at most 64 alternatives: by byte, the alternatives that byte does not rule
+    // out (bit i: child i), valid while the nesting allows every child's quick answer.
+    mutable std::vector<uint64_t> candidates;
+    mutable int childrenQuickDepth = 0;
 
     std::string text;       // lower case
     std::string node;       // lower case
@@ -710,6 +715,20 @@ void TfsILParser::AnalyseGrammar() {
         bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
     for (const auto& e : grammar_->Pool) e->analysis = 0;
     for (const auto& e : grammar_->Pool) Analyse(*e);
+    for (const auto& e : grammar_->Pool) {
+        e->candidates.clear();
+        if ((e->kind != Kind::Switch && e->kind != Kind::OptionalSwitch) || e->children.size() > 64)
+            continue;
+        e->candidates.assign(256, 0);
+        e->childrenQuickDepth = 0;
+        for (size_t i = 0; i < e->children.size(); ++i) {
+            const Element& c = *e->children[i];
+            if (c.quick) e->childrenQuickDepth = std::max(e->childrenQuickDepth, c.quickDepth);
+            for (int b = 0; b < 256; ++b)
+                if (!(c.quick && c.fails[static_cast<size_t>(b)]))
+                    e->candidates[static_cast<size_t>(b)] |= uint64_t{1} << i;
+        }
+    }
     grammar_->AnalysedFor = settings;
 }
 
@@ -854,9 +873,8 @@ bool TfsILParser::Match(const Element& e) {
     const int savedPos = scanner_.Position();
     size_t savedRecords = records_.size();
     // A terminal's token: mostly a view into the scanner's text; readers that build their
-    // token leave it in `owned`.
+    // token leave it in `ownedToken_`, which is read only before the children run.
     std::string_view token;
-    std::string owned;
     char punctuation = '\0';
     bool terminal = false;
     bool matched = true;
@@ -898,8 +916,8 @@ bool TfsILParser::Match(const Element& e) {
         if ((c >= '0' && c <= '9') ||
             (!hex.empty() &&
              scanner_.Text().substr(static_cast<size_t>(q - 1), hex.size()) == hex)) {
-            owned = scanner_.ReadNumber();
-            token = owned;
+            ownedToken_ = scanner_.ReadNumber();
+            token = ownedToken_;
         }
         terminal = true;
         break;
@@ -909,8 +927,8 @@ bool TfsILParser::Match(const Element& e) {
         scanner_.SetPosition(q);
         const char c = scanner_.CharAt(q);
         if (c == '#' || (c != '\0' && c == scanner_.StringQuote())) {
-            owned = scanner_.ReadString();
-            token = owned;
+            ownedToken_ = scanner_.ReadString();
+            token = ownedToken_;
         }
         terminal = true;
         break;
@@ -918,8 +936,8 @@ bool TfsILParser::Match(const Element& e) {
     case Kind::FrString: {
         // "<text>" in an expression becomes a call Get('text'); the records stay even when the
         // text is empty and the element fails.
-        owned = scanner_.ReadBracketed();
-        token = owned;
+        ownedToken_ = scanner_.ReadBracketed();
+        token = ownedToken_;
         const int p = scanner_.Position();
         const auto at = static_cast<uint32_t>(records_.size());
         AppendLeaf("node", TfsILTag::Node, "Get", p);
@@ -945,17 +963,29 @@ bool TfsILParser::Match(const Element& e) {
         // the byte that decides many of them is the same for all: the answers Run would give
         // from it are taken here, without a call per alternative.
         const auto b = static_cast<unsigned char>(scanner_.CharAt(SkippedFrom(savedPos)));
-        for (const Element* child : e.children) {
-            if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
-                if (child->fails[b]) continue;
-                if (child->passesEmpty[b]) {
+        if (!e.candidates.empty() && depth_ + e.childrenQuickDepth <= kMaxNesting) {
+            // The same answers, from the table: only the alternatives the byte leaves open.
+            for (uint64_t open = e.candidates[b]; open != 0; open &= open - 1) {
+                const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
+                if (child->quick && child->passesEmpty[b]) {
                     scanner_.SetPosition(savedPos);
                     return true;
                 }
+                scanner_.SetPosition(savedPos);
+                if (Run(*child)) return true;
             }
-            scanner_.SetPosition(savedPos);
-            if (Run(*child)) return true;
-        }
+        } else
+            for (const Element* child : e.children) {
+                if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
+                    if (child->fails[b]) continue;
+                    if (child->passesEmpty[b]) {
+                        scanner_.SetPosition(savedPos);
+                        return true;
+                    }
+                }
+                scanner_.SetPosition(savedPos);
+                if (Run(*child)) return true;
+            }
     }
         scanner_.SetPosition(savedPos);
         if (e.kind == Kind::OptionalSwitch) return true;

@@ -225,6 +225,7 @@ private:
     };
     std::string arena_;
     std::vector<Record> records_;
+    std::string ownedToken_; // a token the scanner built (numbers, strings), while it is used
     bool irregular_ = false; // a name or unit that only the document's text gives right
     std::string errorText_;
     std::string errorPos_;
