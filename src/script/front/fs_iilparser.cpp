@@ -456,6 +456,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     scanner_.SetPosition(start);
     // Settings are final now (a directive may have changed them).
     skipped_.assign(static_cast<size_t>(scanner_.Size()) + 2, 0);
+    words_.assign(static_cast<size_t>(scanner_.Size()) + 2, 0);
     AnalyseGrammar();
 
     const Element* program = FindRule("program");
@@ -501,6 +502,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     records_.clear();
     arena_.clear();
     skipped_.clear();
+    words_.clear();
     owner_.SetErrorLocation(errorPos_);
     owner_.SetErrorText(errorText_);
     return ok;
@@ -902,9 +904,23 @@ bool TfsILParser::Match(const Element& e) {
         scanner_.SetPosition(q);
         const unsigned char c = static_cast<unsigned char>(scanner_.CharAt(q));
         if (scanner_.IsIdentChar(c) && !(c >= '0' && c <= '9') &&
-            (e.text.empty() || FirstCharMayMatch(c, e.text[0])))
+            (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
+            // The word at q, as ReadWordView and ReadIdentifierView give it, read once.
+            int& slot = words_[static_cast<size_t>(q)];
+            if (slot == 0) {
+                scanner_.ReadWordView();
+                slot = scanner_.Position();
+            }
+            const int end = slot & kWordEnd;
             token =
-                e.kind == Kind::Keyword ? scanner_.ReadWordView() : scanner_.ReadIdentifierView();
+                scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
+            if (e.kind == Kind::Ident) {
+                if (!(slot & kWordChecked))
+                    slot |= kWordChecked | (scanner_.IsKeyword(token) ? kWordIsKeyword : 0);
+                if (slot & kWordIsKeyword) token = {};
+            }
+            scanner_.SetPosition(end);
+        }
         terminal = true;
         break;
     }

@@ -233,6 +233,13 @@ private:
     bool errorFatal_ = false; // from an included unit: no loop forgives it
     int depth_ = 0;
     std::vector<int> skipped_; // by position; 0 = not computed yet
+    // By position of a word's first byte: where the word ends (kWordEnd bits), and once
+    // looked up whether it is a keyword; 0 = not read yet. Alternatives read the same word
+    // again and again.
+    std::vector<int> words_;
+    static constexpr int kWordEnd = (1 << 29) - 1;
+    static constexpr int kWordChecked = 1 << 29;
+    static constexpr int kWordIsKeyword = 1 << 30;
     // Bytes that can start a token of each kind under the current scanner settings.
     struct ByteClasses {
         std::bitset<256> punctuation, wordStarts, numberStarts, stringStarts;
