@@ -95,34 +95,16 @@ void AppendNumbers(std::string& out, int line, int column) {
     out.append(buf, static_cast<size_t>(end - buf));
 }
 
-// Fixed-size blocks handed out front to back; a request larger than a block gets its own.
-template <class T> class TBlockPool {
-public:
-    T* Take(size_t count) {
-        if (count == 0) return nullptr;
-        if (count > capacity_ - used_) {
-            const size_t size = std::max(count, kBlock);
-            blocks_.push_back(std::make_unique<T[]>(size));
-            capacity_ = size;
-            used_ = 0;
-        }
-        T* p = blocks_.back().get() + used_;
-        used_ += count;
-        return p;
-    }
-
-private:
-    // Small enough to come from the heap's free lists, not from fresh pages.
-    static constexpr size_t kBlock = 32 * 1024 / sizeof(T);
-    std::vector<std::unique_ptr<T[]>> blocks_;
-    size_t used_ = 0, capacity_ = 0;
-};
-
 } // namespace
 
+// Blocks are handed out front to back (the tree keeps where the newest one's free part is); a
+// request larger than a block gets its own. Small enough to come from the heap's free lists,
+// not from fresh pages.
 struct TfsILTree::Blocks {
-    TBlockPool<TfsILNode> nodes;
-    TBlockPool<const TfsILNode*> lists;
+    static constexpr size_t kNodes = 32 * 1024 / sizeof(TfsILNode);
+    static constexpr size_t kListEntries = 32 * 1024 / sizeof(const TfsILNode*);
+    std::vector<std::unique_ptr<TfsILNode[]>> nodes;
+    std::vector<std::unique_ptr<const TfsILNode*[]>> lists;
     std::vector<std::unique_ptr<std::string>> texts;
 };
 
@@ -239,15 +221,26 @@ TfsILTree::~TfsILTree() = default;
 
 void TfsILTree::Clear() {
     blocks_ = std::make_unique<Blocks>();
+    nodeNext_ = nodeEnd_ = nullptr;
+    listNext_ = listEnd_ = nullptr;
     root_ = nullptr;
 }
 
-TfsILNode* TfsILTree::NewNode() {
-    return blocks_->nodes.Take(1);
+TfsILNode* TfsILTree::NewNodeSlow() {
+    blocks_->nodes.push_back(std::make_unique<TfsILNode[]>(Blocks::kNodes));
+    nodeNext_ = blocks_->nodes.back().get();
+    nodeEnd_ = nodeNext_ + Blocks::kNodes;
+    return nodeNext_++;
 }
 
-const TfsILNode** TfsILTree::NewList(size_t count) {
-    return blocks_->lists.Take(count);
+const TfsILNode** TfsILTree::NewListSlow(size_t count) {
+    const size_t size = std::max(count, Blocks::kListEntries);
+    blocks_->lists.push_back(std::make_unique<const TfsILNode*[]>(size));
+    listNext_ = blocks_->lists.back().get();
+    listEnd_ = listNext_ + size;
+    const TfsILNode** list = listNext_;
+    listNext_ += count;
+    return list;
 }
 
 std::string_view TfsILTree::Keep(std::string_view text) {

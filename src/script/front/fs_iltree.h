@@ -150,8 +150,14 @@ public:
     const TfsILNode* Adopt(const TfsXMLItem* item);
 
     // Storage for building: nodes start empty, child lists hold count pointers.
-    TfsILNode* NewNode();
-    const TfsILNode** NewList(size_t count);
+    TfsILNode* NewNode() { return nodeNext_ != nodeEnd_ ? nodeNext_++ : NewNodeSlow(); }
+    const TfsILNode** NewList(size_t count) {
+        if (count == 0) return nullptr;
+        if (count > static_cast<size_t>(listEnd_ - listNext_)) return NewListSlow(count);
+        const TfsILNode** list = listNext_;
+        listNext_ += count;
+        return list;
+    }
     // Keeps a text for as long as the tree lives.
     std::string_view Keep(std::string_view text);
     // A node like `node` whose children are `child` followed by node's own.
@@ -160,6 +166,13 @@ public:
 private:
     struct Blocks;
     std::unique_ptr<Blocks> blocks_;
+    // The free part of the newest block of each kind.
+    TfsILNode* nodeNext_ = nullptr;
+    TfsILNode* nodeEnd_ = nullptr;
+    const TfsILNode** listNext_ = nullptr;
+    const TfsILNode** listEnd_ = nullptr;
+    TfsILNode* NewNodeSlow();
+    const TfsILNode** NewListSlow(size_t count);
     const TfsILNode* root_ = nullptr;
 };
 
