@@ -16,6 +16,7 @@
 #include "common/Classes.h"
 #include "common/Streams.h"
 #include "platform/Sandbox.h"
+#include "value/KeptBlocks.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -199,7 +200,7 @@ struct TfsILParser::KeptGrammarStore {
     ~KeptGrammarStore() {
         // Elements freed now must not go into this thread's kept blocks: the hook that frees
         // those at thread exit would belong to a library no longer loaded.
-        StopKeepingXMLBlocks();
+        StopKeepingBlocks();
         std::lock_guard<std::mutex> lock(Lock);
         Gone = true;
         Grammars.clear();
