@@ -151,7 +151,8 @@ struct TfsILParser::Element {
     // records no error and nests at most quickDepth frames. Run answers such bytes without
     // descending. Derived data, so it may be filled in through a const element.
     mutable bool quick = false;
-    mutable unsigned char analysis = 0; // 0 not yet, 1 in progress, 2 done
+    mutable unsigned char analysis = 0;   // 0 not yet, 1 in progress, 2 done
+    bool hasNode = false, hasAdd = false; // node and add are not empty
     mutable int quickDepth = 0;
     // Where Match would only pass this element's frame on to one other element (a reference
     // without node, add, err or children goes to its rule; a rule or sequence without node or
@@ -159,9 +160,10 @@ struct TfsILParser::Element {
     // position back): Run counts the frame and goes there directly.
     const Element* passTo = nullptr;
     const Element* target = nullptr;
-    std::vector<const Element*> children;
+    // Run reads a bit of each for nearly every element; Match reads the children.
     mutable std::bitset<256> fails;
     mutable std::bitset<256> passesEmpty;
+    std::vector<const Element*> children;
     // Switch of at most 64 alternatives: by byte, the alternatives that byte does not rule
     // out (bit i: child i), valid while the nesting allows every child's quick answer.
     mutable std::vector<uint64_t> candidates;
@@ -366,6 +368,8 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         e->nodeIsExpr = e->node == "expr";
         e->add = item.Prop("add");
         e->addText = item.Prop("addtext");
+        e->hasNode = !e->node.empty();
+        e->hasAdd = !e->add.empty();
         e->nodeTag = TagOfName(e->node);
         e->addTag = TagOfName(e->add);
         e->nodeRegular = ReadsBackAsName(e->node);
@@ -1030,8 +1034,8 @@ bool TfsILParser::Match(const Element& e) {
     if (!matched) {
         RecordError(e, savedPos);
     } else {
-        if (!e.isRule) EmitNode(e, true, savedPos, savedRecords);
-        if (!e.add.empty()) {
+        if (!e.isRule && e.hasNode) EmitNode(e, true, savedPos, savedRecords);
+        if (e.hasAdd) {
             if (!e.addRegular) irregular_ = true;
             AppendLeaf(e.add, e.addTag, e.addText.empty() ? token : std::string_view(e.addText),
                        scanner_.Position());
@@ -1043,7 +1047,7 @@ bool TfsILParser::Match(const Element& e) {
             }
     }
     if (!result) scanner_.SetPosition(savedPos);
-    if (e.isRule) EmitNode(e, result, savedPos, savedRecords);
+    if (e.isRule && e.hasNode) EmitNode(e, result, savedPos, savedRecords);
     return result;
 }
 
