@@ -672,7 +672,27 @@ bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
     return scanner_.CaseSensitive() ? ch == lowerFirst : LowerAscii(ch) == lowerFirst;
 }
 
-bool TfsILParser::Run(const Element& element) {
+// 1: the byte after the blanks proves that e fails here; 2: that it passes reading nothing;
+// 0: it must be tried.
+inline int TfsILParser::QuickAnswer(const Element& e) {
+    if (!e.quick || depth_ + e.quickDepth > kMaxNesting) return 0;
+    const int p = scanner_.Position();
+    int q = skipped_[static_cast<size_t>(p)];
+    if (q == 0) {
+        q = SkippedFrom(p);
+        scanner_.SetPosition(p);
+    }
+    const auto b = static_cast<unsigned char>(scanner_.CharAt(q));
+    return e.fails[b] ? 1 : e.passesEmpty[b] ? 2 : 0;
+}
+
+// Run is called for nearly every element Match meets: the quick answer is taken inline.
+inline bool TfsILParser::Run(const Element& e) {
+    if (const int quick = QuickAnswer(e)) return quick == 2;
+    return e.passTo ? RunPassedOn(e) : Match(e);
+}
+
+bool TfsILParser::RunPassedOn(const Element& element) {
     // Elements that only pass their frame on are followed here; each counts as the frame Match
     // would have used for it.
     struct PassedOn {
@@ -680,22 +700,13 @@ bool TfsILParser::Run(const Element& element) {
         int count = 0;
         ~PassedOn() { depth -= count; }
     } passedOn{depth_};
-    for (const Element* e = &element;; e = e->passTo) {
-        if (e->quick && depth_ + e->quickDepth <= kMaxNesting) {
-            const int p = scanner_.Position();
-            int q = skipped_[static_cast<size_t>(p)];
-            if (q == 0) {
-                q = SkippedFrom(p);
-                scanner_.SetPosition(p);
-            }
-            const auto b = static_cast<unsigned char>(scanner_.CharAt(q));
-            if (e->fails[b]) return false;
-            if (e->passesEmpty[b]) return true;
-        }
-        if (!e->passTo) return Match(*e);
+    for (const Element* e = &element;;) {
         if (depth_ >= kMaxNesting) throw NestingTooDeep{};
         ++depth_;
         ++passedOn.count;
+        e = e->passTo;
+        if (const int quick = QuickAnswer(*e)) return quick == 2;
+        if (!e->passTo) return Match(*e);
     }
 }
 

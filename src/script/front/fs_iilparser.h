@@ -176,6 +176,9 @@ private:
     bool Match(const Element& e);
     // Match, unless the byte after the blanks already decides the element.
     bool Run(const Element& e);
+    int QuickAnswer(const Element& e);
+    // Run for an element that passes its frame on, its own quick answer taken.
+    bool RunPassedOn(const Element& e);
     // Fills every element's first-byte sets for the current scanner settings.
     void AnalyseGrammar();
     void Analyse(const Element& e);
