@@ -31,14 +31,30 @@ bool ReadsBackAsName(std::string_view name) {
 
 // ---- Language registry ------------------------------------------------------------------------
 
+// A grammar text is shared, not copied, with the parsers that use it; its address tells
+// quickly whether a kept compiled grammar was made from it.
+using GrammarText = std::shared_ptr<const std::string>;
+
 struct LanguageRegistry {
     std::mutex lock;
-    std::vector<std::pair<std::string, std::string>> languages;
+    std::vector<std::pair<std::string, GrammarText>> languages;
 };
 
 LanguageRegistry& Languages() {
     static LanguageRegistry registry;
     return registry;
+}
+
+GrammarText SharedGrammar(std::string_view name) {
+    LanguageRegistry& r = Languages();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (const auto& entry : r.languages)
+        if (IsSameText(entry.first, name)) return entry.second;
+    RaiseError("Language '" + std::string(name) + "' not found");
+}
+
+bool SameGrammar(const GrammarText& a, const GrammarText& b) {
+    return a == b || (a && b && *a == *b);
 }
 
 const char* const kCRLF = "\r\n";
@@ -50,18 +66,14 @@ void RegisterLanguage(std::string_view name, std::string_view grammar) {
     std::lock_guard<std::mutex> guard(r.lock);
     for (auto& entry : r.languages)
         if (IsSameText(entry.first, name)) {
-            entry.second = std::string(grammar);
+            entry.second = std::make_shared<const std::string>(grammar);
             return;
         }
-    r.languages.emplace_back(std::string(name), std::string(grammar));
+    r.languages.emplace_back(std::string(name), std::make_shared<const std::string>(grammar));
 }
 
 std::string LanguageGrammar(std::string_view name) {
-    LanguageRegistry& r = Languages();
-    std::lock_guard<std::mutex> guard(r.lock);
-    for (const auto& entry : r.languages)
-        if (IsSameText(entry.first, name)) return entry.second;
-    RaiseError("Language '" + std::string(name) + "' not found");
+    return *SharedGrammar(name);
 }
 
 std::vector<std::string> LanguageNames() {
@@ -182,7 +194,7 @@ struct TfsILParser::Element {
 };
 
 struct TfsILParser::CompiledGrammar {
-    std::string Text; // the grammar document's text: the key of the kept grammars
+    GrammarText Text; // the grammar document's text: the key of the kept grammars
     TfsXMLDocument Doc;
     std::vector<std::unique_ptr<Element>> Pool;
     std::unordered_map<std::string, const Element*> Rules;
@@ -230,7 +242,7 @@ TfsXMLDocument& TfsILParser::Grammar() {
 }
 
 void TfsILParser::ReturnGrammar() noexcept {
-    if (!grammar_ || grammar_->Text.empty()) {
+    if (!grammar_ || !grammar_->Text) {
         grammar_.reset();
         return;
     }
@@ -238,8 +250,10 @@ void TfsILParser::ReturnGrammar() noexcept {
         KeptGrammarStore& store = KeptGrammars();
         std::lock_guard<std::mutex> lock(store.Lock);
         auto& kept = store.Grammars;
-        const size_t same = static_cast<size_t>(std::count_if(
-            kept.begin(), kept.end(), [&](const auto& g) { return g->Text == grammar_->Text; }));
+        const size_t same =
+            static_cast<size_t>(std::count_if(kept.begin(), kept.end(), [&](const auto& g) {
+                return SameGrammar(g->Text, grammar_->Text);
+            }));
         if (!store.Gone && same < KeptGrammarStore::kPerText) kept.push_back(std::move(grammar_));
     } catch (...) {
         // Not kept: the grammar is compiled again next time.
@@ -259,14 +273,14 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
     languageName_ = std::string(languageName);
     needDeclareVars_ = true;
 
-    std::string text = LanguageGrammar(languageName);
-    if (!grammar_ || grammar_->Text != text) {
+    GrammarText text = SharedGrammar(languageName);
+    if (!grammar_ || !SameGrammar(grammar_->Text, text)) {
         ReturnGrammar();
         KeptGrammarStore& store = KeptGrammars();
         std::lock_guard<std::mutex> lock(store.Lock);
         auto& kept = store.Grammars;
-        auto it =
-            std::find_if(kept.begin(), kept.end(), [&](const auto& g) { return g->Text == text; });
+        auto it = std::find_if(kept.begin(), kept.end(),
+                               [&](const auto& g) { return SameGrammar(g->Text, text); });
         if (it != kept.end()) {
             grammar_ = std::move(*it);
             kept.erase(it);
@@ -275,7 +289,7 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
     const bool compiled = grammar_ != nullptr;
     if (!compiled) {
         grammar_ = std::make_unique<CompiledGrammar>();
-        grammar_->Doc.LoadFromString(text);
+        grammar_->Doc.LoadFromString(*text);
     }
 
     TfsXMLItem* parser = grammar_->Doc.Root()->FindItem("parser");
