@@ -294,7 +294,10 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
 
     TfsXMLItem* parser = grammar_->Doc.Root()->FindItem("parser");
     TfsXMLItem* keywords = parser->FindItem("keywords");
-    for (int i = 0; i < keywords->Count(); ++i) scanner_.AddKeyword(keywords->Items(i)->Name);
+    std::vector<std::string_view> words;
+    words.reserve(static_cast<size_t>(keywords->Count()));
+    for (int i = 0; i < keywords->Count(); ++i) words.push_back(keywords->Items(i)->Name);
+    scanner_.AddKeywords(words);
     for (int i = 0; i < parser->Count(); ++i) {
         const TfsXMLItem* setting = parser->Items(i);
         std::string key = LowerCaseAscii(setting->Name);

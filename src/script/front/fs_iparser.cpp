@@ -167,6 +167,15 @@ void TfsParser::AddKeyword(std::string_view word) {
     UpdateKeywordRuns();
 }
 
+void TfsParser::AddKeywords(const std::vector<std::string_view>& words) {
+    keywords_.insert(keywords_.end(), words.begin(), words.end());
+    // Words equal but for case may stand in any order among themselves: they are compared
+    // one by one.
+    std::sort(keywords_.begin(), keywords_.end(),
+              [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    UpdateKeywordRuns();
+}
+
 void TfsParser::ClearKeywords() {
     keywords_.clear();
     UpdateKeywordRuns();
