@@ -20,8 +20,12 @@ namespace {
 #define PT_KEEP_NO_BLOCKS 1
 #endif
 
+// A class is a size of the heap's own blocks (16-byte steps with an 8-byte header, 32 bytes at
+// least): every size of a class takes as much heap as the largest, so a block kept for one
+// fits all, at no more memory than the heap would use anyway.
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = kMaxKeptBlock / kGrain + 1;
+constexpr std::size_t kHeader = 8;
+constexpr std::size_t kClasses = (kMaxKeptBlock + kHeader + kGrain - 1) / kGrain + 1;
 
 struct Block {
     Block* next;
@@ -72,7 +76,13 @@ struct Stopper {
 } g_stopper;
 
 std::size_t ClassOf(std::size_t bytes) noexcept {
-    return (bytes + kGrain - 1) / kGrain;
+    const std::size_t c = (bytes + kHeader + kGrain - 1) / kGrain;
+    return c < 2 ? 2 : c;
+}
+
+// The bytes every block of class c has.
+std::size_t BytesOf(std::size_t c) noexcept {
+    return c * kGrain - kHeader;
 }
 
 } // namespace
@@ -83,11 +93,11 @@ void* TakeBlock(std::size_t bytes) {
         const std::size_t c = ClassOf(bytes);
         if (Block* b = t_lists.head[c]) {
             t_lists.head[c] = b->next;
-            t_lists.bytes -= c * kGrain;
+            t_lists.bytes -= BytesOf(c);
             return b;
         }
         // Every block of a class is of the class's full size, whoever asks for it next.
-        return ::operator new(c* kGrain);
+        return ::operator new(BytesOf(c));
     }
 #endif
     return ::operator new(bytes);
@@ -97,12 +107,12 @@ void GiveBlock(void* p, std::size_t bytes) noexcept {
 #ifndef PT_KEEP_NO_BLOCKS
     if (bytes <= kMaxKeptBlock) {
         const std::size_t c = ClassOf(bytes);
-        if (t_lists.bytes + c * kGrain <= kKeptBytes &&
+        if (t_lists.bytes + BytesOf(c) <= kKeptBytes &&
             !g_stopped.load(std::memory_order_relaxed) && (t_lists.armed || Arm())) {
             auto* b = static_cast<Block*>(p);
             b->next = t_lists.head[c];
             t_lists.head[c] = b;
-            t_lists.bytes += c * kGrain;
+            t_lists.bytes += BytesOf(c);
             return;
         }
     }

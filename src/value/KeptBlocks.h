@@ -2,11 +2,11 @@
 // made and freed by the thousand (the XML reader's elements, a compiled program's items,
 // statements and expression nodes) take their storage from here instead of the heap.
 //
-// A block freed on a thread goes to that thread's list for its size (rounded up to 16 bytes,
-// at most kMaxKeptBlock bytes), while the thread keeps less than kKeptBytes in all; otherwise,
-// and for larger sizes, the heap has it. The lists are freed at thread exit, and the unloading
-// thread's when the library unloads. Sanitizer builds keep nothing, so that a use after free
-// is still caught.
+// A block freed on a thread goes to that thread's list for its size (sizes that take the same
+// heap block share a list; at most kMaxKeptBlock bytes), while the thread keeps less than
+// kKeptBytes in all; otherwise, and for larger sizes, the heap has it. The lists are freed at
+// thread exit, and the unloading thread's when the library unloads. Sanitizer builds keep nothing,
+// so that a use after free is still caught.
 #pragma once
 
 #include <cstddef>

@@ -19,10 +19,10 @@ TEST(KeptBlocks, ABlockComesBackForAnySizeOfItsClassOnTheSameThreadOnly) {
     if (!kKeeps) GTEST_SKIP() << "sanitizer builds give every block back to the heap";
     void* a = TakeBlock(40);
     GiveBlock(a, 40);
-    // 33 to 48 bytes share one class; the block kept is handed out again, once.
-    void* b = TakeBlock(48);
+    // 25 to 40 bytes take the same heap block; the block kept is handed out again, once.
+    void* b = TakeBlock(25);
     EXPECT_EQ(a, b);
-    GiveBlock(b, 48);
+    GiveBlock(b, 25);
 
     // Another thread has lists of its own: the block this one keeps is not its to take.
     void* other = nullptr;
@@ -31,6 +31,10 @@ TEST(KeptBlocks, ABlockComesBackForAnySizeOfItsClassOnTheSameThreadOnly) {
         GiveBlock(other, 40);
     }).join();
     EXPECT_NE(other, b);
+    // A size one byte too large for the kept block does not get it.
+    void* larger = TakeBlock(41);
+    EXPECT_NE(larger, b);
+    GiveBlock(larger, 41);
     EXPECT_EQ(TakeBlock(33), b);
     GiveBlock(b, 33);
 
