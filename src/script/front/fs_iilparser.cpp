@@ -1095,7 +1095,7 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         endPos = scanner_.Position();
         if (!passResult) break;
         if (!e.text.empty()) {
-            scanner_.SkipBlanks();
+            scanner_.SetPosition(SkippedFrom(endPos));
             const char separator = scanner_.ReadPunctuationChar();
             if (separator == '\0' || e.text.size() != 1 || separator != e.text[0]) {
                 scanner_.SetPosition(endPos);
