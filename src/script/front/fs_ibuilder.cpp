@@ -250,7 +250,16 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             BuildAssignment(made_.WithFirstChild(element, target), script, list);
         }
         Note(element);
-        Record(new TfsExitStmt(script, pos, unitName_), list);
+        if (element->Count() > 0 && FastPathsEnabled()) {
+            // The assignment just added and the exit become one statement.
+            auto* assign = static_cast<TfsStatement*>(list->At(list->Count() - 1));
+            list->Remove(assign);
+            auto* r = new TfsReturnStmt(script, pos, unitName_);
+            r->Add(assign);
+            Record(r, list);
+        } else {
+            Record(new TfsExitStmt(script, pos, unitName_), list);
+        }
     } else if (tag == TfsILTag::With) {
         BuildWith(element, script, list);
     } else if (tag == TfsILTag::Delete) {

@@ -1,5 +1,7 @@
 #include "script/runtime/fs_iexpression.h"
 
+#include "script/runtime/fs_icompiled.h"
+
 #include "script/front/fs_xml.h"
 #include "value/fs_errors.h"
 #include "value/fs_memory.h"
@@ -123,6 +125,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
 }
 
 Variant TfsDesignatorNode::ReadValue() {
+    if (Direct) return Direct->CallWith(*DirectArgs, Designator->ResultWanted);
     if (Item == Designator && Designator->DirectProc && !Designator->LateBindingSource)
         return Designator->DirectProc->CallWith(Designator->Items[0]->Args,
                                                 Designator->ResultWanted);
@@ -551,6 +554,13 @@ namespace {
 
 void LinkPlainOperands(TfsExpressionNode* node) {
     if (!node) return;
+    if (auto* d = AsDesignatorNode(node)) {
+        TfsDesignator* g = d->Designator;
+        if (d->Item == g && g->DirectProc && !g->LateBindingSource) {
+            d->Direct = g->DirectProc;
+            d->DirectArgs = &g->Items[0]->Args;
+        }
+    }
     node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
     node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
     LinkPlainOperands(node->Left);
@@ -584,6 +594,7 @@ bool TreeTooDeep(TfsExpressionNode* root) noexcept {
 } // namespace
 
 std::string TfsExpression::Finish() {
+    Root = TfsCompiledNode::Unwrap(Root);
     if (!finished_) {
         finished_ = true;
         TfsExpressionNode* tree = Root->Left;
@@ -603,6 +614,8 @@ std::string TfsExpression::Finish() {
     TypeName = Root->TypeName;
     auto* d = AsDesignatorNode(Root);
     ReadOnly = !(d && !d->Designator->ReadOnly);
+    if (check.firstError.empty()) Root = TfsCompiledNode::Wrap(Root);
+    quick_.Prepare(check.firstError.empty() ? Root : nullptr);
     return check.firstError;
 }
 
@@ -630,6 +643,14 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 } // namespace
 
 std::string TfsExpression::TryCompound(const TfsDesignator* target) {
+    Root = TfsCompiledNode::Unwrap(Root);
+    std::string sym = CutCompound(target);
+    Root = TfsCompiledNode::Wrap(Root);
+    quick_.Prepare(Root);
+    return sym;
+}
+
+std::string TfsExpression::CutCompound(const TfsDesignator* target) {
     if (!target || target->Kind != dkVariable || target->LateBindingSource) return " ";
     auto* op = dynamic_cast<TfsOperatorNode*>(Root);
     if (!op || !op->Left || !op->Right) return " ";

@@ -69,6 +69,11 @@ public:
     ~TfsDesignatorNode() override;
     TfsDesignator* Designator;
     TfsCustomVariable* Item;
+    // Set when the expression is finished: the routine a designator of one script routine
+    // calls directly (its DirectProc; a designator that is not late-bound does not change
+    // once it is in an expression) and the arguments of that call.
+    TfsProcVariable* Direct = nullptr;
+    const std::vector<TfsExpression*>* DirectArgs = nullptr;
     Variant ReadValue() override;
 };
 
@@ -375,6 +380,27 @@ public:
 
 // ---- expressions -------------------------------------------------------------------------------
 
+// A condition that is one comparison of two operands read in place (numeric constants, plain
+// variables or parameters), tested without a call when both hold numbers (NumericCompare)
+// and no variable has a read hook. Prepared with the expression (fs_icompiled.cpp).
+struct TfsQuickCompare {
+    const PtValue* A = nullptr; // null: not such a condition
+    const PtValue* B = nullptr;
+    const TfsCustomVariable* HookA = nullptr; // the variable A belongs to, else null
+    const TfsCustomVariable* HookB = nullptr;
+    TfsCompare Cmp = cmpEq;
+
+    // Sets the fields for root, or clears them.
+    void Prepare(TfsExpressionNode* root);
+    // 1 or 0; -1 when the expression must decide.
+    [[gnu::always_inline]] int Test() const {
+        if ((HookA && HookA->OnGetVarValue) || (HookB && HookB->OnGetVarValue)) return -1;
+        bool r;
+        if (!NumericCompare(Cmp, *A, *B, r)) return -1;
+        return r;
+    }
+};
+
 // The deepest tree of operators one expression may make ("Nesting too deep" past it).
 inline constexpr int kMaxExpressionDepth = 1000;
 
@@ -400,7 +426,14 @@ public:
     std::string TryCompound(const TfsDesignator* target);
 
     Variant ReadValue() override { return Root->ReadValue(); }
-    bool ReadTruth() { return Root->ReadTruth(); }
+    bool ReadTruth() {
+        if (quick_.A) {
+            const int t = quick_.Test();
+            if (t >= 0) [[likely]]
+                return t != 0;
+        }
+        return Root->ReadTruth();
+    }
     void WriteValue(const Variant& value) override;
 
     // The item a plain read goes through: a designator's item when the expression is one
@@ -411,7 +444,9 @@ public:
 
 private:
     void Attach(TfsExpressionNode* node);
+    std::string CutCompound(const TfsDesignator* target);
     bool finished_ = false;
+    TfsQuickCompare quick_;
 };
 
 // Element expressions of a set construction; a null entry between two expressions marks a

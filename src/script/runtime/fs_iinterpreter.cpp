@@ -752,10 +752,7 @@ void TfsStatement::Perform() {
 }
 
 void TfsStatement::PerformEach() {
-    for (TfsItem* item : list_) {
-        static_cast<TfsStatement*>(item)->Perform();
-        if (Program->BreakRequested || Program->ContinueRequested || Program->ExitRequested) break;
-    }
+    PerformPass();
 }
 
 bool FastPathsEnabled() noexcept {

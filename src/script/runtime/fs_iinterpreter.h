@@ -486,6 +486,8 @@ public:
         else if (n != 0)
             PerformEach();
     }
+    // PerformList with the walk written out in place: the body of a loop, run once per pass.
+    [[gnu::always_inline]] inline void PerformPass();
 
 private:
     void PerformEach();
@@ -691,6 +693,15 @@ private:
     uint64_t lineHookEpoch_ = 0;
     bool modulesInstalled_ = false;
 };
+
+void TfsStatement::PerformPass() {
+    const TfsScript* const p = Program;
+    for (TfsItem* item : list_) {
+        static_cast<TfsStatement*>(item)->Perform();
+        // One test of the three flags (they are rarely set).
+        if (p->BreakRequested | p->ContinueRequested | p->ExitRequested) break;
+    }
+}
 
 // The type code of a type name: the code of the item the name finds through the scope
 // chain; a name that no scope has is fvtClass.

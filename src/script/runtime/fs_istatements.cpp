@@ -40,6 +40,8 @@ void TfsAssignmentStmt::Prepare() {
     readPlain_ = nullptr;
     readPlainKind_ = pkNone;
     storedKind_ = 0xFFFF;
+    storesAny_ = false;
+    compiled_ = nullptr;
     if (Target->Kind == dkVariable && !Target->LateBindingSource) writeItem_ = Target->LinkedRef;
     if (!FastPathsEnabled()) return;
     readPlain_ = PlainItemOf(Source->Root, readPlainKind_);
@@ -63,9 +65,13 @@ void TfsAssignmentStmt::Prepare() {
         case fvtBool:
             if (!plainVar_->ReadOnly) storedKind_ = varBoolean;
             break;
+        case fvtVariant:
+            storesAny_ = !plainVar_->ReadOnly;
+            break;
         default:
             break;
         }
+        compiled_ = TfsCompiledNode::Of(Source->Root);
     }
 }
 
@@ -110,10 +116,34 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 
 void TfsAssignmentStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
+    if (compiled_ && !plainVar_->OnGetVarValue) {
+        // A number or Boolean owns nothing: it is stored as a raw record, or converted as the
+        // variable's type wants.
+        if (const PtValue* r = compiled_->Evaluate()) [[likely]] {
+            if (r->vt == storedKind_ || storesAny_)
+                plainVar_->Value = Variant::Adopt(*r);
+            else
+                StoreInto(plainVar_, Variant::Adopt(*r));
+            return;
+        }
+    }
     const Variant* in = InPlace(readPlain_, readPlainKind_);
+    if (in && plainVar_ && !plainVar_->OnGetVarValue) {
+        // A value that owns nothing (a number, a Boolean) of the kind the variable stores is
+        // copied as a raw record.
+        const uint16_t k = in->Kind();
+        if (!Variant::Owns(k) && (k == storedKind_ || storesAny_)) {
+            PtValue& slot = plainVar_->Value.Raw();
+            if (Variant::Owns(slot.vt))
+                plainVar_->Value = Variant::Adopt(in->Raw());
+            else
+                StoreRaw(slot, LoadRaw(in->Raw()));
+            return;
+        }
+    }
     Variant v = in ? *in : readItem_->ReadValue();
     if (plainVar_ && !plainVar_->OnGetVarValue) {
-        if (v.Kind() == storedKind_)
+        if (v.Kind() == storedKind_ || storesAny_)
             plainVar_->Value = std::move(v);
         else
             StoreInto(plainVar_, std::move(v));
@@ -183,12 +213,34 @@ namespace {
 } // namespace
 
 void TfsCompoundAssignStmt::Perform() {
+    switch (op_) {
+    case opAdd:
+        return PerformAs<opAdd>();
+    case opSub:
+        return PerformAs<opSub>();
+    case opMul:
+        return PerformAs<opMul>();
+    default:
+        return PerformAs<opDiv>();
+    }
+}
+
+template <TfsOperation Op> void TfsCompoundAssignStmt::PerformAs() {
     Program->ReportLine(UnitName, SourcePos);
+    if (plainVar_ && !plainVar_->OnGetVarValue && !plainVar_->ReadOnly) {
+        const Variant* in = InPlace(readPlain_, readPlainKind_);
+        if (in && ArithInPlace(Op, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
+    }
+    PerformGeneralAs<Op>();
+}
+
+// The rest of PerformAs (a number kept in place fails again here without an effect).
+template <TfsOperation Op> void TfsCompoundAssignStmt::PerformGeneralAs() {
     if (plainVar_ && !plainVar_->OnGetVarValue &&
         (!plainVar_->ReadOnly || plainVar_->TypeCode == fvtString ||
          plainVar_->TypeCode == fvtChar)) {
         const Variant* in = InPlace(readPlain_, readPlainKind_);
-        if (in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
+        if (in && ArithInPlace(Op, plainVar_->TypeCode, plainVar_->Value.Raw(), in->Raw())) return;
         // In place: a string that only this variable holds grows without being copied.
         // The target is read before the source, as in x := x + f: code that the source runs
         // may assign the target, and the value read first is the left operand. Putting it back
@@ -199,21 +251,21 @@ void TfsCompoundAssignStmt::Perform() {
             plainVar_->Value = std::move(target);
             return source;
         }();
-        if (!in && ArithInPlace(op_, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
+        if (!in && ArithInPlace(Op, plainVar_->TypeCode, plainVar_->Value.Raw(), r.Raw())) return;
         Variant& slot = plainVar_->Value;
         const TfsVarType t = plainVar_->TypeCode;
         const bool text = t == fvtString || t == fvtChar;
         // Only a string appended in place stays a string without a conversion; every other
         // result is computed aside and stored once converted, so that a failed conversion
         // (an overflow) leaves the variable's old value.
-        if (slot.Kind() == varString && (text || t == fvtVariant) && op_ == opAdd) {
-            VarBinaryOpInPlace(op_, slot, r);
+        if (slot.Kind() == varString && (text || t == fvtVariant) && Op == opAdd) {
+            VarBinaryOpInPlace(Op, slot, r);
             if (slot.Kind() == varString) return;
         }
         PtValue out{};
-        Variant result = FastArith(op_, slot.Raw(), r.Raw(), out)
+        Variant result = FastArith(Op, slot.Raw(), r.Raw(), out)
                              ? Variant::Adopt(out)
-                             : VarBinaryOp(op_, static_cast<const Variant&>(slot), r);
+                             : VarBinaryOp(Op, static_cast<const Variant&>(slot), r);
         if (text)
             slot = result.Kind() == varString ? std::move(result) : Variant(result.ToStr());
         else
@@ -222,9 +274,14 @@ void TfsCompoundAssignStmt::Perform() {
     }
     Variant l = writeItem_->ReadValue();
     Variant r = readItem_->ReadValue();
-    VarBinaryOpInPlace(op_, l, r);
+    VarBinaryOpInPlace(Op, l, r);
     writeItem_->WriteValue(l);
 }
+
+template void TfsCompoundAssignStmt::PerformAs<opAdd>();
+template void TfsCompoundAssignStmt::PerformAs<opSub>();
+template void TfsCompoundAssignStmt::PerformAs<opMul>();
+template void TfsCompoundAssignStmt::PerformAs<opDiv>();
 
 void TfsAssignStrCatStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
@@ -357,7 +414,7 @@ void TfsRepeatStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     for (;;) {
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
         if (Condition->ReadTruth() != Inverse) break;
     }
@@ -371,7 +428,7 @@ void TfsWhileStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     while (Condition->ReadTruth()) {
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
     }
 }
@@ -404,7 +461,7 @@ void TfsForStmt::Perform() {
         } else {
             Counter->Value = Variant(value);
         }
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
     }
 }
@@ -443,7 +500,7 @@ void TfsVbForStmt::Perform() {
                 raw.u.i32 = at;
             else
                 Counter->Value = Variant(at);
-            PerformList();
+            PerformPass();
             if (PassEnds(Program)) return;
             int32_t next;
             if (__builtin_add_overflow(at, by, &next)) {
@@ -456,7 +513,7 @@ void TfsVbForStmt::Perform() {
     }
     while (down ? VarCompare(cmpGe, v, end) : VarCompare(cmpLe, v, end)) {
         Counter->Value = v;
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
         VarBinaryOpInPlace(opAdd, v, step);
     }
@@ -475,7 +532,7 @@ void TfsCppForStmt::Perform() {
     BreakClear clear{Program};
     InitList->Perform();
     while (Condition->ReadTruth()) {
-        PerformList();
+        PerformPass();
         if (PassEnds(Program)) break;
         StepList->Perform();
     }
@@ -538,6 +595,14 @@ void TfsTryStmt::Perform() {
 }
 
 void TfsExitStmt::Perform() {
+    Program->ReportLine(UnitName, SourcePos);
+    Program->ExitRequested = true;
+}
+
+void TfsReturnStmt::Perform() {
+    // An expression cannot set this scope's flags (a routine it calls has scopes of its own),
+    // so nothing a list would check between the two parts can have changed.
+    static_cast<TfsStatement*>(list_[0])->Perform();
     Program->ReportLine(UnitName, SourcePos);
     Program->ExitRequested = true;
 }

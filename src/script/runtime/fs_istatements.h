@@ -12,6 +12,7 @@
 //  - Loops reuse their statements; executing allocates nothing beyond temporary values.
 #pragma once
 
+#include "script/runtime/fs_icompiled.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_iinterpreter.h"
 
@@ -38,6 +39,9 @@ protected:
     uint8_t readPlainKind_ = 0;
     // The value kind that plainVar_ stores as it comes (its type's own kind), else 0xFFFF.
     uint16_t storedKind_ = 0xFFFF;
+    bool storesAny_ = false; // plainVar_ stores every value as it comes (a Variant)
+    // The source when it is a compiled numeric expression and the target is plainVar_.
+    TfsCompiledNode* compiled_ = nullptr;
 };
 
 // target := target op source, reading the target once.
@@ -47,6 +51,11 @@ public:
         : TfsAssignmentStmt(program, std::move(pos), std::move(unit)), op_(op) {}
     void Perform() override;
 
+protected:
+    // Perform with the operation known when compiling (its number paths fold).
+    template <TfsOperation Op> void PerformAs();
+    template <TfsOperation Op> [[gnu::noinline]] void PerformGeneralAs();
+
 private:
     TfsOperation op_;
 };
@@ -55,21 +64,25 @@ class TfsAssignPlusStmt : public TfsCompoundAssignStmt {
 public:
     TfsAssignPlusStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opAdd) {}
+    void Perform() override { PerformAs<opAdd>(); }
 };
 class TfsAssignMinusStmt : public TfsCompoundAssignStmt {
 public:
     TfsAssignMinusStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opSub) {}
+    void Perform() override { PerformAs<opSub>(); }
 };
 class TfsAssignMulStmt : public TfsCompoundAssignStmt {
 public:
     TfsAssignMulStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opMul) {}
+    void Perform() override { PerformAs<opMul>(); }
 };
 class TfsAssignDivStmt : public TfsCompoundAssignStmt {
 public:
     TfsAssignDivStmt(TfsScript* p, std::string pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opDiv) {}
+    void Perform() override { PerformAs<opDiv>(); }
 };
 // x := x & e (BasicScript's string join) with a string held only by x growing in place.
 class TfsAssignStrCatStmt : public TfsAssignmentStmt {
@@ -190,6 +203,15 @@ public:
 };
 
 class TfsExitStmt : public TfsStatement {
+public:
+    using TfsStatement::TfsStatement;
+    void Perform() override;
+};
+
+// `return e`: the assignment Result := e (its only nested statement), then what exit does. One
+// statement instead of two in a list, so that a routine that ends with a return spends no
+// list walk on it.
+class TfsReturnStmt : public TfsStatement {
 public:
     using TfsStatement::TfsStatement;
     void Perform() override;

@@ -96,37 +96,34 @@ template <typename T> inline bool CompareNative(TfsCompare cmp, T l, T r) noexce
 }
 } // namespace detail
 
-[[gnu::always_inline]] inline bool VarCompare(TfsCompare cmp, const Variant& a, const Variant& b) {
-    const PtValue& x = a.Raw();
-    const PtValue& y = b.Raw();
-    if (x.vt == varInteger && y.vt == varInteger) // the common case first
-        return detail::CompareNative<int32_t>(cmp, x.u.i32, y.u.i32);
+// Comparisons of two numbers (Integer, Int64, Double) as the general comparison decides them;
+// false (nothing decided) for any other pair of kinds.
+[[gnu::always_inline]] inline bool NumericCompare(TfsCompare cmp, const PtValue& x,
+                                                  const PtValue& y, bool& result) noexcept {
+    if (x.vt == varInteger && y.vt == varInteger) { // the common case first
+        result = detail::CompareNative<int32_t>(cmp, x.u.i32, y.u.i32);
+        return true;
+    }
     // Integer and Int64 meet as 64-bit integers, Integer and Double as doubles (an unordered
     // NaN is only unequal).
     if ((x.vt == varInt64 || x.vt == varInteger) && (y.vt == varInt64 || y.vt == varInteger) &&
-        (x.vt == varInt64 || y.vt == varInt64))
-        return detail::CompareNative<int64_t>(cmp, x.vt == varInt64 ? x.u.i64 : x.u.i32,
-                                              y.vt == varInt64 ? y.u.i64 : y.u.i32);
-    if ((x.vt == varInteger && y.vt == varDouble) || (x.vt == varDouble && y.vt == varInteger))
-        return detail::CompareNative<double>(cmp, x.vt == varDouble ? x.u.f64 : x.u.i32,
-                                             y.vt == varDouble ? y.u.f64 : y.u.i32);
-    if (x.vt == varDouble && y.vt == varDouble) {
-        const double l = x.u.f64, r = y.u.f64;
-        switch (cmp) {
-        case cmpEq:
-            return l == r;
-        case cmpNe:
-            return l != r;
-        case cmpLt:
-            return l < r;
-        case cmpLe:
-            return l <= r;
-        case cmpGt:
-            return l > r;
-        case cmpGe:
-            return l >= r;
-        }
+        (x.vt == varInt64 || y.vt == varInt64)) {
+        result = detail::CompareNative<int64_t>(cmp, x.vt == varInt64 ? x.u.i64 : x.u.i32,
+                                                y.vt == varInt64 ? y.u.i64 : y.u.i32);
+        return true;
     }
+    if ((x.vt == varInteger && y.vt == varDouble) || (x.vt == varDouble && y.vt == varInteger) ||
+        (x.vt == varDouble && y.vt == varDouble)) {
+        result = detail::CompareNative<double>(cmp, x.vt == varDouble ? x.u.f64 : x.u.i32,
+                                               y.vt == varDouble ? y.u.f64 : y.u.i32);
+        return true;
+    }
+    return false;
+}
+
+[[gnu::always_inline]] inline bool VarCompare(TfsCompare cmp, const Variant& a, const Variant& b) {
+    bool result;
+    if (NumericCompare(cmp, a.Raw(), b.Raw(), result)) return result;
     return VarCompareGeneral(cmp, a, b);
 }
 

@@ -340,6 +340,45 @@ TEST_F(ScriptTest, ReportLineIsCalledOncePerStatement) {
     EXPECT_EQ(lines, (std::vector<std::string>{"3", "4", "4", "5"}));
 }
 
+TEST_F(ScriptTest, AReturnWithAValueReportsItsLineTwice) {
+    // Once as the assignment to Result, once as the exit, also where both run as one
+    // statement.
+    script.SyntaxType = "JScript";
+    std::vector<std::string> lines;
+    script.OnRunLine = [&](TfsScript*, const std::string&, const std::string& pos) {
+        lines.push_back(pos.substr(0, pos.find(':')));
+    };
+    ASSERT_EQ(Run("function F(n) {\n  if (n < 2)\n    return n;\n  return 5;\n}\nPrint(F(1) + F(3));"),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"6"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"6", "2", "3", "3", "2", "4", "4"}));
+}
+
+TEST_F(ScriptTest, AVariableWithAReadHookIsReadThroughItInArithmeticAndConditions) {
+    // The compiled forms of expressions and conditions read stored values in place; a hook
+    // set on the variable (also after compiling) sends them back to the general path.
+    script.DeclareVariable("Hooked", "Integer", Variant(int32_t(1)));
+    script.Lines = SplitLines(R"(var v: Variant;
+begin
+  v := Hooked * 2 + 1;
+  Print(v);
+  if Hooked < 50 then Print('small') else Print('large');
+  while Hooked < 50 do Hooked := 100;
+  Print(Hooked * 3 - Hooked);
+end.)");
+    ASSERT_TRUE(script.Compile()) << script.ErrorLocation << ": " << script.ErrorText;
+    script.Execute();
+    EXPECT_EQ(out, (std::vector<std::string>{"3", "small", "200"}));
+    out.clear();
+    script.LookupLocal("Hooked")->Value = Variant(int32_t(1));
+    script.LookupLocal("Hooked")->OnGetVarValue = [](const std::string&, TfsVarType,
+                                                     const Variant& old) {
+        return Variant(old.ToInt() + 100);
+    };
+    script.Execute();
+    EXPECT_EQ(out, (std::vector<std::string>{"203", "large", "202"}));
+}
+
 class ExecutionAllocationTest : public ScriptTest {
 protected:
     void SetUp() override {
