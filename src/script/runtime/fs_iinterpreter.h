@@ -16,10 +16,11 @@
 #pragma once
 
 #include "common/Classes.h"
-#include "value/fs_objects.h"
 #include "script/runtime/fs_prototype.h"
+#include "value/KeptBlocks.h"
 #include "value/TextUtil.h"
 #include "value/fs_memory.h"
+#include "value/fs_objects.h"
 #include "value/fs_variant.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -116,6 +118,18 @@ public:
     TfsItem& operator=(const TfsItem&) = delete;
     virtual ~TfsItem() = default;
     virtual TfsCustomVariable* AsVariable() noexcept { return nullptr; }
+
+    // Every compile makes, and every reset frees, thousands of items, statements and
+    // expression nodes: their storage is kept per thread for the next ones.
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
+    // Over-aligned items come from the heap as they would without the two above.
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return ::operator new(size, align);
+    }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(p, size, align);
+    }
 };
 
 class TfsItemList : public TfsItem {
@@ -659,6 +673,10 @@ private:
     };
     void Insert(std::string_view name, TfsItem* item, bool owns);
     const Entry* Find(std::string_view upperName) const noexcept;
+    // The variable of the first entry named upperName (null when that entry is no variable),
+    // and whether there is such an entry.
+    bool FindVar(std::string_view upperName, TfsCustomVariable*& var) const;
+    void RebuildIndex();
     // Frees and removes the entries for which drop returns true.
     template <class Pred> void RemoveWhere(Pred drop);
     TfsCustomVariable* NewVariable(std::string_view name, std::string_view typeName,
@@ -672,6 +690,11 @@ private:
     int64_t deadline_ = 0; // monotonic clock, ns; 0: none (main program only)
 
     std::vector<Entry> items_;
+    // A scope of many entries (the global unit above all) is also indexed by name: the key
+    // of each name's first entry to its variable. Kept up to date by Insert and RemoveWhere,
+    // the only places that change the entries, so a shared scope is only read by lookups.
+    struct NameIndex;
+    std::unique_ptr<NameIndex> index_;
     std::vector<TUnitLines> unitLines_;
     std::unique_ptr<TfsScriptObjects> objects_;
     // The scope whose OnRunLine ReportLine calls, as found when the hooks were last assigned
