@@ -184,7 +184,7 @@ private:
             case ondemand::json_type::string: {
                 std::string_view s;
                 if (v.get_string().get(s)) return false;
-                out.add(key, Value::text(s).release());
+                out.addText(key, s);
                 continue;
             }
             case ondemand::json_type::boolean: {

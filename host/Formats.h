@@ -46,6 +46,10 @@ public:
     // Appends a named value to the row begun last. Takes ownership of `value`, also when it
     // throws.
     virtual void add(std::string_view name, PtValue value) = 0;
+    // Appends valid UTF-8 text as a named text value.
+    virtual void addText(std::string_view name, std::string_view utf8) {
+        add(name, Value::text(utf8).release());
+    }
     virtual size_t rows() const = 0;
     // The packet is complete (called after a read that answered Packet, on the thread that
     // built it, before the packet may go to another thread).

@@ -3,7 +3,9 @@
 #include "value/TextUtil.h"
 #include "value/fs_datetime.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 
@@ -34,16 +36,14 @@ Value Value::boolean(bool x) {
     pt_value_set_bool(&v.v_, x);
     return v;
 }
-Value Value::text(std::string_view utf8) {
-    Value v;
-    v.v_.vt = PT_VAR_OLESTR;
-    if (utf8.empty()) return v;
+size_t utf16Units(std::string_view utf8) {
     size_t units = 0;
     for (unsigned char c : utf8) units += (c & 0xC0) != 0x80 ? ((c >= 0xF0) ? 2 : 1) : 0;
-    uint16_t* w = pt_wstr_new(nullptr, static_cast<uint32_t>(units));
-    if (!w) throw std::bad_alloc();
-    v.v_.u.wstr = w;
-    // Filled in place; valid UTF-8 (which callers guarantee) needs exactly `units` units.
+    return units;
+}
+
+void fillUtf16(std::string_view utf8, uint16_t* w, size_t units) {
+    // Valid UTF-8 (which callers guarantee) needs exactly `units` units.
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     size_t n = utf8.size(), i = 0, o = 0;
     while (i < n && o < units) {
@@ -69,6 +69,17 @@ Value Value::text(std::string_view utf8) {
             w[o++] = static_cast<uint16_t>(cp < 0x10000 ? cp : 0xFFFD);
         }
     }
+}
+
+Value Value::text(std::string_view utf8) {
+    Value v;
+    v.v_.vt = PT_VAR_OLESTR;
+    if (utf8.empty()) return v;
+    const size_t units = utf16Units(utf8);
+    uint16_t* w = pt_wstr_new(nullptr, static_cast<uint32_t>(units));
+    if (!w) throw std::bad_alloc();
+    v.v_.u.wstr = w;
+    fillUtf16(utf8, w, units);
     return v;
 }
 
@@ -306,16 +317,30 @@ void appendJsonValue(const PtValue& v, std::string& out) {
     }
 }
 
+// Bytes that go into a JSON string literal as they are without a look at their neighbours:
+// printable ASCII but the quote and the backslash.
+static constexpr auto kJsonPlain = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+    return t;
+}();
+
 void appendJsonString(std::string_view s, std::string& out) {
     static const char hex[] = "0123456789abcdef";
-    out.push_back('"');
-    // Most names and texts are printable ASCII without quotes or backslashes: one append.
+    // Most names and texts are printable ASCII without quotes or backslashes: one copy.
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
     size_t plain = 0;
-    while (plain < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[plain]);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-        ++plain;
+    while (plain < s.size() && kJsonPlain[b[plain]]) ++plain;
+    if (plain == s.size()) {
+        const size_t at = out.size();
+        out.resize(at + plain + 2);
+        char* p = out.data() + at;
+        p[0] = '"';
+        if (plain) std::memcpy(p + 1, s.data(), plain);
+        p[plain + 1] = '"';
+        return;
     }
+    out.push_back('"');
     out.append(s.data(), plain);
     size_t i = plain;
     while (i < s.size()) {

@@ -81,6 +81,9 @@ inline bool utf8Valid(std::string_view s) {
     return utf8InvalidAt(s) == std::string_view::npos;
 }
 void utf8ToUtf16(std::string_view s, std::u16string& out);
+// The UTF-16 units of valid UTF-8 text, and the text written into `units` of them.
+size_t utf16Units(std::string_view utf8);
+void fillUtf16(std::string_view utf8, uint16_t* w, size_t units);
 // Unpaired surrogates become U+FFFD.
 void utf16ToUtf8(const uint16_t* s, size_t units, std::string& out);
 

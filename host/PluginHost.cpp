@@ -447,6 +447,32 @@ void ListPacket::add(std::string_view name, PtValue value) {
     put(name, value);
 }
 
+void ListPacket::addText(std::string_view name, std::string_view utf8) {
+    // At most this many units are left unused in a refilled text, so the memory an item
+    // keeps stays that of its own value.
+    constexpr size_t kSlack = 32;
+    if (next_ < list_->Count && !utf8.empty()) {
+        PtParamsListItem* it = list_->Items[next_];
+        uint16_t* w = it && it->Value.vt == PT_VAR_OLESTR ? it->Value.u.wstr : nullptr;
+        // A count of one is this item's own reference (the module dropped its copies when
+        // the packet was done); the acquiring load orders the refill after their release.
+        if (w && __atomic_load_n(pt_str_refp(w), __ATOMIC_ACQUIRE) == 1 &&
+            pt_item_name_is(it, name.data(), static_cast<uint32_t>(name.size()))) {
+            const size_t units = utf16Units(utf8);
+            const size_t have = pt_wstr_units(w);
+            if (units <= have && have - units <= kSlack) {
+                fillUtf16(utf8, w, units);
+                w[units] = 0;
+                *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(w) - 4) =
+                    static_cast<uint32_t>(units * 2);
+                ++next_;
+                return;
+            }
+        }
+    }
+    add(name, Value::text(utf8).release());
+}
+
 void ListPacket::end() {
     if (rows_ > 1) { // the marker after the last row
         PtValue null;

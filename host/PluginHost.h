@@ -233,6 +233,9 @@ public:
     void clear() override;
     void beginRow() override;
     void add(std::string_view name, PtValue value) override;
+    // Refills the text the item at this place already holds when nobody else holds it and
+    // it is about as long: a stream of rows of one shape then allocates nothing per row.
+    void addText(std::string_view name, std::string_view utf8) override;
     size_t rows() const override { return rows_; }
     // Drops the items of the last packet beyond this one's, closes the last row and sets the
     // list's class; on the building thread (it names items).

@@ -386,6 +386,49 @@ TEST(RunnerPipeline, BoundaryListsOfChangingShapes) {
     }
 }
 
+// A text value written where the previous packet had a text of the same name: whatever it
+// reuses, every packet holds its own text, and a text someone else still holds is left alone.
+TEST(ListPacketTest, TextsOfOnePlaceAcrossPackets) {
+    auto utf8Of = [](const PtParamsListItem* it) {
+        std::string s;
+        EXPECT_EQ(it->Value.vt, PT_VAR_OLESTR);
+        utf16ToUtf8(it->Value.u.wstr, pt_wstr_units(it->Value.u.wstr), s);
+        return s;
+    };
+    ListPacket packet(std::make_shared<ItemNames>());
+    const std::string texts[] = {"harbour", "hill", "north", "", "x",
+                                 std::string(40, 'w') + "!", "q",
+                                 "\xC3\xA9t\xC3\xA9 \xF0\x9F\x8C\xA7", "ab"};
+    uint16_t* held = nullptr; // the first text, with a reference of the test's
+    for (const std::string& t : texts) {
+        packet.clear();
+        packet.beginRow();
+        packet.addText("Station", t);
+        packet.add("Id", Value::integer(7).release());
+        packet.end();
+        const PtParamsList* l = packet.list();
+        ASSERT_EQ(l->Count, 2);
+        EXPECT_EQ(utf8Of(l->Items[0]), t);
+        EXPECT_EQ(l->Items[1]->Value.u.i32, 7);
+        if (!held) {
+            held = l->Items[0]->Value.u.wstr;
+            pt_str_addref(held);
+        }
+    }
+    std::string first;
+    utf16ToUtf8(held, pt_wstr_units(held), first);
+    EXPECT_EQ(first, "harbour");
+    pt_str_release(held);
+
+    // Another name at the place gets a text of its own.
+    packet.clear();
+    packet.beginRow();
+    packet.addText("Note", "calm");
+    packet.end();
+    EXPECT_EQ(std::string(packet.list()->Items[0]->Name), "Note");
+    EXPECT_EQ(utf8Of(packet.list()->Items[0]), "calm");
+}
+
 TEST(MessageWindowTest, CoalescesPostsAndDeliversCopyDataOnTheSender) {
     std::atomic<int> logCalls{0}, eventCalls{0};
     std::thread::id copyThread;
