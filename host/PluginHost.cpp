@@ -560,9 +560,11 @@ void PluginSession::emitLogBytes(std::string_view bytes, bool block) {
             break;
         case PT_LOG_INFO + 1:
             ++counters_.infoLines;
+            if (!infoShown_) return;
             break;
         default: // no kind byte: show the line whole
             ++counters_.infoLines;
+            if (!infoShown_) return;
             logLine_(std::string(), word + std::string(line));
             return;
         }

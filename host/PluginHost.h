@@ -157,6 +157,9 @@ public:
     double callSeconds() const override { return callSeconds_; }
     // Whether callSeconds() is measured (two clock readings per packet); on by default.
     void setTiming(bool on) { timing_ = on; }
+    // Whether information lines go to the log function; when not, they are only counted
+    // (a script that discards most rows sends one per row).
+    void setInfoShown(bool on) { infoShown_ = on; }
     // Fetches what is still pending, closes the window, sends "UNLOAD" and releases the
     // module object. Called by the destructor when not called before.
     void close();
@@ -192,6 +195,7 @@ private:
     std::vector<FieldView> view_;
     double callSeconds_ = 0;
     bool timing_ = true;
+    bool infoShown_ = true;
     // The item names of the packets this session builds (used by one building thread at a
     // time).
     std::shared_ptr<class ItemNames> names_;

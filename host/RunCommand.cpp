@@ -239,6 +239,7 @@ int runCommand(const RunArgs& a) {
         [&](const std::string& line) { events.line(line); });
 
     session.setTiming(!a.stats.empty()); // the division of time is only shown by --stats
+    session.setInfoShown(!quiet);
     int r = session.load(load);
     if (r != PT_RESULT_OK)
         throw IoError("the plug-in refused LOAD (result " + std::to_string(r) + ")");

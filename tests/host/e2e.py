@@ -186,6 +186,15 @@ def echo_events_and_log_lines(c):
     contains(err, "info: Echo. waited line")   # fetched with GetLogEx after 0x0711
     contains(err, "info: Echo. discarded")
     contains(err, 'info: Echo. "Echo" script has been compiled successfully')
+    # Quiet: information lines (sent directly or waited for) are left out, errors stay
+    # with their position, and the error still fails the run.
+    rc, out, err = c.echo_run(data + '{"v":5,"error":"bad row"}\n', "-q")
+    eq(rc, 4, err)
+    eq(len(lines_of(out)), 3)
+    contains(err, '{"event":"OVERHEAT","n":1}')
+    contains(err, ":5: error: Echo. bad row")
+    if "info:" in err:
+        raise AssertionError("information line under -q:\n" + err)
     # Events to a file of their own, and none on standard error then.
     ev = c.path("events.jsonl")
     rc, out, err = c.echo_run(data, "--events", ev)
