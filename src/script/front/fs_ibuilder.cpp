@@ -3,8 +3,8 @@
 #include "script/front/fs_iilparser.h"
 #include "script/front/fs_iparser.h"
 #include "script/front/fs_xml.h"
-#include "value/fs_errors.h"
 #include "value/TextUtil.h"
+#include "value/fs_errors.h"
 #include "value/fs_objects.h"
 
 #include <algorithm>
@@ -52,6 +52,33 @@ TPoint PositionOf(std::string_view text) {
         if (digits) return p;
     }
     return ParseSourcePos(text);
+}
+
+// `if c then <return or exit>` followed by a few statements at the end of a routine's body
+// takes those statements as its else branch: when c holds, the exit request stops the list
+// before them anyway, and when it does not they run in order with the same flag checks. The
+// body of `if (n < 2) return n; return f(n);` is then one statement, as in Pascal's
+// if..then..else. Bounded (a few statements, a few folds), so nesting stays shallow and the
+// build linear.
+void FoldEarlyReturns(TfsStatement* list) {
+    constexpr int kMaxTail = 4;
+    constexpr int kMaxFolds = 4;
+    int folds = 0;
+    for (int i = list->Count() - 2; i >= 0 && folds < kMaxFolds; --i) {
+        if (list->Count() - 1 - i > kMaxTail) break;
+        auto* s = static_cast<TfsStatement*>(list->At(i));
+        if (!IsExactly<TfsIfStmt>(*s)) continue;
+        auto* branch = static_cast<TfsIfStmt*>(s);
+        if (branch->Count() != 1 || branch->ElseBranch->Count() != 0) continue;
+        const TfsItem& only = *branch->At(0);
+        if (!IsExactly<TfsReturnStmt>(only) && !IsExactly<TfsExitStmt>(only)) continue;
+        while (list->Count() > i + 1) {
+            TfsItem* moved = list->At(i + 1);
+            list->Remove(moved);
+            branch->ElseBranch->Add(moved);
+        }
+        ++folds;
+    }
 }
 
 } // namespace
@@ -260,6 +287,7 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             dynamic_cast<TfsProcVariable*>(FindVariable(script, TextOf(element->Items(at))));
         if (!routine) Fail("Undeclared identifier: " + Quoted(TextOf(element->Items(at))));
         BuildElement(element, routine->Body());
+        if (FastPathsEnabled()) FoldEarlyReturns(routine->Body()->Statements.get());
     } else {
         isStatement = false;
     }
