@@ -2,46 +2,41 @@
 // errors, by-reference parameters and defaults; return from inside a branch.
 int stopAt;
 int Sum(int n) {
-    int mine = n;
-    if (n == stopAt) RaiseException("stop at " + IntToStr(n));
-    if (n == 0) return 0;
-    return Sum(n - 1) + mine;
+  int mine = n;
+  if (n == stopAt) RaiseException("stop at " + IntToStr(n));
+  if (n == 0) return 0;
+  return Sum(n - 1) + mine;
 }
-void AddUp(int& total, int n, int step = 1) {
-    if (n > 0) AddUp(total, n - 1);
-    total = total + step;
+void AddUp(int &total, int n, int step = 1) {
+  if (n > 0) AddUp(total, n - 1);
+  total = total + step;
 }
 int M(int n) {
-    if (n == 0) return 0;
-    return n - F(M(n - 1));
+  if (n == 0) return 0;
+  return n - F(M(n - 1));
 }
 int F(int n) {
-    if (n == 0) return 1;
-    return n - M(F(n - 1));
+  if (n == 0) return 1;
+  return n - M(F(n - 1));
 }
 int Three(int a, int b, int c) {
-    if (a <= 0) return b + c;
-    return Three(a - 1, c, b * 2) + a;
+  if (a <= 0) return b + c;
+  return Three(a - 1, c, b * 2) + a;
 }
 string Words(int n) {
-    if (n > 0) return IntToStr(n) + Words(n - 1);
-    return ".";
+  if (n > 0) return IntToStr(n) + Words(n - 1);
+  return ".";
 }
 {
-    stopAt = 2;
-    try {
-        Print(Sum(5));
-    }
-    except {
-        Print(ExceptionMessage);
-    } // expect: stop at 2
-    stopAt = -1;
-    Print(Sum(5)); // expect: 15
-    int t = 0;
-    AddUp(t, 2, 100);
-    Print(t);              // expect: 102
-    Print(F(10));          // expect: 6
-    Print(M(15));          // expect: 9
-    Print(Three(4, 1, 2)); // expect: 22
-    Print(Words(3));       // expect: 321.
+  stopAt = 2;
+  try { Print(Sum(5)); } except { Print(ExceptionMessage); }  // expect: stop at 2
+  stopAt = -1;
+  Print(Sum(5));                 // expect: 15
+  int t = 0;
+  AddUp(t, 2, 100);
+  Print(t);                      // expect: 102
+  Print(F(10));                  // expect: 6
+  Print(M(15));                  // expect: 9
+  Print(Three(4, 1, 2));         // expect: 22
+  Print(Words(3));               // expect: 321.
 }
