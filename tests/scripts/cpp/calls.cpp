@@ -27,6 +27,13 @@ string Words(int n) {
   if (n > 0) return IntToStr(n) + Words(n - 1);
   return ".";
 }
+// An early return followed by a loop with break and continue.
+int Scan(int n) {
+  if (n < 0) return -1;
+  int found = 0;
+  for (int i = 0; i < 10; i++) { if (i == n) break; if (i % 2 == 0) continue; found = found + i; }
+  return found;
+}
 {
   stopAt = 2;
   try { Print(Sum(5)); } except { Print(ExceptionMessage); }  // expect: stop at 2
@@ -39,4 +46,7 @@ string Words(int n) {
   Print(M(15));                  // expect: 9
   Print(Three(4, 1, 2));         // expect: 22
   Print(Words(3));               // expect: 321.
+  Print(Scan(-5));               // expect: -1
+  Print(Scan(6));                // expect: 9
+  Print(Scan(20));               // expect: 25
 }

@@ -27,6 +27,20 @@ function Words(n) {
   if (n > 0) return IntToStr(n) + Words(n - 1);
   return ".";
 }
+// An early return followed by a try..finally with a return inside.
+var log = "";
+function Guard(n) {
+  if (n == 0) return "zero";
+  var s = "a";
+  try {
+    if (n == 1) return s + "1";
+    s = s + "b";
+  } finally {
+    s = s + "!";
+    log = log + s;
+  }
+  return s;
+}
 stopAt = 2;
 try { Print(Sum(5)); } except { Print(ExceptionMessage); }  // expect: stop at 2
 stopAt = -1;
@@ -38,3 +52,7 @@ Print(F(10));                    // expect: 6
 Print(M(15));                    // expect: 9
 Print(Three(4, 1, 2));           // expect: 22
 Print(Words(3));                 // expect: 321.
+Print(Guard(0));                 // expect: zero
+Print(Guard(1));                 // expect: a1
+Print(Guard(2));                 // expect: ab!
+Print(log);                      // expect: a!ab!
