@@ -16,8 +16,15 @@ namespace {
 
 using namespace std::string_view_literals;
 
-bool Is(const TfsILNode* item, std::string_view lowerName) {
-    return item && IsSameText(item->Name(), lowerName);
+bool Is(const TfsILNode* item, TfsILTag tag) {
+    return item && item->Is(tag);
+}
+
+// Index of the first child with the tag; -1 if none.
+int FindTag(const TfsILNode* e, TfsILTag tag) {
+    for (int i = 0; i < e->Count(); ++i)
+        if (e->Child(i)->Is(tag)) return i;
+    return -1;
 }
 
 std::string TextOf(const TfsILNode* item) {
@@ -30,6 +37,13 @@ std::string Quoted(std::string_view s) {
 
 [[noreturn]] void Fail(std::string message) {
     RaiseError(std::move(message));
+}
+
+// The element's "pos" attribute.
+std::string PosOf(const TfsILNode* e) {
+    std::string pos;
+    e->PosText(pos);
+    return pos;
 }
 
 const TfsILNode* Child(const TfsILNode* e, int i) {
@@ -89,7 +103,20 @@ TfsILBuilder::TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsPars
       grammarTypes_(grammarTypes) {}
 
 void TfsILBuilder::Note(const TfsILNode* element) {
-    element->PosText(errorPos_);
+    errorNode_ = element;
+}
+
+void TfsILBuilder::NoteText(std::string_view pos) {
+    errorNode_ = nullptr;
+    errorPos_.assign(pos);
+}
+
+const std::string& TfsILBuilder::ErrorPosition() const {
+    if (errorNode_) {
+        errorNode_->PosText(errorPos_);
+        errorNode_ = nullptr;
+    }
+    return errorPos_;
 }
 
 // ---- program and statements --------------------------------------------------------------------
@@ -103,7 +130,7 @@ void TfsILBuilder::BuildProgram(const TfsILNode* root) {
         owner_.ErrorLocation.clear();
     } catch (const EScriptError& e) {
         owner_.ErrorText = e.message();
-        owner_.ErrorLocation = errorPos_;
+        owner_.ErrorLocation = ErrorPosition();
         owner_.ErrorUnitName = unitName_;
         withList_.clear();
     }
@@ -112,9 +139,9 @@ void TfsILBuilder::BuildProgram(const TfsILNode* root) {
 void TfsILBuilder::DeclareRoutinesIn(const TfsILNode* element, TfsScript* script) {
     for (int i = 0; i < element->Count(); ++i) {
         const TfsILNode* c = element->Items(i);
-        if (Is(c, "procedure") || Is(c, "function"))
+        if (Is(c, TfsILTag::Procedure) || Is(c, TfsILTag::Function))
             DeclareRoutine(c, script);
-        else if (Is(c, "compoundstmt"))
+        else if (Is(c, TfsILTag::Compoundstmt))
             DeclareRoutinesIn(c, script);
     }
 }
@@ -124,7 +151,7 @@ void TfsILBuilder::BuildElement(const TfsILNode* element, TfsScript* script) {
     const TfsILNode* savedTypes = programTypes_;
     programElement_ = element;
     // Looked up once per element: a program's children are as many as its declarations.
-    const int types = element->Find("types");
+    const int types = FindTag(element, TfsILTag::Types);
     programTypes_ = types >= 0 ? element->Items(types) : nullptr;
     DeclareRoutinesIn(element, script);
     for (int i = 0; i < element->Count(); ++i)
@@ -143,15 +170,15 @@ TfsStatement* TfsILBuilder::Record(TfsStatement* stmt, TfsStatement* list) {
 }
 
 void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, TfsStatement* list) {
-    const std::string name = LowerCaseAscii(element->Name());
+    const TfsILTag tag = element->Tag();
     std::string pos;
     element->PosText(pos);
-    errorPos_ = pos;
+    Note(element);
     bool isStatement = true;
 
-    if (name == "assignstmt"sv) {
+    if (tag == TfsILTag::Assignstmt) {
         BuildAssignment(element, script, list);
-    } else if (name == "callstmt"sv) {
+    } else if (tag == TfsILTag::Callstmt) {
         auto* s = new TfsCallStmt(script, pos, unitName_);
         Record(s, list);
         s->Target = BuildDesignator(Child(element, 0), script);
@@ -160,29 +187,29 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             if (s->Target->ReadOnly) Fail("Left side cannot be assigned to");
         }
         s->Prepare();
-    } else if (name == "ifstmt"sv) {
+    } else if (tag == TfsILTag::Ifstmt) {
         auto* s = new TfsIfStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
         for (int i = 1; i < element->Count(); ++i) {
             const TfsILNode* c = element->Items(i);
-            if (Is(c, "thenstmt"))
+            if (Is(c, TfsILTag::Thenstmt))
                 BuildChildren(c, script, s);
-            else if (Is(c, "elsestmt"))
+            else if (Is(c, TfsILTag::Elsestmt))
                 BuildChildren(c, script, s->ElseBranch.get());
         }
-    } else if (name == "casestmt"sv) {
+    } else if (tag == TfsILTag::Casestmt) {
         auto* s = new TfsCaseStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
         const int n = element->Count();
         for (int i = 1; i < n; ++i) {
             const TfsILNode* c = element->Items(i);
-            if (Is(c, "caseselector")) {
+            if (Is(c, TfsILTag::Caseselector)) {
                 // An empty branch ("1: ;") leaves the selector without a statement child; it
                 // still matches, so that its value does not fall through to the else part.
-                if (c->Count() < 1 || c->Count() > 2 || !Is(c->Items(0), "set")) continue;
-                auto* sel = new TfsCaseSelector(script, c->Prop("pos"), unitName_);
+                if (c->Count() < 1 || c->Count() > 2 || !Is(c->Items(0), TfsILTag::Set)) continue;
+                auto* sel = new TfsCaseSelector(script, PosOf(c), unitName_);
                 s->Add(sel);
                 sel->Values = BuildSet(c->Items(0), script);
                 if (c->Count() == 2) BuildStatement(c->Items(1), script, sel);
@@ -190,54 +217,54 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
                 BuildStatement(c, script, s->ElseBranch.get());
             }
         }
-    } else if (name == "forstmt"sv || name == "vbforstmt"sv) {
-        BuildFor(element, script, list, name == "vbforstmt"sv);
-    } else if (name == "cppforstmt"sv) {
+    } else if (tag == TfsILTag::Forstmt || tag == TfsILTag::Vbforstmt) {
+        BuildFor(element, script, list, tag == TfsILTag::Vbforstmt);
+    } else if (tag == TfsILTag::Cppforstmt) {
         auto* s = new TfsCppForStmt(script, pos, unitName_);
         Record(s, list);
         if (const TfsILNode* c = Child(element, 0)) BuildStatement(c, script, s->InitList.get());
         s->Condition = BuildExpression(Child(element, 1), script);
         if (const TfsILNode* c = Child(element, 2)) BuildStatement(c, script, s->StepList.get());
         if (const TfsILNode* c = Child(element, 3)) BuildStatement(c, script, s);
-    } else if (name == "whilestmt"sv) {
+    } else if (tag == TfsILTag::Whilestmt) {
         auto* s = new TfsWhileStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
         if (const TfsILNode* c = Child(element, 1)) BuildStatement(c, script, s);
-    } else if (name == "repeatstmt"sv) {
+    } else if (tag == TfsILTag::Repeatstmt) {
         auto* s = new TfsRepeatStmt(script, pos, unitName_);
         Record(s, list);
         int last = element->Count() - 1;
-        if (last >= 0 && Is(element->Items(last), "inverse")) {
+        if (last >= 0 && Is(element->Items(last), TfsILTag::Inverse)) {
             s->Inverse = true;
             --last;
         }
         for (int i = 0; i < last; ++i) BuildStatement(element->Items(i), script, s);
         s->Condition = BuildExpression(Child(element, last), script);
-    } else if (name == "trystmt"sv) {
+    } else if (tag == TfsILTag::Trystmt) {
         auto* s = new TfsTryStmt(script, pos, unitName_);
         Record(s, list);
         for (int i = 0; i < element->Count(); ++i) {
             const TfsILNode* c = element->Items(i);
-            if (Is(c, "exceptstmt")) {
+            if (Is(c, TfsILTag::Exceptstmt)) {
                 s->IsExcept = true;
                 BuildChildren(c, script, s->Handler.get());
-            } else if (Is(c, "finallystmt")) {
+            } else if (Is(c, TfsILTag::Finallystmt)) {
                 BuildChildren(c, script, s->Handler.get());
             } else {
                 BuildStatement(c, script, s);
             }
         }
-    } else if (name == "break"sv) {
+    } else if (tag == TfsILTag::Break) {
         Record(new TfsBreakStmt(script, pos, unitName_), list);
-    } else if (name == "continue"sv) {
+    } else if (tag == TfsILTag::Continue) {
         Record(new TfsContinueStmt(script, pos, unitName_), list);
-    } else if (name == "exit"sv) {
+    } else if (tag == TfsILTag::Exit) {
         Record(new TfsExitStmt(script, pos, unitName_), list);
-    } else if (name == "return"sv) {
+    } else if (tag == TfsILTag::Return) {
         if (element->Count() > 0) {
             const TfsILNode* first = element->Items(0);
-            const std::string exprPos = first->Prop("pos");
+            const std::string exprPos = PosOf(first);
             auto dsgn = std::make_unique<TfsXMLItem>();
             dsgn->Name = "dsgn";
             dsgn->SetProp("pos", exprPos);
@@ -249,7 +276,7 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             madeItems_.push_back(std::move(dsgn));
             BuildAssignment(made_.WithFirstChild(element, target), script, list);
         }
-        errorPos_ = pos;
+        Note(element);
         if (element->Count() > 0 && FastPathsEnabled()) {
             // The assignment just added and the exit become one statement.
             auto* assign = static_cast<TfsStatement*>(list->At(list->Count() - 1));
@@ -260,29 +287,29 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
         } else {
             Record(new TfsExitStmt(script, pos, unitName_), list);
         }
-    } else if (name == "with"sv) {
+    } else if (tag == TfsILTag::With) {
         BuildWith(element, script, list);
-    } else if (name == "delete"sv) {
+    } else if (tag == TfsILTag::Delete) {
         auto* s = new TfsCallStmt(script, pos, unitName_);
         Record(s, list);
         s->Target = BuildDesignator(Child(element, 0), script, TDesignatorMode::Deletion);
-    } else if (name == "compoundstmt"sv) {
+    } else if (tag == TfsILTag::Compoundstmt) {
         isStatement = false;
         BuildChildren(element, script, list);
-    } else if (name == "uses"sv) {
+    } else if (tag == TfsILTag::Uses) {
         isStatement = false;
         BuildUses(element, script);
-    } else if (name == "var"sv) {
+    } else if (tag == TfsILTag::Var) {
         isStatement = false;
         DeclareVariables(element, script, list);
-    } else if (name == "const"sv) {
+    } else if (tag == TfsILTag::Const) {
         isStatement = false;
         DeclareConstant(element, script);
-    } else if (name == "procedure"sv || name == "function"sv) {
+    } else if (tag == TfsILTag::Procedure || tag == TfsILTag::Function) {
         isStatement = false;
-        int at = element->Find("name");
+        int at = FindTag(element, TfsILTag::Name);
         if (at < 0) Fail("Identifier expected");
-        errorPos_ = element->Items(at)->Prop("pos");
+        Note(element->Items(at));
         auto* routine =
             dynamic_cast<TfsProcVariable*>(FindVariable(script, TextOf(element->Items(at))));
         if (!routine) Fail("Undeclared identifier: " + Quoted(TextOf(element->Items(at))));
@@ -296,14 +323,14 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
 
 void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
                                    TfsStatement* list) {
-    if (element->Count() > 0 && Is(element->Items(0), "assignstmt")) {
+    if (element->Count() > 0 && Is(element->Items(0), TfsILTag::Assignstmt)) {
         BuildAssignment(element->Items(0), script, list);
         return;
     }
     std::string modifier = " ";
     std::unique_ptr<TfsDesignator> target(BuildDesignator(Child(element, 0), script));
     int src = 1;
-    if (const TfsILNode* m = Child(element, 1); Is(m, "modificator")) {
+    if (const TfsILNode* m = Child(element, 1); Is(m, TfsILTag::Modificator)) {
         modifier = TextOf(m);
         if (modifier.empty()) modifier = " ";
         src = 2;
@@ -315,7 +342,7 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     CheckAssignable(target.get(), source.get(), script);
     if (modifier == " ") modifier = source->TryCompound(target.get());
 
-    const std::string pos = element->Prop("pos");
+    const std::string pos = PosOf(element);
     TfsAssignmentStmt* s;
     switch (modifier[0]) {
     case '*':
@@ -345,7 +372,7 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
 
 void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list,
                             bool vb) {
-    const std::string pos = element->Prop("pos");
+    const std::string pos = PosOf(element);
     TfsStatement* stmt;
     if (vb)
         stmt = new TfsVbForStmt(script, pos, unitName_);
@@ -366,7 +393,7 @@ void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStat
     CheckAssignable(counter, start.get(), script);
     int next = 2;
     bool down = false;
-    if (!vb && Is(Child(element, 2), "downto")) {
+    if (!vb && Is(Child(element, 2), TfsILTag::Downto)) {
         down = true;
         next = 3;
     }
@@ -374,7 +401,7 @@ void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStat
     CheckAssignable(counter, end.get(), script);
     ++next;
     std::unique_ptr<TfsExpression> step;
-    if (vb && Is(Child(element, next), "expr")) {
+    if (vb && Is(Child(element, next), TfsILTag::Expr)) {
         step.reset(BuildExpression(Child(element, next), script));
         CheckAssignable(counter, step.get(), script);
         ++next;
@@ -400,7 +427,7 @@ void TfsILBuilder::BuildWith(const TfsILNode* element, TfsScript* script, TfsSta
     const size_t mark = withList_.size();
     // An empty body ("with a do ;") leaves no statement element: then every child is a
     // designator, and each is still checked and evaluated.
-    const int body = n > 0 && !Is(element->Items(n - 1), "dsgn") ? n - 1 : n;
+    const int body = n > 0 && !Is(element->Items(n - 1), TfsILTag::Dsgn) ? n - 1 : n;
     for (int i = 0; i < body; ++i) {
         const TfsILNode* c = element->Items(i);
         std::unique_ptr<TfsDesignator> d(BuildDesignator(c, script));
@@ -417,7 +444,7 @@ void TfsILBuilder::BuildWith(const TfsILNode* element, TfsScript* script, TfsSta
         }
         auto* var = new TfsVariable(name, d->TypeCode, d->TypeName);
         script->AddItem(name, var);
-        auto* s = new TfsWithStmt(script, element->Prop("pos"), unitName_);
+        auto* s = new TfsWithStmt(script, PosOf(element), unitName_);
         list->Add(s);
         s->Variable = var;
         s->Target = d.release();
@@ -437,7 +464,12 @@ void TfsILBuilder::BuildUses(const TfsILNode* element, TfsScript* script) {
             TfsXMLDocument doc;
             doc.LoadFromString(text);
             TfsILTree tree;
-            BuildElement(tree.Adopt(doc.Root()), script);
+            try {
+                BuildElement(tree.Adopt(doc.Root()), script);
+            } catch (...) {
+                ErrorPosition(); // the position text outlives this unit's tree
+                throw;
+            }
         }
     } else {
         for (int i = 0; i < element->Count(); ++i) BuildElement(element->Items(i), script);
@@ -457,7 +489,7 @@ void TfsILBuilder::DeclareVariables(const TfsILNode* element, TfsScript* script,
     for (int i = 0; i < element->Count(); ++i) {
         const TfsILNode* c = element->Items(i);
         Note(c);
-        if (!Is(c, "ident")) continue;
+        if (!Is(c, TfsILTag::Ident)) continue;
         const std::string name = TextOf(c);
         CheckRedeclared(script, name);
         TfsCustomVariable* v = CreateVariable(element, shape, script, false, false, list, name, i);
@@ -478,7 +510,7 @@ void TfsILBuilder::DeclareConstant(const TfsILNode* element, TfsScript* script) 
     auto v = std::make_unique<TfsVariable>(name, e->TypeCode, e->TypeName);
     v->WriteValue(value);
     v->ReadOnly = true;
-    v->SourcePos = nameElement->Prop("pos");
+    v->SourcePos = PosOf(nameElement);
     v->SourceUnit = unitName_;
     script->AddItem(name, v.release());
 }
@@ -487,7 +519,7 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
     std::string name, typeName;
     TfsVarType code = fvtVariant;
     bool isFunction;
-    if (Is(element, "procedure")) {
+    if (Is(element, TfsILTag::Procedure)) {
         const TfsILNode* n = Child(element, 0);
         if (!n) Fail("Identifier expected");
         Note(n);
@@ -499,11 +531,11 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
         bool named = false;
         for (int i = 0; i < element->Count(); ++i) {
             const TfsILNode* c = element->Items(i);
-            if (Is(c, "type")) {
+            if (Is(c, TfsILTag::Type)) {
                 Note(c);
                 typeName = TextOf(c);
                 code = ResolveType(typeName, script);
-            } else if (Is(c, "name") && !named) {
+            } else if (Is(c, TfsILTag::Name) && !named) {
                 Note(c);
                 name = TextOf(c);
                 named = true;
@@ -513,30 +545,31 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
         isFunction = !IsSameText(typeName, "void");
     }
     auto* routine = new TfsProcVariable(name, code, typeName, script, isFunction);
-    routine->SourcePos = element->Prop("pos");
+    routine->SourcePos = PosOf(element);
     routine->SourceUnit = unitName_;
     routine->Body()->LateBinding = owner_.LateBinding;
     script->AddItem(name, routine);
     for (int i = 0; i < element->Count(); ++i)
-        if (Is(element->Items(i), "parameters")) DeclareParameters(element->Items(i), routine);
+        if (Is(element->Items(i), TfsILTag::Parameters))
+            DeclareParameters(element->Items(i), routine);
 }
 
 void TfsILBuilder::DeclareParameters(const TfsILNode* element, TfsProcVariable* routine) {
     bool groupByRef = false;
     for (int i = 0; i < element->Count(); ++i) {
         const TfsILNode* group = element->Items(i);
-        if (Is(group, "varparams")) {
+        if (Is(group, TfsILTag::Varparams)) {
             groupByRef = true;
             continue;
         }
-        if (!Is(group, "var")) continue;
+        if (!Is(group, TfsILTag::Var)) continue;
         const DeclarationShape shape = ShapeOf(group);
         bool nextByRef = false;
         for (int k = 0; k < group->Count(); ++k) {
             const TfsILNode* c = group->Items(k);
-            if (Is(c, "varparam")) {
+            if (Is(c, TfsILTag::Varparam)) {
                 nextByRef = true;
-            } else if (Is(c, "ident")) {
+            } else if (Is(c, TfsILTag::Ident)) {
                 Note(c);
                 const std::string name = TextOf(c);
                 CheckRedeclared(routine->Body(), name);
@@ -554,9 +587,9 @@ void TfsILBuilder::DeclareParameters(const TfsILNode* element, TfsProcVariable* 
 
 TfsILBuilder::DeclarationShape TfsILBuilder::ShapeOf(const TfsILNode* element) {
     DeclarationShape shape;
-    shape.typeAt = element->Find("type");
+    shape.typeAt = FindTag(element, TfsILTag::Type);
     for (int i = 0; i < element->Count(); ++i)
-        if (Is(element->Items(i), "array") || Is(element->Items(i), "init"))
+        if (Is(element->Items(i), TfsILTag::Array) || Is(element->Items(i), TfsILTag::Init))
             shape.parts.push_back(i);
     return shape;
 }
@@ -566,7 +599,7 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(const TfsILNode* element,
                                                 bool byReference, bool isParameter,
                                                 TfsStatement* list, const std::string& name,
                                                 int at) {
-    const std::string declaredAt = errorPos_;
+    const std::string declaredAt = ErrorPosition();
     std::string typeName = "Variant";
     bool cLike = false;
     const int typeAt = shape.typeAt;
@@ -601,16 +634,16 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(const TfsILNode* element,
     TfsArrayHelper* helper = nullptr;
     const TfsILNode* init = nullptr;
     auto takePart = [&](const TfsILNode* c) {
-        if (Is(c, "array")) {
+        if (Is(c, TfsILTag::Array)) {
             helper = DeclareArray(c, script, typeName, code, initial);
             code = fvtArray;
-        } else if (Is(c, "init")) {
+        } else if (Is(c, TfsILTag::Init)) {
             init = c;
         }
     };
     if (cLike) {
         // Each name has its own parts, up to the next name.
-        for (int i = at + 1; i < element->Count() && !Is(element->Items(i), "ident"); ++i)
+        for (int i = at + 1; i < element->Count() && !Is(element->Items(i), TfsILTag::Ident); ++i)
             takePart(element->Items(i));
     } else {
         for (auto p = std::upper_bound(shape.parts.begin(), shape.parts.end(), at);
@@ -643,11 +676,11 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(const TfsILNode* element,
     if (init && list) {
         const TfsILNode* exprElement = Child(init, 0);
         if (!exprElement) Fail("Expression expected");
-        auto* s = new TfsAssignmentStmt(script, element->Prop("pos"), unitName_);
+        auto* s = new TfsAssignmentStmt(script, PosOf(element), unitName_);
         list->Add(s);
         auto* d = new TfsVariableDesignator(script, &owner_);
         s->Target = d;
-        d->AddItem(item.get(), element->Prop("pos"));
+        d->AddItem(item.get(), PosOf(element));
         d->Finish();
         s->Source = BuildExpression(exprElement, script);
         CheckAssignable(item.get(), s->Source, script);
@@ -662,10 +695,10 @@ TfsArrayHelper* TfsILBuilder::DeclareArray(const TfsILNode* element, TfsScript* 
     std::vector<std::pair<int32_t, int32_t>> bounds;
     for (int i = 0; i < element->Count(); ++i) {
         const TfsILNode* dim = element->Items(i);
-        if (!Is(dim, "dim")) continue;
+        if (!Is(dim, TfsILTag::Dim)) continue;
         std::vector<int32_t> values;
         for (int k = 0; k < dim->Count() && values.size() < 2; ++k) {
-            if (!Is(dim->Items(k), "expr")) continue;
+            if (!Is(dim->Items(k), TfsILTag::Expr)) continue;
             std::unique_ptr<TfsExpression> e(BuildExpression(dim->Items(k), script));
             values.push_back(e->ReadValue().ToInt());
         }
@@ -714,7 +747,7 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
     return code;
 }
 
-TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, const std::string& name) {
+TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, std::string_view name) {
     if (TfsCustomVariable* v = script->Lookup(name)) return v;
     if (needDeclareVars_) Fail("Undeclared identifier: " + Quoted(name));
     auto* v = new TfsVariable(name, fvtVariant, "");
@@ -727,23 +760,21 @@ TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, const std::stri
 TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript* script) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
-    const std::string pos = element->Prop("pos");
-    e->SourcePos = pos;
-    AddExpressionContent(e.get(), element, script);
+    element->PosText(e->SourcePos);
     if (scanner_) {
         // Positions the parser wrote are numbers already; others are read from their text.
         TPoint a, b;
-        if (!element->Position(false, a.y, a.x)) a = PositionOf(pos);
+        if (!element->Position(false, a.y, a.x)) a = PositionOf(e->SourcePos);
         if (!element->Position(true, b.y, b.x)) b = PositionOf(element->Prop("pos1"));
         const int p0 = scanner_->OffsetOf(a.x, a.y);
         const int p1 = scanner_->OffsetOf(b.x, b.y);
         if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
-            e->SourceText = std::string(
-                scanner_->Text().substr(static_cast<size_t>(p0 - 1), static_cast<size_t>(p1 - p0)));
+            sourceRanges_.push_back({e.get(), p0, p1});
     }
+    AddExpressionContent(e.get(), element, script);
     const std::string error = e->Finish();
     if (!error.empty()) {
-        errorPos_ = error;
+        NoteText(error);
         Fail("Incompatible types");
     }
     return e.release();
@@ -755,22 +786,44 @@ void TfsILBuilder::AddExpressionContent(TfsExpression* e, const TfsILNode* eleme
     for (int i = 0; i < n; ++i) {
         const TfsILNode* c = element->Items(i);
         Note(c);
-        e->SourcePos = errorPos_;
-        const std::string name = LowerCaseAscii(c->Name());
-        if (name == "op"sv) {
-            const std::string text = LowerCaseAscii(TextOf(c));
+        c->PosText(e->SourcePos);
+        switch (c->Tag()) {
+        case TfsILTag::Op: {
+            std::string buffer;
+            const std::string_view op = c->TextView(buffer);
+            char lower[16];
+            std::string_view text;
+            if (op.size() <= sizeof lower) {
+                for (size_t k = 0; k < op.size(); ++k) lower[k] = LowerAscii(op[k]);
+                text = std::string_view(lower, op.size());
+            } else {
+                buffer = LowerCaseAscii(op);
+                text = buffer;
+            }
             if (text != ")" && i == n - 1) continue;
             e->AddOperator(text);
-        } else if (name == "number"sv || name == "string"sv) {
-            e->AddConstant(ConstantFromText(TextOf(c)));
-        } else if (name == "dsgn"sv) {
+            break;
+        }
+        case TfsILTag::Number:
+        case TfsILTag::String: {
+            std::string buffer;
+            e->AddConstant(ConstantFromText(c->TextView(buffer)));
+            break;
+        }
+        case TfsILTag::Dsgn:
             e->AddDesignator(BuildDesignator(c, script));
-        } else if (name == "set"sv) {
+            break;
+        case TfsILTag::Set:
             e->AddSet(BuildSet(c, script));
-        } else if (name == "new"sv) {
+            break;
+        case TfsILTag::New:
             e->AddDesignator(BuildDesignator(Child(c, 0), script, TDesignatorMode::Creation));
-        } else if (name == "expr"sv) {
+            break;
+        case TfsILTag::Expr:
             AddExpressionContent(e, c, script);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -779,9 +832,9 @@ TfsSetExpression* TfsILBuilder::BuildSet(const TfsILNode* element, TfsScript* sc
     auto set = std::make_unique<TfsSetExpression>();
     for (int i = 0; i < element->Count(); ++i) {
         const TfsILNode* c = element->Items(i);
-        if (Is(c, "expr"))
+        if (Is(c, TfsILTag::Expr))
             set->Add(BuildExpression(c, script));
-        else if (Is(c, "range"))
+        else if (Is(c, TfsILTag::Range))
             set->Add(nullptr);
     }
     return set.release();
@@ -850,22 +903,22 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
     if (!element) Fail("Identifier expected");
     const int n = element->Count();
     if (n == 1 && mode == TDesignatorMode::Plain && withList_.empty() &&
-        Is(element->Items(0), "node")) {
+        Is(element->Items(0), TfsILTag::Node)) {
         // A lone name outside any with (most designators): the steps below give one item and,
         // for a variable, the variable designator; it is made as that class at once.
         const TfsILNode* c = element->Items(0);
         Note(c);
-        TfsCustomVariable* member = FindVariable(script, TextOf(c));
+        std::string buffer;
+        TfsCustomVariable* member = FindVariable(script, c->TextView(buffer));
         const bool variable =
             dynamic_cast<TfsVariable*>(member) || IsExactly<TfsParamItem>(*member);
         std::unique_ptr<TfsDesignator> d =
             variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
                      : std::make_unique<TfsDesignator>(script, &owner_);
         d->LateBindingNeedsDeclarations = needDeclareVars_;
-        d->AddItem(member, errorPos_);
+        d->AddItem(member, ErrorPosition());
         d->Finish();
-        CheckArguments(d.get(), script);
-        d->Finish();
+        if (CheckArguments(d.get(), script)) d->Finish();
         return d.release();
     }
     auto d = std::make_unique<TfsDesignator>(script, &owner_);
@@ -873,18 +926,18 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
     for (int i = 0; i < n; ++i) {
         const TfsILNode* c = element->Items(i);
         Note(c);
-        if (Is(c, "node")) {
+        if (Is(c, TfsILTag::Node)) {
             const std::string t = TextOf(c);
             const bool lateBound = d->Items.empty()
                                        ? AddFirstItem(d.get(), t, element, script, mode)
                                        : AddMemberItem(d.get(), t, element, script);
             if (lateBound) return d.release();
-        } else if (Is(c, "expr")) {
+        } else if (Is(c, TfsILTag::Expr)) {
             if (d->Items.empty()) Fail("Identifier expected");
             TfsDesignatorItem* last = d->LastItem();
             last->Args.push_back(nullptr);
             last->Args.back() = BuildExpression(c, script);
-        } else if (Is(c, "addr")) {
+        } else if (Is(c, TfsILTag::Addr)) {
             if (n != 2) Fail("Variable required");
             AddAddressItem(d.get(), element->Items(1), script);
             break;
@@ -894,15 +947,15 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
     if (mode == TDesignatorMode::Deletion) AppendFree(d.get(), script);
     d->Finish();
     d = Specialised(std::move(d), script);
-    CheckArguments(d.get(), script);
-    // The argument lists may have grown: recompute the kind references and call flags.
-    d->Finish();
+    // When default arguments were filled in, the kind references and call flags are worked out
+    // again (Finish depends on nothing else).
+    if (CheckArguments(d.get(), script)) d->Finish();
     return d.release();
 }
 
 bool TfsILBuilder::AddFirstItem(TfsDesignator* d, const std::string& name, const TfsILNode* element,
                                 TfsScript* script, TDesignatorMode mode) {
-    TfsDesignatorItem* item = d->AddItem(nullptr, errorPos_);
+    TfsDesignatorItem* item = d->AddItem(nullptr, ErrorPosition());
     bool lateBound = false;
     if (!ResolveFromWith(name, d, element, script, lateBound))
         item->Member = FindVariable(script, name);
@@ -912,7 +965,7 @@ bool TfsILBuilder::AddFirstItem(TfsDesignator* d, const std::string& name, const
         if (!cls) Fail("Class type required");
         TfsCustomVariable* create = cls->FindMember("Create");
         if (!create) Fail("Undeclared identifier: 'Create'");
-        d->AddItem(create, errorPos_);
+        d->AddItem(create, ErrorPosition());
     }
     return false;
 }
@@ -924,7 +977,7 @@ bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, const T
     auto* method = dynamic_cast<TfsMethodHelper*>(p);
     const bool indexedMethod = method && method->IsIndexProperty() && !prev->IsIndexed;
     TfsVarType k = p->TypeCode;
-    TfsDesignatorItem* item = d->AddItem(nullptr, errorPos_);
+    TfsDesignatorItem* item = d->AddItem(nullptr, ErrorPosition());
     if (k == fvtVariant && !indexedMethod) {
         switch (KindOfVariantParent(d, p, t, element, script)) {
         case TVariantParent::LateBound:
@@ -943,7 +996,7 @@ bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, const T
         // The index of an indexed property becomes the arguments of the property's own step.
         prev->IsIndexed = true;
         d->RemoveLastItem();
-        errorPos_ = prev->SourcePos;
+        NoteText(prev->SourcePos);
         if (t != "[") Fail("Index required");
     } else if (k == fvtString) {
         if (t != "[") Fail("Strings doesn't have properties or methods");
@@ -1019,7 +1072,7 @@ void TfsILBuilder::AddAddressItem(TfsDesignator* d, const TfsILNode* target, Tfs
     auto* v = new TfsStringVariable("", fvtString, "String");
     v->Value = Variant(TextOf(target));
     script->AddItem("", v);
-    d->AddItem(v, target->Prop("pos"));
+    d->AddItem(v, PosOf(target));
 }
 
 void TfsILBuilder::AppendFree(TfsDesignator* d, TfsScript* script) {
@@ -1048,28 +1101,55 @@ std::unique_ptr<TfsDesignator> TfsILBuilder::Specialised(std::unique_ptr<TfsDesi
     return typed;
 }
 
-void TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
+void TfsILBuilder::SetSourceText(TfsExpression* e) const {
+    // The newest range of that address is the expression's own.
+    for (auto r = sourceRanges_.rbegin(); r != sourceRanges_.rend(); ++r)
+        if (r->expression == e) {
+            e->SourceText = std::string(scanner_->Text().substr(
+                static_cast<size_t>(r->from - 1), static_cast<size_t>(r->to - r->from)));
+            return;
+        }
+}
+
+bool TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
+    bool filled = false;
+    // Errors are reported at the step, or at the argument being checked; afterwards the
+    // position is the last one checked. Written only when needed.
+    const std::string* noted = nullptr;
     for (TfsDesignatorItem* item : d->Items) {
         TfsCustomVariable* m = item->Member;
         // Finish has marked the steps whose member is a designator.
         if (!m || item->IsDesignator) continue;
-        errorPos_ = item->SourcePos;
+        noted = &item->SourcePos;
         const int na = static_cast<int>(item->Args.size());
-        if (na < m->RequiredParamCount()) Fail("Not enough actual parameters");
-        if (na > m->ParamCount()) Fail("Too many actual parameters");
+        if (na < m->RequiredParamCount() || na > m->ParamCount()) {
+            NoteText(item->SourcePos);
+            Fail(na < m->RequiredParamCount() ? "Not enough actual parameters"
+                                              : "Too many actual parameters");
+        }
+        if (na < m->ParamCount()) NoteText(item->SourcePos);
         for (int k = na; k < m->ParamCount(); ++k) {
             auto e = std::make_unique<TfsExpression>(script);
             e->SourcePos = item->SourcePos;
             e->AddConstant(m->Param(k)->DefaultValue);
             e->Finish();
             item->Args.push_back(e.release());
+            filled = true;
         }
         for (int k = 0; k < na; ++k) {
             TfsExpression* arg = item->Args[static_cast<size_t>(k)];
-            errorPos_ = arg->SourcePos;
-            CheckAssignable(m->Param(k), arg, script);
+            if (m->IsMacro) SetSourceText(arg);
+            noted = &arg->SourcePos;
+            try {
+                CheckAssignable(m->Param(k), arg, script);
+            } catch (...) {
+                NoteText(arg->SourcePos);
+                throw;
+            }
         }
     }
+    if (noted) NoteText(*noted);
+    return filled;
 }
 
 // ---- compiling a script ------------------------------------------------------------------------

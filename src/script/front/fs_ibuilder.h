@@ -45,7 +45,8 @@ public:
     TfsDesignator* BuildDesignator(const TfsILNode* element, TfsScript* script,
                                    TDesignatorMode mode = TDesignatorMode::Plain);
 
-    const std::string& ErrorPosition() const noexcept { return errorPos_; }
+    // Where the last build error is reported (line:column).
+    const std::string& ErrorPosition() const;
 
 private:
     void BuildElement(const TfsILNode* element, TfsScript* script);
@@ -77,7 +78,7 @@ private:
                                  const std::string& typeName, TfsVarType typeCode,
                                  Variant& initial);
     TfsVarType ResolveType(std::string& typeName, TfsScript* script);
-    TfsCustomVariable* FindVariable(TfsScript* script, const std::string& name);
+    TfsCustomVariable* FindVariable(TfsScript* script, std::string_view name);
 
     TfsExpression* BuildExpression(const TfsILNode* element, TfsScript* script);
     void AddExpressionContent(TfsExpression* e, const TfsILNode* element, TfsScript* script);
@@ -101,17 +102,24 @@ private:
     // The designator moved into the class of its kind (plain variable, string or array index).
     std::unique_ptr<TfsDesignator> Specialised(std::unique_ptr<TfsDesignator> d, TfsScript* script);
     // Argument counts against each step's parameters, defaults filled in, types checked.
-    void CheckArguments(TfsDesignator* d, TfsScript* script);
+    // Returns whether a default was filled in.
+    bool CheckArguments(TfsDesignator* d, TfsScript* script);
+    // The source text of an expression built here (what a macro receives as its argument).
+    void SetSourceText(TfsExpression* e) const;
     void CheckAssignable(const TfsCustomVariable* target, const TfsExpression* e,
                          const TfsScript* script);
     TfsStatement* Record(TfsStatement* stmt, TfsStatement* list);
+    // The position errors are reported at from now on: the element's (written out only when
+    // asked for), or a position text.
     void Note(const TfsILNode* element);
+    void NoteText(std::string_view pos);
 
     TfsScript& owner_;
     bool needDeclareVars_;
     const TfsParser* scanner_;
     const TfsXMLItem* grammarTypes_;
-    std::string errorPos_;
+    mutable const TfsILNode* errorNode_ = nullptr; // when set, errorPos_ is out of date
+    mutable std::string errorPos_;
     std::string unitName_;
     const TfsILNode* programElement_ = nullptr;
     const TfsILNode* programTypes_ = nullptr; // its `types` child
@@ -119,6 +127,13 @@ private:
     TfsILTree made_;
     std::vector<std::unique_ptr<TfsXMLItem>> madeItems_;
     std::vector<std::pair<std::string, TfsWithStmt*>> withList_;
+    // Where each expression built stands in the scanner's text (offsets from 1, end
+    // excluded); only macro arguments take their text, so it is cut out only for them.
+    struct SourceRange {
+        const TfsExpression* expression;
+        int from, to;
+    };
+    std::vector<SourceRange> sourceRanges_;
 };
 
 // Builds the parser's intermediate program into the script (BuildProgram of the parser).

@@ -2,6 +2,7 @@
 #include "value/TextUtil.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cerrno>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include "common/Classes.h"
 #include "common/Streams.h"
 #include "platform/Sandbox.h"
+#include "value/KeptBlocks.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -29,14 +31,30 @@ bool ReadsBackAsName(std::string_view name) {
 
 // ---- Language registry ------------------------------------------------------------------------
 
+// A grammar text is shared, not copied, with the parsers that use it; its address tells
+// quickly whether a kept compiled grammar was made from it.
+using GrammarText = std::shared_ptr<const std::string>;
+
 struct LanguageRegistry {
     std::mutex lock;
-    std::vector<std::pair<std::string, std::string>> languages;
+    std::vector<std::pair<std::string, GrammarText>> languages;
 };
 
 LanguageRegistry& Languages() {
     static LanguageRegistry registry;
     return registry;
+}
+
+GrammarText SharedGrammar(std::string_view name) {
+    LanguageRegistry& r = Languages();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (const auto& entry : r.languages)
+        if (IsSameText(entry.first, name)) return entry.second;
+    RaiseError("Language '" + std::string(name) + "' not found");
+}
+
+bool SameGrammar(const GrammarText& a, const GrammarText& b) {
+    return a == b || (a && b && *a == *b);
 }
 
 const char* const kCRLF = "\r\n";
@@ -48,18 +66,14 @@ void RegisterLanguage(std::string_view name, std::string_view grammar) {
     std::lock_guard<std::mutex> guard(r.lock);
     for (auto& entry : r.languages)
         if (IsSameText(entry.first, name)) {
-            entry.second = std::string(grammar);
+            entry.second = std::make_shared<const std::string>(grammar);
             return;
         }
-    r.languages.emplace_back(std::string(name), std::string(grammar));
+    r.languages.emplace_back(std::string(name), std::make_shared<const std::string>(grammar));
 }
 
 std::string LanguageGrammar(std::string_view name) {
-    LanguageRegistry& r = Languages();
-    std::lock_guard<std::mutex> guard(r.lock);
-    for (const auto& entry : r.languages)
-        if (IsSameText(entry.first, name)) return entry.second;
-    RaiseError("Language '" + std::string(name) + "' not found");
+    return *SharedGrammar(name);
 }
 
 std::vector<std::string> LanguageNames() {
@@ -149,7 +163,8 @@ struct TfsILParser::Element {
     // records no error and nests at most quickDepth frames. Run answers such bytes without
     // descending. Derived data, so it may be filled in through a const element.
     mutable bool quick = false;
-    mutable unsigned char analysis = 0; // 0 not yet, 1 in progress, 2 done
+    mutable unsigned char analysis = 0;   // 0 not yet, 1 in progress, 2 done
+    bool hasNode = false, hasAdd = false; // node and add are not empty
     mutable int quickDepth = 0;
     // Where Match would only pass this element's frame on to one other element (a reference
     // without node, add, err or children goes to its rule; a rule or sequence without node or
@@ -157,9 +172,14 @@ struct TfsILParser::Element {
     // position back): Run counts the frame and goes there directly.
     const Element* passTo = nullptr;
     const Element* target = nullptr;
-    std::vector<const Element*> children;
+    // Run reads a bit of each for nearly every element; Match reads the children.
     mutable std::bitset<256> fails;
     mutable std::bitset<256> passesEmpty;
+    std::vector<const Element*> children;
+    // Switch of at most 64 alternatives: by byte, the alternatives that byte does not rule
+    // out (bit i: child i), valid while the nesting allows every child's quick answer.
+    mutable std::vector<uint64_t> candidates;
+    mutable int childrenQuickDepth = 0;
 
     std::string text;       // lower case
     std::string node;       // lower case
@@ -170,13 +190,16 @@ struct TfsILParser::Element {
     // Whether node and add read back from the document's text as these element names (no
     // blank, bracket or slash, no comment start); output with other names goes through it.
     bool nodeRegular = false, addRegular = false;
+    TfsILTag nodeTag = TfsILTag::Other, addTag = TfsILTag::Other;
 };
 
 struct TfsILParser::CompiledGrammar {
-    std::string Text; // the grammar document's text: the key of the kept grammars
+    GrammarText Text; // the grammar document's text: the key of the kept grammars
     TfsXMLDocument Doc;
     std::vector<std::unique_ptr<Element>> Pool;
     std::unordered_map<std::string, const Element*> Rules;
+    // The scanner settings the elements' first-byte sets were worked out for (0: none yet).
+    int AnalysedFor = 0;
 };
 
 // Compiled grammars not lent out, by grammar text; a few per language are enough for the
@@ -191,7 +214,7 @@ struct TfsILParser::KeptGrammarStore {
     ~KeptGrammarStore() {
         // Elements freed now must not go into this thread's kept blocks: the hook that frees
         // those at thread exit would belong to a library no longer loaded.
-        StopKeepingXMLBlocks();
+        StopKeepingBlocks();
         std::lock_guard<std::mutex> lock(Lock);
         Gone = true;
         Grammars.clear();
@@ -219,7 +242,7 @@ TfsXMLDocument& TfsILParser::Grammar() {
 }
 
 void TfsILParser::ReturnGrammar() noexcept {
-    if (!grammar_ || grammar_->Text.empty()) {
+    if (!grammar_ || !grammar_->Text) {
         grammar_.reset();
         return;
     }
@@ -227,8 +250,10 @@ void TfsILParser::ReturnGrammar() noexcept {
         KeptGrammarStore& store = KeptGrammars();
         std::lock_guard<std::mutex> lock(store.Lock);
         auto& kept = store.Grammars;
-        const size_t same = static_cast<size_t>(std::count_if(
-            kept.begin(), kept.end(), [&](const auto& g) { return g->Text == grammar_->Text; }));
+        const size_t same =
+            static_cast<size_t>(std::count_if(kept.begin(), kept.end(), [&](const auto& g) {
+                return SameGrammar(g->Text, grammar_->Text);
+            }));
         if (!store.Gone && same < KeptGrammarStore::kPerText) kept.push_back(std::move(grammar_));
     } catch (...) {
         // Not kept: the grammar is compiled again next time.
@@ -248,14 +273,14 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
     languageName_ = std::string(languageName);
     needDeclareVars_ = true;
 
-    std::string text = LanguageGrammar(languageName);
-    if (!grammar_ || grammar_->Text != text) {
+    GrammarText text = SharedGrammar(languageName);
+    if (!grammar_ || !SameGrammar(grammar_->Text, text)) {
         ReturnGrammar();
         KeptGrammarStore& store = KeptGrammars();
         std::lock_guard<std::mutex> lock(store.Lock);
         auto& kept = store.Grammars;
-        auto it =
-            std::find_if(kept.begin(), kept.end(), [&](const auto& g) { return g->Text == text; });
+        auto it = std::find_if(kept.begin(), kept.end(),
+                               [&](const auto& g) { return SameGrammar(g->Text, text); });
         if (it != kept.end()) {
             grammar_ = std::move(*it);
             kept.erase(it);
@@ -264,12 +289,15 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
     const bool compiled = grammar_ != nullptr;
     if (!compiled) {
         grammar_ = std::make_unique<CompiledGrammar>();
-        grammar_->Doc.LoadFromString(text);
+        grammar_->Doc.LoadFromString(*text);
     }
 
     TfsXMLItem* parser = grammar_->Doc.Root()->FindItem("parser");
     TfsXMLItem* keywords = parser->FindItem("keywords");
-    for (int i = 0; i < keywords->Count(); ++i) scanner_.AddKeyword(keywords->Items(i)->Name);
+    std::vector<std::string_view> words;
+    words.reserve(static_cast<size_t>(keywords->Count()));
+    for (int i = 0; i < keywords->Count(); ++i) words.push_back(keywords->Items(i)->Name);
+    scanner_.AddKeywords(words);
     for (int i = 0; i < parser->Count(); ++i) {
         const TfsXMLItem* setting = parser->Items(i);
         std::string key = LowerCaseAscii(setting->Name);
@@ -291,6 +319,7 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
 void TfsILParser::CompileGrammar() {
     grammar_->Pool.clear();
     grammar_->Rules.clear();
+    grammar_->AnalysedFor = 0;
     TfsXMLItem* root = grammar_->Doc.Root();
     for (int i = 0; i < root->Count(); ++i) {
         Element* rule = CompileElement(*root->Items(i), true);
@@ -356,6 +385,10 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         e->nodeIsExpr = e->node == "expr";
         e->add = item.Prop("add");
         e->addText = item.Prop("addtext");
+        e->hasNode = !e->node.empty();
+        e->hasAdd = !e->add.empty();
+        e->nodeTag = TagOfName(e->node);
+        e->addTag = TagOfName(e->add);
         e->nodeRegular = ReadsBackAsName(e->node);
         e->addRegular = ReadsBackAsName(e->add);
         const std::string skip = item.Prop("skip");
@@ -419,8 +452,9 @@ bool TfsILParser::MakeIL(std::string_view text) {
     errorFatal_ = false;
     if (unitName_.empty()) owner_.SetErrorUnitName("");
     scanner_.SetText(text);
-    // About one record per two tokens survives; the rest is taken back by failing rules.
-    records_.reserve(text.size() / 4 + 16);
+    // About one record per two tokens survives, but failing rules write about as many again
+    // before they are taken back.
+    records_.reserve(text.size() / 2 + 16);
     arena_.reserve(text.size() / 2 + 16);
 
     // A language directive "#language Name" counts only at the very first byte.
@@ -444,6 +478,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     scanner_.SetPosition(start);
     // Settings are final now (a directive may have changed them).
     skipped_.assign(static_cast<size_t>(scanner_.Size()) + 2, 0);
+    words_.assign(static_cast<size_t>(scanner_.Size()) + 2, 0);
     AnalyseGrammar();
 
     const Element* program = FindRule("program");
@@ -489,6 +524,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     records_.clear();
     arena_.clear();
     skipped_.clear();
+    words_.clear();
     owner_.SetErrorLocation(errorPos_);
     owner_.SetErrorText(errorText_);
     return ok;
@@ -512,63 +548,57 @@ void TfsILParser::OpeningsByIndex(std::vector<uint32_t>& first,
 
 void TfsILParser::BuildTree(const TfsXMLItem* types) {
     const std::string_view chars = tree_.Keep(arena_);
-    std::vector<uint32_t> first, closes;
-    OpeningsByIndex(first, closes);
-    // Children of the open nodes, innermost last; each node takes its own when it closes.
-    std::vector<const TfsILNode*> pending;
-    struct Open {
-        TfsILNode* node;
-        size_t firstChild;
+    // One pass in record order. Every finished node and leaf waits in `pending` with the
+    // index of the record where it starts (its opening stands before that record); a close
+    // takes as its children the waiting ones that start at or after its opening.
+    struct Pending {
+        const TfsILNode* node;
+        uint32_t start;
     };
-    std::vector<Open> open;
+    std::vector<Pending> pending;
     pending.reserve(64);
     const auto place = [&](TfsILNode* node, int p) {
         scanner_.LineAndColumn(p, node->line_, node->column_);
         node->flags_ |= TfsILNode::kPos;
     };
     const size_t n = records_.size();
-    for (size_t i = 0; i <= n; ++i) {
-        for (uint32_t k = first[i]; k < first[i + 1]; ++k) {
-            const Record& c = records_[closes[k]];
-            TfsILNode* node = tree_.NewNode();
-            node->name_ = c.name;
-            place(node, c.pos);
-            open.push_back({node, pending.size()});
-        }
-        if (i == n) break;
+    for (size_t i = 0; i < n; ++i) {
         const Record& r = records_[i];
+        TfsILNode* node = tree_.NewNode();
+        node->name_ = r.name;
+        node->tag_ = r.tag;
         if (r.kind == Record::Leaf) {
-            TfsILNode* node = tree_.NewNode();
-            node->name_ = r.name;
             node->text_ = chars.substr(r.textAt, r.textSize);
             node->flags_ = TfsILNode::kText;
             place(node, r.pos);
-            pending.push_back(node);
-        } else {
-            const Open o = open.back();
-            open.pop_back();
-            // The end is placed here, in text order with the other positions.
-            if (r.hasPos1) {
-                scanner_.LineAndColumn(r.pos1, o.node->line1_, o.node->column1_);
-                o.node->flags_ |= TfsILNode::kPos1;
-            }
-            const size_t count = pending.size() - o.firstChild;
-            const TfsILNode** kids = tree_.NewList(count);
-            std::copy(pending.begin() + static_cast<std::ptrdiff_t>(o.firstChild), pending.end(),
-                      kids);
-            o.node->kids_ = kids;
-            o.node->count_ = static_cast<int32_t>(count);
-            pending.resize(o.firstChild);
-            pending.push_back(o.node);
+            pending.push_back({node, static_cast<uint32_t>(i)});
+            continue;
         }
+        place(node, r.pos);
+        if (r.hasPos1) {
+            scanner_.LineAndColumn(r.pos1, node->line1_, node->column1_);
+            node->flags_ |= TfsILNode::kPos1;
+        }
+        size_t first = pending.size();
+        while (first > 0 && pending[first - 1].start >= r.openAt) --first;
+        const size_t count = pending.size() - first;
+        const TfsILNode** kids = tree_.NewList(count);
+        for (size_t k = 0; k < count; ++k) kids[k] = pending[first + k].node;
+        node->kids_ = kids;
+        node->count_ = static_cast<int32_t>(count);
+        pending.resize(first);
+        pending.push_back({node, r.openAt});
     }
-    pending.push_back(tree_.Adopt(types));
+    std::vector<const TfsILNode*> top;
+    top.reserve(pending.size() + 1);
+    for (const Pending& p : pending) top.push_back(p.node);
+    top.push_back(tree_.Adopt(types));
     TfsILNode* root = tree_.NewNode();
     root->name_ = "program";
-    const TfsILNode** kids = tree_.NewList(pending.size());
-    std::copy(pending.begin(), pending.end(), kids);
+    const TfsILNode** kids = tree_.NewList(top.size());
+    std::copy(top.begin(), top.end(), kids);
     root->kids_ = kids;
-    root->count_ = static_cast<int32_t>(pending.size());
+    root->count_ = static_cast<int32_t>(top.size());
     tree_.SetRoot(root);
 }
 
@@ -659,7 +689,27 @@ bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
     return scanner_.CaseSensitive() ? ch == lowerFirst : LowerAscii(ch) == lowerFirst;
 }
 
-bool TfsILParser::Run(const Element& element) {
+// 1: the byte after the blanks proves that e fails here; 2: that it passes reading nothing;
+// 0: it must be tried.
+inline int TfsILParser::QuickAnswer(const Element& e) {
+    if (!e.quick || depth_ + e.quickDepth > kMaxNesting) return 0;
+    const int p = scanner_.Position();
+    int q = skipped_[static_cast<size_t>(p)];
+    if (q == 0) {
+        q = SkippedFrom(p);
+        scanner_.SetPosition(p);
+    }
+    const auto b = static_cast<unsigned char>(scanner_.CharAt(q));
+    return e.fails[b] ? 1 : e.passesEmpty[b] ? 2 : 0;
+}
+
+// Run is called for nearly every element Match meets: the quick answer is taken inline.
+inline bool TfsILParser::Run(const Element& e) {
+    if (const int quick = QuickAnswer(e)) return quick == 2;
+    return e.passTo ? RunPassedOn(e) : Match(e);
+}
+
+bool TfsILParser::RunPassedOn(const Element& element) {
     // Elements that only pass their frame on are followed here; each counts as the frame Match
     // would have used for it.
     struct PassedOn {
@@ -667,26 +717,22 @@ bool TfsILParser::Run(const Element& element) {
         int count = 0;
         ~PassedOn() { depth -= count; }
     } passedOn{depth_};
-    for (const Element* e = &element;; e = e->passTo) {
-        if (e->quick && depth_ + e->quickDepth <= kMaxNesting) {
-            const int p = scanner_.Position();
-            int q = skipped_[static_cast<size_t>(p)];
-            if (q == 0) {
-                q = SkippedFrom(p);
-                scanner_.SetPosition(p);
-            }
-            const auto b = static_cast<unsigned char>(scanner_.CharAt(q));
-            if (e->fails[b]) return false;
-            if (e->passesEmpty[b]) return true;
-        }
-        if (!e->passTo) return Match(*e);
+    for (const Element* e = &element;;) {
         if (depth_ >= kMaxNesting) throw NestingTooDeep{};
         ++depth_;
         ++passedOn.count;
+        e = e->passTo;
+        if (const int quick = QuickAnswer(*e)) return quick == 2;
+        if (!e->passTo) return Match(*e);
     }
 }
 
 void TfsILParser::AnalyseGrammar() {
+    // The sets depend only on the grammar and on the scanner settings it gives, which differ
+    // only in the extended character set: a kept grammar analysed for them is ready.
+    const int settings = owner_.ExtendedCharset() ? 2 : 1;
+    if (grammar_->AnalysedFor == settings) return;
+    grammar_->AnalysedFor = 0;
     bytes_ = {};
     for (int b = 0; b < 256; ++b) {
         const auto c = static_cast<unsigned char>(b);
@@ -704,6 +750,21 @@ void TfsILParser::AnalyseGrammar() {
         bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
     for (const auto& e : grammar_->Pool) e->analysis = 0;
     for (const auto& e : grammar_->Pool) Analyse(*e);
+    for (const auto& e : grammar_->Pool) {
+        e->candidates.clear();
+        if ((e->kind != Kind::Switch && e->kind != Kind::OptionalSwitch) || e->children.size() > 64)
+            continue;
+        e->candidates.assign(256, 0);
+        e->childrenQuickDepth = 0;
+        for (size_t i = 0; i < e->children.size(); ++i) {
+            const Element& c = *e->children[i];
+            if (c.quick) e->childrenQuickDepth = std::max(e->childrenQuickDepth, c.quickDepth);
+            for (int b = 0; b < 256; ++b)
+                if (!(c.quick && c.fails[static_cast<size_t>(b)]))
+                    e->candidates[static_cast<size_t>(b)] |= uint64_t{1} << i;
+        }
+    }
+    grammar_->AnalysedFor = settings;
 }
 
 // The sets follow Match and MatchLoop step by step. An element still in progress (a rule
@@ -847,9 +908,8 @@ bool TfsILParser::Match(const Element& e) {
     const int savedPos = scanner_.Position();
     size_t savedRecords = records_.size();
     // A terminal's token: mostly a view into the scanner's text; readers that build their
-    // token leave it in `owned`.
+    // token leave it in `ownedToken_`, which is read only before the children run.
     std::string_view token;
-    std::string owned;
     char punctuation = '\0';
     bool terminal = false;
     bool matched = true;
@@ -877,9 +937,23 @@ bool TfsILParser::Match(const Element& e) {
         scanner_.SetPosition(q);
         const unsigned char c = static_cast<unsigned char>(scanner_.CharAt(q));
         if (scanner_.IsIdentChar(c) && !(c >= '0' && c <= '9') &&
-            (e.text.empty() || FirstCharMayMatch(c, e.text[0])))
+            (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
+            // The word at q, as ReadWordView and ReadIdentifierView give it, read once.
+            int& slot = words_[static_cast<size_t>(q)];
+            if (slot == 0) {
+                scanner_.ReadWordView();
+                slot = scanner_.Position();
+            }
+            const int end = slot & kWordEnd;
             token =
-                e.kind == Kind::Keyword ? scanner_.ReadWordView() : scanner_.ReadIdentifierView();
+                scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
+            if (e.kind == Kind::Ident) {
+                if (!(slot & kWordChecked))
+                    slot |= kWordChecked | (scanner_.IsKeyword(token) ? kWordIsKeyword : 0);
+                if (slot & kWordIsKeyword) token = {};
+            }
+            scanner_.SetPosition(end);
+        }
         terminal = true;
         break;
     }
@@ -891,8 +965,8 @@ bool TfsILParser::Match(const Element& e) {
         if ((c >= '0' && c <= '9') ||
             (!hex.empty() &&
              scanner_.Text().substr(static_cast<size_t>(q - 1), hex.size()) == hex)) {
-            owned = scanner_.ReadNumber();
-            token = owned;
+            ownedToken_ = scanner_.ReadNumber();
+            token = ownedToken_;
         }
         terminal = true;
         break;
@@ -902,8 +976,8 @@ bool TfsILParser::Match(const Element& e) {
         scanner_.SetPosition(q);
         const char c = scanner_.CharAt(q);
         if (c == '#' || (c != '\0' && c == scanner_.StringQuote())) {
-            owned = scanner_.ReadString();
-            token = owned;
+            ownedToken_ = scanner_.ReadString();
+            token = ownedToken_;
         }
         terminal = true;
         break;
@@ -911,19 +985,21 @@ bool TfsILParser::Match(const Element& e) {
     case Kind::FrString: {
         // "<text>" in an expression becomes a call Get('text'); the records stay even when the
         // text is empty and the element fails.
-        owned = scanner_.ReadBracketed();
-        token = owned;
+        ownedToken_ = scanner_.ReadBracketed();
+        token = ownedToken_;
         const int p = scanner_.Position();
         const auto at = static_cast<uint32_t>(records_.size());
-        AppendLeaf("node", "Get", p);
+        AppendLeaf("node", TfsILTag::Node, "Get", p);
         const size_t text = arena_.size();
         arena_ += '\'';
         arena_ += token;
         arena_ += '\'';
-        records_.push_back({Record::Leaf, false, "string", static_cast<uint32_t>(text),
+        records_.push_back({Record::Leaf, false, TfsILTag::String, "string",
+                            static_cast<uint32_t>(text),
                             static_cast<uint32_t>(arena_.size() - text), 0, 0, p, 0, 0});
-        records_.push_back({Record::Close, false, "expr", 0, 0, 0, 0, p, 0, at + 1});
-        records_.push_back({Record::Close, false, "dsgn", 0, 0, 0, 0, p, 0, at});
+        records_.push_back(
+            {Record::Close, false, TfsILTag::Expr, "expr", 0, 0, 0, 0, p, 0, at + 1});
+        records_.push_back({Record::Close, false, TfsILTag::Dsgn, "dsgn", 0, 0, 0, 0, p, 0, at});
         terminal = true;
         break;
     }
@@ -936,17 +1012,29 @@ bool TfsILParser::Match(const Element& e) {
         // the byte that decides many of them is the same for all: the answers Run would give
         // from it are taken here, without a call per alternative.
         const auto b = static_cast<unsigned char>(scanner_.CharAt(SkippedFrom(savedPos)));
-        for (const Element* child : e.children) {
-            if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
-                if (child->fails[b]) continue;
-                if (child->passesEmpty[b]) {
+        if (!e.candidates.empty() && depth_ + e.childrenQuickDepth <= kMaxNesting) {
+            // The same answers, from the table: only the alternatives the byte leaves open.
+            for (uint64_t open = e.candidates[b]; open != 0; open &= open - 1) {
+                const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
+                if (child->quick && child->passesEmpty[b]) {
                     scanner_.SetPosition(savedPos);
                     return true;
                 }
+                scanner_.SetPosition(savedPos);
+                if (Run(*child)) return true;
             }
-            scanner_.SetPosition(savedPos);
-            if (Run(*child)) return true;
-        }
+        } else
+            for (const Element* child : e.children) {
+                if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
+                    if (child->fails[b]) continue;
+                    if (child->passesEmpty[b]) {
+                        scanner_.SetPosition(savedPos);
+                        return true;
+                    }
+                }
+                scanner_.SetPosition(savedPos);
+                if (Run(*child)) return true;
+            }
     }
         scanner_.SetPosition(savedPos);
         if (e.kind == Kind::OptionalSwitch) return true;
@@ -974,10 +1062,10 @@ bool TfsILParser::Match(const Element& e) {
     if (!matched) {
         RecordError(e, savedPos);
     } else {
-        if (!e.isRule) EmitNode(e, true, savedPos, savedRecords);
-        if (!e.add.empty()) {
+        if (!e.isRule && e.hasNode) EmitNode(e, true, savedPos, savedRecords);
+        if (e.hasAdd) {
             if (!e.addRegular) irregular_ = true;
-            AppendLeaf(e.add, e.addText.empty() ? token : std::string_view(e.addText),
+            AppendLeaf(e.add, e.addTag, e.addText.empty() ? token : std::string_view(e.addText),
                        scanner_.Position());
         }
         for (const Element* child : e.children)
@@ -987,7 +1075,7 @@ bool TfsILParser::Match(const Element& e) {
             }
     }
     if (!result) scanner_.SetPosition(savedPos);
-    if (e.isRule) EmitNode(e, result, savedPos, savedRecords);
+    if (e.isRule && e.hasNode) EmitNode(e, result, savedPos, savedRecords);
     return result;
 }
 
@@ -1007,7 +1095,7 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         endPos = scanner_.Position();
         if (!passResult) break;
         if (!e.text.empty()) {
-            scanner_.SkipBlanks();
+            scanner_.SetPosition(SkippedFrom(endPos));
             const char separator = scanner_.ReadPunctuationChar();
             if (separator == '\0' || e.text.size() != 1 || separator != e.text[0]) {
                 scanner_.SetPosition(endPos);
@@ -1043,10 +1131,10 @@ void TfsILParser::RecordError(const Element& e, int savedPos) {
     errorForgivable_ = e.term;
 }
 
-void TfsILParser::AppendLeaf(std::string_view name, std::string_view text, int p) {
+void TfsILParser::AppendLeaf(std::string_view name, TfsILTag tag, std::string_view text, int p) {
     const size_t at = arena_.size();
     arena_ += text;
-    records_.push_back({Record::Leaf, false, name, static_cast<uint32_t>(at),
+    records_.push_back({Record::Leaf, false, tag, name, static_cast<uint32_t>(at),
                         static_cast<uint32_t>(text.size()), 0, 0, p, 0, 0});
 }
 
@@ -1074,7 +1162,7 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
     const int current = scanner_.Position();
     const int from = SkippedFrom(savedPos);
     scanner_.SetPosition(current);
-    records_.push_back({Record::Close, e.nodeIsExpr, e.node, 0, 0, 0, 0, from, current,
+    records_.push_back({Record::Close, e.nodeIsExpr, e.nodeTag, e.node, 0, 0, 0, 0, from, current,
                         static_cast<uint32_t>(savedRecords)});
 }
 
@@ -1115,7 +1203,7 @@ void TfsILParser::IncludeUnit(const std::string& name, size_t& savedRecords) {
     const size_t il = arena_.size();
     arena_ += unitIL;
     records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(savedRecords),
-                    Record{Record::Unit, false, "uses", static_cast<uint32_t>(at),
+                    Record{Record::Unit, false, TfsILTag::Uses, "uses", static_cast<uint32_t>(at),
                            static_cast<uint32_t>(name.size()), static_cast<uint32_t>(il),
                            static_cast<uint32_t>(unitIL.size()), 0, 0, 0});
     savedRecords += 1;
@@ -1136,9 +1224,7 @@ std::string TfsILParser::ReadUnitText(const std::string& name) {
     }
     // Only regular files are read: a device or a folder named as a unit must not hang the
     // compilation or exhaust memory.
-    auto fail = [&](const std::string& why) {
-        RaiseFileOpenError(path, why);
-    };
+    auto fail = [&](const std::string& why) { RaiseFileOpenError(path, why); };
     CheckSandboxRead(path);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);

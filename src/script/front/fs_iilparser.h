@@ -169,13 +169,16 @@ private:
     std::string RecordsAsXml() const;
     void OpeningsByIndex(std::vector<uint32_t>& first, std::vector<uint32_t>& closes) const;
     void AppendPosition(std::string& out, int p) const;
-    void AppendLeaf(std::string_view name, std::string_view text, int p);
+    void AppendLeaf(std::string_view name, TfsILTag tag, std::string_view text, int p);
     Element* CompileElement(const TfsXMLItem& item, bool isRule);
     const Element* FindRule(std::string_view lowerName) const;
 
     bool Match(const Element& e);
     // Match, unless the byte after the blanks already decides the element.
     bool Run(const Element& e);
+    int QuickAnswer(const Element& e);
+    // Run for an element that passes its frame on, its own quick answer taken.
+    bool RunPassedOn(const Element& e);
     // Fills every element's first-byte sets for the current scanner settings.
     void AnalyseGrammar();
     void Analyse(const Element& e);
@@ -216,6 +219,7 @@ private:
     struct Record {
         enum Kind : unsigned char { Leaf, Close, Unit } kind;
         bool hasPos1;          // Close: the node is an expression, its end is written too
+        TfsILTag tag;          // of the name
         std::string_view name; // element name
         uint32_t textAt, textSize;
         uint32_t extraAt, extraSize; // Unit: the unit's program as text
@@ -224,6 +228,7 @@ private:
     };
     std::string arena_;
     std::vector<Record> records_;
+    std::string ownedToken_; // a token the scanner built (numbers, strings), while it is used
     bool irregular_ = false; // a name or unit that only the document's text gives right
     std::string errorText_;
     std::string errorPos_;
@@ -231,6 +236,13 @@ private:
     bool errorFatal_ = false; // from an included unit: no loop forgives it
     int depth_ = 0;
     std::vector<int> skipped_; // by position; 0 = not computed yet
+    // By position of a word's first byte: where the word ends (kWordEnd bits), and once
+    // looked up whether it is a keyword; 0 = not read yet. Alternatives read the same word
+    // again and again.
+    std::vector<int> words_;
+    static constexpr int kWordEnd = (1 << 29) - 1;
+    static constexpr int kWordChecked = 1 << 29;
+    static constexpr int kWordIsKeyword = 1 << 30;
     // Bytes that can start a token of each kind under the current scanner settings.
     struct ByteClasses {
         std::bitset<256> punctuation, wordStarts, numberStarts, stringStarts;

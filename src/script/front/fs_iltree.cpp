@@ -11,8 +11,7 @@ namespace pt {
 
 void AppendILTextValue(std::string& out, std::string_view text) {
     size_t start = 0;
-    for (size_t amp = text.find('&'); amp != std::string_view::npos;
-         amp = text.find('&', start)) {
+    for (size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', start)) {
         AppendEscapedValue(out, text.substr(start, amp - start));
         out += "&#38;";
         start = amp + 1;
@@ -20,6 +19,71 @@ void AppendILTextValue(std::string& out, std::string_view text) {
     AppendEscapedValue(out, text.substr(start));
 }
 
+TfsILTag TagOfName(std::string_view name) noexcept {
+    struct Entry {
+        std::string_view name;
+        TfsILTag tag;
+    };
+    static constexpr Entry kNames[] = {
+        {"addr", TfsILTag::Addr},
+        {"array", TfsILTag::Array},
+        {"assignstmt", TfsILTag::Assignstmt},
+        {"break", TfsILTag::Break},
+        {"callstmt", TfsILTag::Callstmt},
+        {"caseselector", TfsILTag::Caseselector},
+        {"casestmt", TfsILTag::Casestmt},
+        {"compoundstmt", TfsILTag::Compoundstmt},
+        {"const", TfsILTag::Const},
+        {"continue", TfsILTag::Continue},
+        {"cppforstmt", TfsILTag::Cppforstmt},
+        {"delete", TfsILTag::Delete},
+        {"dim", TfsILTag::Dim},
+        {"downto", TfsILTag::Downto},
+        {"dsgn", TfsILTag::Dsgn},
+        {"elsestmt", TfsILTag::Elsestmt},
+        {"exceptstmt", TfsILTag::Exceptstmt},
+        {"exit", TfsILTag::Exit},
+        {"expr", TfsILTag::Expr},
+        {"finallystmt", TfsILTag::Finallystmt},
+        {"forstmt", TfsILTag::Forstmt},
+        {"function", TfsILTag::Function},
+        {"ident", TfsILTag::Ident},
+        {"ifstmt", TfsILTag::Ifstmt},
+        {"init", TfsILTag::Init},
+        {"inverse", TfsILTag::Inverse},
+        {"modificator", TfsILTag::Modificator},
+        {"name", TfsILTag::Name},
+        {"new", TfsILTag::New},
+        {"node", TfsILTag::Node},
+        {"number", TfsILTag::Number},
+        {"op", TfsILTag::Op},
+        {"parameters", TfsILTag::Parameters},
+        {"procedure", TfsILTag::Procedure},
+        {"range", TfsILTag::Range},
+        {"repeatstmt", TfsILTag::Repeatstmt},
+        {"return", TfsILTag::Return},
+        {"set", TfsILTag::Set},
+        {"string", TfsILTag::String},
+        {"thenstmt", TfsILTag::Thenstmt},
+        {"trystmt", TfsILTag::Trystmt},
+        {"type", TfsILTag::Type},
+        {"types", TfsILTag::Types},
+        {"uses", TfsILTag::Uses},
+        {"var", TfsILTag::Var},
+        {"varparam", TfsILTag::Varparam},
+        {"varparams", TfsILTag::Varparams},
+        {"vbforstmt", TfsILTag::Vbforstmt},
+        {"whilestmt", TfsILTag::Whilestmt},
+        {"with", TfsILTag::With},
+    };
+    if (name.size() < 2 || name.size() > 12) return TfsILTag::Other;
+    char lower[12];
+    for (size_t i = 0; i < name.size(); ++i) lower[i] = LowerAscii(name[i]);
+    const std::string_view key(lower, name.size());
+    const auto it = std::lower_bound(std::begin(kNames), std::end(kNames), key,
+                                     [](const Entry& e, std::string_view k) { return e.name < k; });
+    return it != std::end(kNames) && it->name == key ? it->tag : TfsILTag::Other;
+}
 
 namespace {
 
@@ -31,34 +95,16 @@ void AppendNumbers(std::string& out, int line, int column) {
     out.append(buf, static_cast<size_t>(end - buf));
 }
 
-// Fixed-size blocks handed out front to back; a request larger than a block gets its own.
-template <class T> class TBlockPool {
-public:
-    T* Take(size_t count) {
-        if (count == 0) return nullptr;
-        if (count > capacity_ - used_) {
-            const size_t size = std::max(count, kBlock);
-            blocks_.push_back(std::make_unique<T[]>(size));
-            capacity_ = size;
-            used_ = 0;
-        }
-        T* p = blocks_.back().get() + used_;
-        used_ += count;
-        return p;
-    }
-
-private:
-    // Small enough to come from the heap's free lists, not from fresh pages.
-    static constexpr size_t kBlock = 32 * 1024 / sizeof(T);
-    std::vector<std::unique_ptr<T[]>> blocks_;
-    size_t used_ = 0, capacity_ = 0;
-};
-
 } // namespace
 
+// Blocks are handed out front to back (the tree keeps where the newest one's free part is); a
+// request larger than a block gets its own. Small enough to come from the heap's free lists,
+// not from fresh pages.
 struct TfsILTree::Blocks {
-    TBlockPool<TfsILNode> nodes;
-    TBlockPool<const TfsILNode*> lists;
+    static constexpr size_t kNodes = 32 * 1024 / sizeof(TfsILNode);
+    static constexpr size_t kListEntries = 32 * 1024 / sizeof(const TfsILNode*);
+    std::vector<std::unique_ptr<TfsILNode[]>> nodes;
+    std::vector<std::unique_ptr<const TfsILNode*[]>> lists;
     std::vector<std::unique_ptr<std::string>> texts;
 };
 
@@ -94,6 +140,12 @@ std::string TfsILNode::Text() const {
     // Read as the document would give it back: written escaped, read unescaped.
     if (flags_ & kTextEscaped) return UnescapeValue(text_);
     return std::string(text_);
+}
+
+std::string_view TfsILNode::TextView(std::string& buffer) const {
+    if (!xml_ && (flags_ & (kText | kTextEscaped)) == kText) return text_;
+    buffer = Text();
+    return buffer;
 }
 
 void TfsILNode::PosText(std::string& out) const {
@@ -169,15 +221,26 @@ TfsILTree::~TfsILTree() = default;
 
 void TfsILTree::Clear() {
     blocks_ = std::make_unique<Blocks>();
+    nodeNext_ = nodeEnd_ = nullptr;
+    listNext_ = listEnd_ = nullptr;
     root_ = nullptr;
 }
 
-TfsILNode* TfsILTree::NewNode() {
-    return blocks_->nodes.Take(1);
+TfsILNode* TfsILTree::NewNodeSlow() {
+    blocks_->nodes.push_back(std::make_unique<TfsILNode[]>(Blocks::kNodes));
+    nodeNext_ = blocks_->nodes.back().get();
+    nodeEnd_ = nodeNext_ + Blocks::kNodes;
+    return nodeNext_++;
 }
 
-const TfsILNode** TfsILTree::NewList(size_t count) {
-    return blocks_->lists.Take(count);
+const TfsILNode** TfsILTree::NewListSlow(size_t count) {
+    const size_t size = std::max(count, Blocks::kListEntries);
+    blocks_->lists.push_back(std::make_unique<const TfsILNode*[]>(size));
+    listNext_ = blocks_->lists.back().get();
+    listEnd_ = listNext_ + size;
+    const TfsILNode** list = listNext_;
+    listNext_ += count;
+    return list;
 }
 
 std::string_view TfsILTree::Keep(std::string_view text) {
@@ -200,6 +263,7 @@ const TfsILNode* TfsILTree::Adopt(const TfsXMLItem* item) {
     auto make = [this](const TfsXMLItem* x) {
         TfsILNode* n = NewNode();
         n->name_ = x->Name;
+        n->tag_ = TagOfName(x->Name);
         n->xml_ = x;
         n->count_ = x->Count();
         return n;

@@ -28,12 +28,71 @@ namespace pt {
 // very text ('a&#65;b' stays a&#65;b, not aAb).
 void AppendILTextValue(std::string& out, std::string_view text);
 
-
 class TfsXMLItem;
+
+// The element names the builder acts on, known when a node is made so that the builder tells
+// elements apart by one byte instead of comparing names (names compare ignoring case).
+enum class TfsILTag : uint8_t {
+    Other,
+    Addr,
+    Array,
+    Assignstmt,
+    Break,
+    Callstmt,
+    Caseselector,
+    Casestmt,
+    Compoundstmt,
+    Const,
+    Continue,
+    Cppforstmt,
+    Delete,
+    Dim,
+    Downto,
+    Dsgn,
+    Elsestmt,
+    Exceptstmt,
+    Exit,
+    Expr,
+    Finallystmt,
+    Forstmt,
+    Function,
+    Ident,
+    Ifstmt,
+    Init,
+    Inverse,
+    Modificator,
+    Name,
+    New,
+    Node,
+    Number,
+    Op,
+    Parameters,
+    Procedure,
+    Range,
+    Repeatstmt,
+    Return,
+    Set,
+    String,
+    Thenstmt,
+    Trystmt,
+    Type,
+    Types,
+    Uses,
+    Var,
+    Varparam,
+    Varparams,
+    Vbforstmt,
+    Whilestmt,
+    With,
+};
+// The tag of an element name (ignoring case); Other for a name the builder does not know.
+TfsILTag TagOfName(std::string_view name) noexcept;
 
 class TfsILNode {
 public:
     std::string_view Name() const noexcept { return name_; }
+    TfsILTag Tag() const noexcept { return tag_; }
+    bool Is(TfsILTag tag) const noexcept { return tag_ == tag; }
     int Count() const noexcept { return count_; }
     // The child at an index; raises EListError "List index out of bounds (%d)" outside.
     const TfsILNode* Items(int index) const;
@@ -48,6 +107,8 @@ public:
     std::string Prop(std::string_view name) const;
     // Prop("text").
     std::string Text() const;
+    // Prop("text") without a copy where the node holds it as it reads (else in `buffer`).
+    std::string_view TextView(std::string& buffer) const;
     // Prop("pos") written into out (its storage reused).
     void PosText(std::string& out) const;
     // Line and column of "pos" (or "pos1" with end), when the node holds them as numbers;
@@ -68,6 +129,7 @@ private:
     int32_t count_ = 0;
     int32_t line_ = 0, column_ = 0, line1_ = 0, column1_ = 0;
     uint8_t flags_ = 0;
+    TfsILTag tag_ = TfsILTag::Other;
 
     void AttributesText(std::string& out) const;
 };
@@ -88,8 +150,14 @@ public:
     const TfsILNode* Adopt(const TfsXMLItem* item);
 
     // Storage for building: nodes start empty, child lists hold count pointers.
-    TfsILNode* NewNode();
-    const TfsILNode** NewList(size_t count);
+    TfsILNode* NewNode() { return nodeNext_ != nodeEnd_ ? nodeNext_++ : NewNodeSlow(); }
+    const TfsILNode** NewList(size_t count) {
+        if (count == 0) return nullptr;
+        if (count > static_cast<size_t>(listEnd_ - listNext_)) return NewListSlow(count);
+        const TfsILNode** list = listNext_;
+        listNext_ += count;
+        return list;
+    }
     // Keeps a text for as long as the tree lives.
     std::string_view Keep(std::string_view text);
     // A node like `node` whose children are `child` followed by node's own.
@@ -98,6 +166,13 @@ public:
 private:
     struct Blocks;
     std::unique_ptr<Blocks> blocks_;
+    // The free part of the newest block of each kind.
+    TfsILNode* nodeNext_ = nullptr;
+    TfsILNode* nodeEnd_ = nullptr;
+    const TfsILNode** listNext_ = nullptr;
+    const TfsILNode** listEnd_ = nullptr;
+    TfsILNode* NewNodeSlow();
+    const TfsILNode** NewListSlow(size_t count);
     const TfsILNode* root_ = nullptr;
 };
 

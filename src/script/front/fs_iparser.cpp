@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "value/fs_errors.h"
 
@@ -166,6 +167,15 @@ void TfsParser::AddKeyword(std::string_view word) {
     UpdateKeywordRuns();
 }
 
+void TfsParser::AddKeywords(const std::vector<std::string_view>& words) {
+    keywords_.insert(keywords_.end(), words.begin(), words.end());
+    // Words equal but for case may stand in any order among themselves: they are compared
+    // one by one.
+    std::sort(keywords_.begin(), keywords_.end(),
+              [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    UpdateKeywordRuns();
+}
+
 void TfsParser::ClearKeywords() {
     keywords_.clear();
     UpdateKeywordRuns();
@@ -219,8 +229,9 @@ void TfsParser::SetText(std::string_view text) {
     lines_.clear();
     lines_.push_back(0);
     lastLine_ = 1;
-    for (int i = 0; i < size_; ++i)
-        if (text_[i] == '\n') lines_.push_back(i + 1);
+    for (const char *p = text_.data(), *end = p + size_;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));)
+        lines_.push_back(static_cast<int>(++p - text_.data()));
 }
 
 bool TfsParser::MatchAt(int p, std::string_view s) const {

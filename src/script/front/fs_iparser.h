@@ -67,6 +67,8 @@ public:
     void AddExtendedCharset();
 
     void AddKeyword(std::string_view word);
+    // The same for many words at once.
+    void AddKeywords(const std::vector<std::string_view>& words);
     void ClearKeywords();
     const std::vector<std::string>& Keywords() const { return keywords_; }
 

@@ -1,4 +1,5 @@
 #include "script/front/fs_xml.h"
+#include "value/KeptBlocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -153,105 +154,22 @@ std::string UnescapeValue(std::string_view s) {
 
 // ---- TfsXMLItem ---------------------------------------------------------------------------
 
-namespace {
-
-// Storage of freed elements and short child lists, kept for the next ones made on the same
-// thread. Sanitizer builds keep none, so that a use after free is still caught.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(memory_sanitizer)
-#define PT_XML_KEEP_NO_BLOCKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PT_XML_KEEP_NO_BLOCKS 1
-#endif
-#ifdef PT_XML_KEEP_NO_BLOCKS
-constexpr int kKeptItems = 0;
-constexpr int kKeptLists = 0;
-#else
-constexpr int kKeptItems = 8192; // under a megabyte per thread
-constexpr int kKeptLists = 1024; // per list length: about 300 KB per thread in all
-#endif
-constexpr size_t kKeptListLength = 8;
-
-struct KeptBlock {
-    KeptBlock* next;
-};
-// One list per kind of block: [0] elements, [n] child lists of n pointers.
-struct KeptBlocks {
-    KeptBlock* head[kKeptListLength + 1];
-    int count[kKeptListLength + 1];
-    bool gone;
-};
-thread_local KeptBlocks t_kept{};
-// Frees the kept storage at thread exit. Blocks freed later on the thread (static objects at
-// process exit) find the lists gone and go straight back to the heap.
-struct KeptBlocksOwner {
-    bool armed = false;
-    ~KeptBlocksOwner() {
-        for (KeptBlock*& head : t_kept.head)
-            while (head) {
-                KeptBlock* k = head;
-                head = k->next;
-                ::operator delete(k);
-            }
-        t_kept.gone = true;
-    }
-};
-thread_local KeptBlocksOwner t_keptOwner;
-
-void* TakeKept(size_t kind, size_t bytes) {
-    if (KeptBlock* k = t_kept.head[kind]) {
-        t_kept.head[kind] = k->next;
-        --t_kept.count[kind];
-        return k;
-    }
-    return ::operator new(bytes);
-}
-
-std::atomic<bool> g_keepingStopped{false};
-
-void GiveKept(size_t kind, void* p, int limit) noexcept {
-    if (!g_keepingStopped.load(std::memory_order_relaxed) && t_kept.count[kind] < limit &&
-        !t_kept.gone) {
-        t_keptOwner.armed = true; // constructs the owner, which frees the lists at thread exit
-        auto* k = static_cast<KeptBlock*>(p);
-        k->next = t_kept.head[kind];
-        t_kept.head[kind] = k;
-        ++t_kept.count[kind];
-        return;
-    }
-    ::operator delete(p);
-}
-
-} // namespace
-
-void StopKeepingXMLBlocks() noexcept {
-    g_keepingStopped.store(true, std::memory_order_relaxed);
-}
-
+// Elements and child lists are made and freed by the thousand: their storage is kept per
+// thread for the next ones (value/KeptBlocks.h).
 void* TfsXMLItem::operator new(std::size_t size) {
-    return size == sizeof(TfsXMLItem) ? TakeKept(0, size) : ::operator new(size);
+    return TakeBlock(size);
 }
 
 void TfsXMLItem::operator delete(void* p, std::size_t size) noexcept {
-    if (size == sizeof(TfsXMLItem))
-        GiveKept(0, p, kKeptItems);
-    else
-        ::operator delete(p);
+    GiveBlock(p, size);
 }
 
 void* TfsXMLItem::TakeList(std::size_t length) {
-    const size_t bytes = length * sizeof(TfsXMLItem*);
-    return length <= kKeptListLength ? TakeKept(length, bytes) : ::operator new(bytes);
+    return TakeBlock(length * sizeof(TfsXMLItem*));
 }
 
 void TfsXMLItem::GiveList(void* p, std::size_t length) noexcept {
-    if (length <= kKeptListLength)
-        GiveKept(length, p, kKeptLists);
-    else
-        ::operator delete(p);
+    GiveBlock(p, length * sizeof(TfsXMLItem*));
 }
 
 constinit const TClassInfo TfsXMLItem::ClassInfo{"TfsXMLItem", &TObject::ClassInfo, {}};

@@ -106,10 +106,6 @@ private:
     ItemList items_;                     // owned
 };
 
-// Elements and child lists freed after this call go straight back to the heap instead of into
-// the freeing thread's kept blocks (for static objects destroyed while the library unloads).
-void StopKeepingXMLBlocks() noexcept;
-
 // Escapes LF, CR, double quote, "<" and ">" as "&#<code>;", and rewrites "&quot;" as "&#34;";
 // every other byte is kept.
 std::string EscapeValue(std::string_view s);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace pt {
 
@@ -937,6 +938,38 @@ TfsScript::~TfsScript() {
     Statements.reset();
 }
 
+struct TfsScript::NameIndex {
+    // From this many entries on a scope is indexed; a binary search of fewer is as quick.
+    static constexpr size_t kFrom = 64;
+    std::unordered_map<std::string_view, TfsCustomVariable*> first;
+};
+
+void TfsScript::RebuildIndex() {
+    if (items_.size() < NameIndex::kFrom) {
+        index_.reset();
+        return;
+    }
+    auto index = std::make_unique<NameIndex>();
+    index->first.reserve(items_.size());
+    // Entries of one name are sorted newest first: the first one of each run is kept.
+    for (const Entry& e : items_)
+        if (!e.key.empty()) index->first.emplace(e.key, e.var);
+    index_ = std::move(index);
+}
+
+bool TfsScript::FindVar(std::string_view upperName, TfsCustomVariable*& var) const {
+    if (index_ && !upperName.empty()) {
+        auto it = index_->first.find(upperName);
+        if (it == index_->first.end()) return false;
+        var = it->second;
+        return true;
+    }
+    const Entry* e = Find(upperName);
+    if (!e) return false;
+    var = e->var;
+    return true;
+}
+
 void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
     Entry e{{}, item, item->AsVariable(), owns, false};
     try {
@@ -958,6 +991,18 @@ void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
         PT_ASSERT((at == items_.begin() || (at - 1)->key <= at->key) &&
                       (at + 1 == items_.end() || at->key <= (at + 1)->key),
                   "a scope's entries are sorted by their upper-case names");
+        try {
+            if (index_) {
+                // The new entry stands before the others of its name.
+                if (!e.key.empty()) index_->first.insert_or_assign(e.key, e.var);
+            } else if (items_.size() >= NameIndex::kFrom) {
+                RebuildIndex();
+            }
+        } catch (...) {
+            items_.erase(at);
+            RebuildIndex();
+            throw;
+        }
     } catch (...) {
         if (e.ownsKey) delete[] e.key.data();
         if (owns) delete item;
@@ -992,18 +1037,19 @@ const TfsScript::Entry* TfsScript::Find(std::string_view upperName) const noexce
 TfsCustomVariable* TfsScript::LookupLocal(std::string_view name) const {
     char buf[128];
     std::string heap;
-    const Entry* e = Find(UpperInto(name, buf, heap));
-    return e ? e->var : nullptr;
+    TfsCustomVariable* var = nullptr;
+    FindVar(UpperInto(name, buf, heap), var);
+    return var;
 }
 
 TfsCustomVariable* TfsScript::Lookup(std::string_view name) const {
     char buf[128];
     std::string heap;
     std::string_view key = UpperInto(name, buf, heap);
-    for (const TfsScript* s = this; s; s = s->Parent)
-        if (const Entry* e = s->Find(key)) {
-            if (e->var) return e->var;
-        }
+    for (const TfsScript* s = this; s; s = s->Parent) {
+        TfsCustomVariable* var = nullptr;
+        if (s->FindVar(key, var) && var) return var;
+    }
     return nullptr;
 }
 
@@ -1017,6 +1063,14 @@ template <class Pred> void TfsScript::RemoveWhere(Pred drop) {
     for (const Entry& e : items_) (drop(e) ? dropped : kept).push_back(e);
     items_.swap(kept);
     ++itemsVersion_;
+    if (!dropped.empty()) {
+        // The index must not name the keys freed below.
+        try {
+            RebuildIndex();
+        } catch (...) {
+            index_.reset(); // lookups search the entries
+        }
+    }
     for (const Entry& e : dropped) {
         if (e.ownsKey) delete[] e.key.data();
         if (e.ownsItem) delete e.item;

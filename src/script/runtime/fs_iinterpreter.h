@@ -17,6 +17,7 @@
 
 #include "common/Classes.h"
 #include "script/runtime/fs_prototype.h"
+#include "value/KeptBlocks.h"
 #include "value/TextUtil.h"
 #include "value/fs_memory.h"
 #include "value/fs_objects.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -115,6 +117,18 @@ public:
     TfsItem& operator=(const TfsItem&) = delete;
     virtual ~TfsItem() = default;
     virtual TfsCustomVariable* AsVariable() noexcept { return nullptr; }
+
+    // Every compile makes, and every reset frees, thousands of items, statements and
+    // expression nodes: their storage is kept per thread for the next ones.
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
+    // Over-aligned items come from the heap as they would without the two above.
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return ::operator new(size, align);
+    }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(p, size, align);
+    }
 };
 
 class TfsItemList : public TfsItem {
@@ -650,6 +664,10 @@ private:
     };
     void Insert(std::string_view name, TfsItem* item, bool owns);
     const Entry* Find(std::string_view upperName) const noexcept;
+    // The variable of the first entry named upperName (null when that entry is no variable),
+    // and whether there is such an entry.
+    bool FindVar(std::string_view upperName, TfsCustomVariable*& var) const;
+    void RebuildIndex();
     // Frees and removes the entries for which drop returns true.
     template <class Pred> void RemoveWhere(Pred drop);
     TfsCustomVariable* NewVariable(std::string_view name, std::string_view typeName,
@@ -664,6 +682,11 @@ private:
 
     std::vector<Entry> items_;
     uint32_t itemsVersion_ = 0;
+    // A scope of many entries (the global unit above all) is also indexed by name: the key
+    // of each name's first entry to its variable. Kept up to date by Insert and RemoveWhere,
+    // the only places that change the entries, so a shared scope is only read by lookups.
+    struct NameIndex;
+    std::unique_ptr<NameIndex> index_;
     std::vector<TUnitLines> unitLines_;
     std::unique_ptr<TfsScriptObjects> objects_;
     // The scope whose OnRunLine ReportLine calls, as found when the hooks were last assigned

@@ -1,5 +1,5 @@
-#include "value/fs_errors.h"
 #include "script/runtime/fs_iinterpreter.h"
+#include "value/fs_errors.h"
 
 #include "model_fixture.h"
 
@@ -83,6 +83,38 @@ TEST_F(ScopeTest, AnonymousEntriesAndModulesAreNotFoundByName) {
     EXPECT_EQ(script.LookupLocal(""), nullptr);
     script.AddItem("", new TfsVariable("", fvtVariant, ""));
     EXPECT_NE(script.LookupLocal(""), nullptr);
+}
+
+// Scopes of many names are also searched through a hash index: they answer as small ones.
+TEST_F(ScopeTest, ScopesOfFewAndOfManyNamesAnswerAlike) {
+    for (int fill : {3, 300}) {
+        SCOPED_TRACE(fill);
+        TfsScript scope;
+        scope.Parent = &global;
+        for (int i = 0; i < fill; ++i) {
+            const std::string n = "Fill" + std::to_string(i);
+            scope.AddItem(n, new TfsVariable(n, fvtInt, "Integer"));
+        }
+        scope.AddItem("Dup", new TfsVariable("Older", fvtInt, "Integer"));
+        scope.AddItem("DUP", new TfsVariable("Newer", fvtInt, "Integer"));
+        EXPECT_EQ(scope.LookupLocal("dup")->Name(), "Newer");
+        EXPECT_EQ(scope.Lookup("fill2")->Name(), "Fill2");
+        EXPECT_EQ(scope.Lookup("INTEGER")->TypeCode, fvtInt); // from the parent
+        EXPECT_EQ(scope.LookupLocal("Integer"), nullptr);
+        EXPECT_EQ(scope.LookupLocal(""), nullptr);
+        scope.AddItem("", new TfsVariable("", fvtVariant, ""));
+        EXPECT_NE(scope.LookupLocal(""), nullptr);
+
+        // A name declared in the scope hides the parent's until the scope is reset.
+        scope.AddItem("Integer", new TfsVariable("Own", fvtString, "String"));
+        EXPECT_EQ(scope.Lookup("integer")->Name(), "Own");
+        scope.Reset();
+        EXPECT_EQ(scope.LookupLocal("Fill2"), nullptr);
+        EXPECT_EQ(scope.LookupLocal("Dup"), nullptr);
+        EXPECT_EQ(scope.Lookup("integer")->TypeCode, fvtInt);
+        scope.AddItem("Dup", new TfsVariable("Again", fvtInt, "Integer"));
+        EXPECT_EQ(scope.LookupLocal("DUP")->Name(), "Again");
+    }
 }
 
 TEST_F(ScopeTest, ItemNameMayDifferFromTheTableName) {
