@@ -28,6 +28,13 @@ Function Acc(n As Integer) As Integer
   If n > 0 Then Result = Result + Acc(n - 1)
   log = log & "<" & Result & ">"
 End Function
+' Statements after the last Return never run.
+Function Sign(n)
+  If n > 0 Then Return "positive"
+  If n < 0 Then Return "negative"
+  Return "zero"
+  Print("never")
+End Function
 stopAt = 2
 Try
   Print(Sum(5))
@@ -45,3 +52,4 @@ Print(Three(4, 1, 2))            ' expect: 22
 log = ""
 Print(Acc(2))                    ' expect: 30
 Print(log)                       ' expect: <0><0><0><0><10><30>
+Print(Sign(5) & " " & Sign(-5) & " " & Sign(0)) ' expect: positive negative zero
