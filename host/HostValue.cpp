@@ -126,8 +126,52 @@ template <class F> static void appendFloat(F x, std::string& out) {
     if (t.find_first_of(".eEn") == std::string_view::npos) out.append(".0");
 }
 
+// The shortest text of x when it is a decimal of at most six places between 0.1 and 2^52
+// (most measured values): the first number of places k whose nearest decimal m / 10^k
+// converts back to x exactly. Such a decimal is the only one of k places in x's rounding
+// interval (10^-k is wider than x's spacing there), no decimal with fewer places is in it,
+// and written in fixed notation it is no longer than in scientific notation, so it is what
+// std::to_chars writes. False for every other value.
+bool appendShortDecimal(double x, std::string& out) {
+    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const double a = std::fabs(x);
+    if (!(a >= 0.1 && a < 0x1p52)) return false;
+    for (int k = 0; k < 7; ++k) {
+        const double scaled = a * kPow10[k];
+        if (!(scaled < 0x1p52)) return false;
+        const double m = std::nearbyint(scaled);
+        if (m / kPow10[k] != a) continue;
+        // An integer in scientific notation is shorter from 1e5 on when it ends in zeros.
+        if (k == 0 && a >= 1e5) return false;
+        char buf[32];
+        char* p = buf;
+        if (x < 0) *p++ = '-';
+        char digits[24];
+        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(m));
+        const int n = static_cast<int>(r.ptr - digits);
+        if (n <= k) { // 0.d...: below one
+            *p++ = '0';
+            *p++ = '.';
+            for (int z = n; z < k; ++z) *p++ = '0';
+            for (int i = 0; i < n; ++i) *p++ = digits[i];
+        } else {
+            for (int i = 0; i < n - k; ++i) *p++ = digits[i];
+            if (k > 0) {
+                *p++ = '.';
+                for (int i = n - k; i < n; ++i) *p++ = digits[i];
+            } else {
+                *p++ = '.';
+                *p++ = '0';
+            }
+        }
+        out.append(buf, static_cast<size_t>(p - buf));
+        return true;
+    }
+    return false;
+}
+
 void appendDouble(double x, std::string& out) {
-    appendFloat(x, out);
+    if (!appendShortDecimal(x, out)) appendFloat(x, out);
 }
 
 static void appendInt(int64_t x, std::string& out) {

@@ -91,6 +91,9 @@ void utf16ToUtf8(const uint16_t* s, size_t units, std::string& out);
 void appendIsoDate(double days, std::string& out);
 // Shortest text that reads back as the same double; integral values keep a ".0".
 void appendDouble(double x, std::string& out);
+// appendDouble's path for short decimals (tests hold it against std::to_chars); false when it
+// does not take the value.
+bool appendShortDecimal(double x, std::string& out);
 // The plain text of a value for CSV and raw output: numbers in their JSON form, booleans
 // "true"/"false", dates ISO 8601, text as UTF-8, Null and Empty as nothing. Arrays are
 // written in their JSON form.

@@ -109,12 +109,24 @@ static inline uint32_t pt_utf16_to_utf8(const uint16_t* in, uint32_t units, char
 
 /* Stores UTF-8 text as a wide string value (the form in which list values carry text). */
 static inline int pt_value_set_text(PtValue* v, const char* utf8, uint32_t len) {
-    uint32_t units = pt_utf8_to_utf16(utf8, len, NULL, 0);
+    const unsigned char* s = (const unsigned char*)utf8;
+    uint32_t units, i = 0;
     uint16_t* w = NULL;
-    if (units) {
-        w = pt_wstr_new(NULL, units);
-        if (!w) return 0;
-        pt_utf8_to_utf16(utf8, len, w, units);
+    while (i < len && s[i] < 0x80) i++;
+    if (i == len) { /* ASCII (most texts): one unit per byte, one pass */
+        units = len;
+        if (units) {
+            w = pt_wstr_new(NULL, units);
+            if (!w) return 0;
+            for (i = 0; i < len; i++) w[i] = s[i];
+        }
+    } else {
+        units = pt_utf8_to_utf16(utf8, len, NULL, 0);
+        if (units) {
+            w = pt_wstr_new(NULL, units);
+            if (!w) return 0;
+            pt_utf8_to_utf16(utf8, len, w, units);
+        }
     }
     pt_value_clear(v);
     v->vt = PT_VAR_OLESTR;

@@ -142,12 +142,16 @@ static inline void pt_str_addref(void* s) {
         __atomic_add_fetch(pt_str_refp(s), 1, __ATOMIC_RELAXED);
 }
 
-/* Drops one reference; frees the block at zero. Works for byte and wide strings alike. */
+/* Drops one reference; frees the block at zero. Works for byte and wide strings alike.
+ * A count of 1 is the caller's own reference: nobody else holds one to take another
+ * meanwhile, so the block is freed without a locked instruction (the acquiring load orders
+ * the free after every earlier release by other threads). */
 static inline void pt_str_release(void* s) {
     if (!s) return;
     int32_t* rc = pt_str_refp(s);
-    if (__atomic_load_n(rc, __ATOMIC_RELAXED) < 0) return;
-    if (__atomic_sub_fetch(rc, 1, __ATOMIC_ACQ_REL) == 0) free(rc);
+    const int32_t n = __atomic_load_n(rc, __ATOMIC_ACQUIRE);
+    if (n < 0) return;
+    if (n == 1 || __atomic_sub_fetch(rc, 1, __ATOMIC_ACQ_REL) == 0) free(rc);
 }
 
 /* ---- values ----------------------------------------------------------------------------- */
@@ -177,9 +181,14 @@ static inline void pt_array_addref(PtArray* a) {
     if (a) __atomic_add_fetch(&a->refcount, 1, __ATOMIC_RELAXED);
 }
 
+/* Drops one reference; frees the array and releases its elements at zero (a count of 1 is
+ * the caller's alone, as with strings). */
 static inline void pt_array_release(PtArray* a) {
     uint32_t i;
-    if (!a || __atomic_sub_fetch(&a->refcount, 1, __ATOMIC_ACQ_REL) != 0) return;
+    if (!a) return;
+    if (__atomic_load_n(&a->refcount, __ATOMIC_ACQUIRE) != 1 &&
+        __atomic_sub_fetch(&a->refcount, 1, __ATOMIC_ACQ_REL) != 0)
+        return;
     for (i = 0; i < a->count; i++) pt_value_clear(&a->items[i]);
     free(a);
 }

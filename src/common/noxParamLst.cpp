@@ -2,6 +2,7 @@
 
 #include "value/Assert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -295,6 +296,7 @@ void TnoxItemPool::Release() noexcept {
     }
     names_.clear();
     byText_.clear();
+    for (THint& h : hints_) pt_str_release(h.Source);
     hints_.clear();
     marker_ = -1;
     ++generation_;
@@ -348,29 +350,34 @@ int32_t TnoxItemPool::MarkerEntry() noexcept {
     return marker_;
 }
 
-void TnoxItemPool::GrowHints(size_t position, int32_t e) noexcept {
-    if (position >= kMaxNames) return;
+bool TnoxItemPool::GrowHints(size_t position) noexcept {
+    if (position >= kMaxNames) return false;
     try {
-        hints_.resize(position + 1, -1);
+        hints_.resize(position + 1);
     } catch (...) {
-        return;
+        return false;
     }
-    hints_[position] = e;
+    return true;
 }
 
 namespace {
 
-// pt_item_copy with the block and the names from the pool; `position` is the item's place
-// in its row (rows of a packet mostly repeat their names in order).
-PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool, size_t position) {
+// pt_item_copy with the block and the names from the pool; `hint` is what the pool found at
+// the item's place in its row before (rows of a packet mostly repeat their names in order),
+// `known` the entry of the item's name text when that text is the hint's.
+PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
+                           TnoxItemPool::THint* hint, int32_t known) {
     if (!pool) return pt_item_copy(src);
     PtParamsListItem* it = pool->Take();
     if (!it) return nullptr;
     it->Class = &pt_item_class;
-    const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
-    const int32_t e = pool->NameEntry(name, pool->HintAt(position));
+    int32_t e = known;
+    if (e < 0) {
+        const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
+        e = pool->NameEntry(name, hint ? hint->Entry : -1);
+        if (e >= 0 && hint) TnoxItemPool::SetHint(*hint, e, src->Name);
+    }
     if (e >= 0) {
-        pool->SetHint(position, e);
         pool->SetNames(it, e);
     } else {
         it->Name = src->Name;
@@ -435,8 +442,11 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
             AddItemCopy(from); // the conversion to a wide string, or another side's Grow
             continue;
         }
-        if (pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
-        PtParamsListItem* it = CopyItem(from, pool, static_cast<size_t>(i - first));
+        TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
+        // A hint's text is never blank.
+        const int32_t known = hint && hint->Source == from->Name ? hint->Entry : -1;
+        if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
+        PtParamsListItem* it = CopyItem(from, pool, hint, known);
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
         if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
@@ -545,8 +555,8 @@ const TnoxNameCache::TKey* TnoxNameCache::Get(char* name, TnoxItemPool& pool) no
         Release();
         generation_ = pool.Generation();
     }
-    for (Entry& e : entries_)
-        if (e.Name == name) return &e.Key;
+    for (size_t k = 0; k < kEntries; ++k)
+        if (names_[k] == name) return &entries_[k].Key;
     const uint32_t len = pt_str_bytes(name);
     Entry& e = entries_[next_];
     try {
@@ -561,6 +571,7 @@ const TnoxNameCache::TKey* TnoxNameCache::Get(char* name, TnoxItemPool& pool) no
     pt_str_release(e.Name);
     pt_str_addref(name);
     e.Name = name;
+    names_[next_] = name;
     e.Key.Folded = e.Folded;
     e.Key.Lower = folded >= 0 ? pool.NameText(folded) : nullptr;
     e.Key.Entry = self;
@@ -574,6 +585,7 @@ void TnoxNameCache::Release() noexcept {
         e.Name = nullptr;
         e.Key = {};
     }
+    std::fill(std::begin(names_), std::end(names_), nullptr);
     next_ = 0;
 }
 

@@ -117,15 +117,31 @@ public:
     size_t Names() const noexcept { return names_.size(); }
     // Changes whenever Release drops the names (entries and texts known before are stale).
     uint32_t Generation() const noexcept { return generation_; }
-    // The entry found last at a place of a row (-1: none), for NameEntry's hint.
-    int32_t HintAt(size_t position) const noexcept {
-        return position < hints_.size() ? hints_[position] : -1;
+    // What the pool found last at a place of a row: the entry of the name there (-1: none;
+    // NameEntry's hint) and the text it was found for. A host that names its items from texts
+    // of its own (most do) repeats them row after row; a copy whose name is that very text
+    // needs no comparison of bytes. The hint holds a reference to the text, so the address
+    // cannot come back for another text while it is kept.
+    struct THint {
+        int32_t Entry = -1;
+        char* Source = nullptr; // a reference held; set whenever Entry is
+    };
+    // The hint of a place; null past the table's bound (or when out of memory).
+    THint* HintAt(size_t position) noexcept {
+        if (position < hints_.size()) return &hints_[position];
+        return GrowHints(position) ? &hints_[position] : nullptr;
     }
-    void SetHint(size_t position, int32_t e) noexcept {
-        if (position < hints_.size())
-            hints_[position] = e;
-        else
-            GrowHints(position, e);
+    // Records entry e, found for the text `source`, in h. The text is kept when h had none or
+    // another entry (not for every new text of the same name: a host that makes new texts for
+    // every row would pay two locked instructions per item).
+    static void SetHint(THint& h, int32_t e, char* source) noexcept {
+        if (h.Source && h.Entry == e) return;
+        h.Entry = e;
+        if (h.Source != source) {
+            pt_str_addref(source);
+            pt_str_release(h.Source);
+            h.Source = source;
+        }
     }
 
 private:
@@ -144,13 +160,13 @@ private:
     }
     bool Reclaim(PtParamsListItem* item) noexcept;
     int32_t FindName(std::string_view name) noexcept;
-    void GrowHints(size_t position, int32_t e) noexcept;
+    bool GrowHints(size_t position) noexcept;
     int32_t AddName(std::string_view name, bool lowerForm) noexcept;
 
     std::vector<PtParamsListItem*> free_;
     std::vector<TName> names_;
     std::unordered_map<std::string_view, int32_t> byText_; // keys are the entries' texts
-    std::vector<int32_t> hints_;
+    std::vector<THint> hints_;
     int32_t marker_ = -1;
     uint32_t generation_ = 0;
 };
@@ -187,6 +203,7 @@ private:
         TKey Key;
     };
     Entry entries_[kEntries];
+    char* names_[kEntries] = {}; // entries_[k].Name, side by side for the search
     size_t next_ = 0;
     uint32_t generation_ = 0; // the pool's, when the entries were made
 };

@@ -190,7 +190,11 @@ void TaPlugin::RegisterHostFunctions(TfsScript& script) {
                                                 TfsCallFrame& caller) {
             return CallHostFunction(fn, THostArgs(caller));
         };
-        script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
+        TfsMethodHelper* helper =
+            script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
+        // THostArgs gives the handler read-only access to the slots, and nothing it makes
+        // (the name cache holds its own reference) keeps a slot by address.
+        if (helper) helper->ReadsArgsOnly = FastPathsEnabled();
     }
 }
 
@@ -607,7 +611,6 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     TnoxParamsList* output = OutputRows();
     if (output) output->ClearKeepingCapacity(&ItemPool());
     if (!rowMarker_.Name) rowMarker_ = TnoxParamsList::NewRowMarker();
-    discardTextReady_ = false;
     TScriptRunningScope running;
     TRowsOfScope rowsOf(this);
     CurrentRec = rec;
@@ -639,8 +642,11 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
 
 void TaPlugin::LogDiscardedRow() {
     if (!LogReachesHost()) return;
-    if (!discardTextReady_) {
+    // Looked up again only when the message table changed (a translation, between packets):
+    // a packet of one discarded row is common, and the lookup costs more than the line.
+    if (!discardTextReady_ || discardTextVersion_ != maData->Version()) {
         discardText_ = Message("MsgDiscard");
+        discardTextVersion_ = maData->Version();
         discardTextReady_ = true;
     }
     WriteLog(PT_LOG_INFO, discardText_);

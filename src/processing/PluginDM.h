@@ -172,13 +172,14 @@ private:
     std::mutex settingsLock_;
     TModuleSettings settings_; // guarded by settingsLock_
     // Guarded by ProcessingLock: the texts of the markers that close output rows (made on the
-    // first packet, one reference kept until destruction), and the discard message of the
-    // packet being processed (made on its first discarded row; the message table changes only
-    // under ProcessingLock, so it holds for the whole packet).
+    // first packet, one reference kept until destruction), and the discard message (made on
+    // the first discarded row, again when the message table's version changed; the table
+    // changes only under ProcessingLock, so it holds for a whole packet).
     TnoxParamsList::TRowMarker rowMarker_;
     TnoxNameCache names_; // the names scripts give the host functions, by their texts
     std::string discardText_;
     bool discardTextReady_ = false;
+    uint32_t discardTextVersion_ = 0; // maData's, when discardText_ was looked up
     // The script's limits (ScriptLimits.h): the host's "LOAD" parameters, and what Reload made
     // of them and the configuration (guarded by ProcessingLock). The memory account measures
     // the script's variables, the stored values and the current row.

@@ -100,6 +100,7 @@ TMsgArray::TMsgArray(TComponent* owner)
 void TMsgArray::ParseRecords() {
     if (syncing_) return;
     syncing_ = true;
+    ++version_;
     for (TStringList* v : {&text_, &caption_, &dontShow_, &lastResult_}) {
         v->BeginUpdate();
         v->Clear();
@@ -120,6 +121,7 @@ void TMsgArray::ParseRecords() {
 void TMsgArray::WriteBack() {
     if (syncing_) return;
     syncing_ = true;
+    ++version_;
     messages_.BeginUpdate();
     auto viewAt = [](const TStringList& v, int i) { return i < v.Count() ? v[i] : std::string(); };
     index_.clear();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,8 @@ public:
     std::string MessageField(std::string_view id, int field) const;
     // Record number of an identifier (without regard to case); -1 when none.
     int IndexOfMessage(std::string_view id) const;
+    // Changes whenever the records change (a text looked up before may then be stale).
+    uint32_t Version() const noexcept { return version_; }
 
 private:
     void ParseRecords();
@@ -67,6 +70,7 @@ private:
     TStringList messages_, text_, caption_, dontShow_, lastResult_, buttons_;
     std::map<std::string, int> index_; // lower-cased identifier -> record number
     bool syncing_ = false;
+    uint32_t version_ = 0;
 };
 
 } // namespace pt

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/noxParamLst.h"
+#include "value/TextUtil.h"
 
 #include <cctype>
 #include <cstring>
@@ -459,7 +460,7 @@ TEST(NoxParamsList, PooledCopiesTakeTheirNamesFromThePool) {
     const PtParamsListItem* a = out->ItemAt(0);
     EXPECT_NE(a->Name, low);
     EXPECT_EQ(a->LowerName, a->Name); // one text serves both fields
-    EXPECT_EQ(*pt_str_refp(low), 1);
+    EXPECT_EQ(*pt_str_refp(low), 2); // the place's hint holds the source text it met there
     EXPECT_EQ(out->ItemAt(4)->PtParamsListItem::Name, a->Name); // the second row's low
     EXPECT_EQ(out->ItemAt(1)->PtParamsListItem::LowerName,
               out->ItemAt(2)->PtParamsListItem::LowerName);
@@ -496,10 +497,32 @@ TEST(NoxParamsList, PooledCopiesTakeTheirNamesFromThePool) {
     out->ClearKeepingCapacity(&pool);
     pool.Release();
     EXPECT_EQ(pool.Names(), 0u);
+    EXPECT_EQ(*pt_str_refp(low), 1); // the hints let go of the source's texts
     EXPECT_EQ(*pt_str_refp(mixed), 1);
     EXPECT_EQ(*pt_str_refp(lowerMixed), 2); // "Mixed" and "MIXED" share it
     keep.reset(); // frees them (the sanitizer build would see a leak or a double free)
     TnoxParamsList::ReleaseRowMarker(marker);
+}
+
+// A copy knows the source's name text by its address while the pool holds it: rows whose
+// texts are new every time, whose names change at a place, or which bring the same texts
+// again all come out under their own names.
+TEST(NoxParamsList, CopiesKnowSourceNameTextsByAddressOnlyWhileHeld) {
+    TnoxItemPool pool;
+    ListPtr row = NewList(), kept = NewList({"x", "same"});
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ListPtr fresh = NewList({round % 3 ? "b" : "A", "same", round % 2 ? "c" : "D"});
+        const TnoxParamsList& src = round % 4 == 3 ? *kept : *fresh;
+        row->ClearKeepingCapacity(&pool);
+        row->AppendRowCopy(src, 0, &pool);
+        ASSERT_EQ(Dump(*row), Dump(src));
+        for (int32_t i = 0; i < row->GetCount(); ++i)
+            EXPECT_EQ(row->ItemAt(i)->LowerName(), LowerCaseAscii(src.ItemAt(i)->Name()));
+    }
+    row->ClearKeepingCapacity(&pool);
+    pool.Release();
+    EXPECT_EQ(*pt_str_refp(kept->ItemAt(0)->PtParamsListItem::Name), 1);
 }
 
 // Rows with more distinct names than the table keeps are copied all the same (the names past

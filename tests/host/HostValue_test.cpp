@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace pt::host {
 namespace {
@@ -137,6 +140,53 @@ TEST(HostValueTest, TextValuesAndArraysInJson) {
     appendJsonValue(arr, json);
     EXPECT_EQ(json, "[[0,1],[2,3]]");
     pt_value_clear(&arr);
+}
+
+// Doubles that are short decimals are written without the general shortest-text conversion;
+// the text must be the one that conversion gives (with ".0" for integral values), at the
+// edges of the path (0.1, 1e5, 2^52, six places) and for values it must leave alone.
+TEST(HostValueTest, ShortDecimalsAreWrittenAsTheShortestConversionWritesThem) {
+    auto general = [](double x) {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, x);
+        std::string t(buf, r.ptr);
+        if (t.find_first_of(".eEn") == std::string::npos) t += ".0";
+        return t;
+    };
+    std::vector<double> values = {
+        0.1,   0.3,       -0.5,    1,         2.5,        99999,
+        1e5,   123456,    0.0999,  0x1p52,    0x1p52 - 1, 4503599627370495.5,
+        985.4, 0.1234567, 1.0 / 3, 41.900001, 1e15,       0.000123};
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    static constexpr double kPow10[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6, 1e7, 1e8};
+    for (int i = 0; i < 200000; ++i) {
+        const int places = static_cast<int>(next() % 9);
+        const double m = static_cast<double>(next() % 100000000000ull >> (next() % 40));
+        values.push_back(m / kPow10[places] * ((next() & 1) ? 1 : -1)); // decimals
+        values.push_back(
+            std::ldexp(static_cast<double>(next() >> 11), -static_cast<int>(next() % 60)));
+    }
+    int taken = 0;
+    for (double x : values) {
+        std::string fast;
+        if (!appendShortDecimal(x, fast)) continue;
+        ++taken;
+        ASSERT_EQ(fast, general(x)) << std::hexfloat << x;
+    }
+    EXPECT_GT(taken, 100000); // most of the decimals
+    std::string out;
+    EXPECT_FALSE(appendShortDecimal(1e5, out));     // "1e+05" is shorter
+    EXPECT_FALSE(appendShortDecimal(0.0999, out));  // below 0.1
+    EXPECT_FALSE(appendShortDecimal(1.0 / 3, out)); // no short decimal
+    appendDouble(-985.4, out);
+    appendDouble(100000, out);
+    EXPECT_EQ(out, "-985.41e+05");
 }
 
 } // namespace

@@ -1076,6 +1076,39 @@ protected:
     TaPlugin* a = nullptr;
 };
 
+// Literal arguments of host functions are lent to the handler without references of their own:
+// the literals must come through thousands of calls intact, with texts of the same size made
+// and freed in between (a literal freed by mistake would be reused by them), and the values
+// stored from them must be the stores' own copies.
+TEST_F(TaPluginTest, LiteralArgumentsOfHostFunctionsStayIntactAcrossCalls) {
+    const uint32_t id = Loaded("var i: Integer; s: String;\nbegin\n"
+                               "  for i := 1 to 500 do begin\n"
+                               "    SetVariable('Tag', 'literal-value');\n"
+                               "    PushVariable('Kept', 'stored-value');\n"
+                               "    s := IntToStr(i) + 'abcdefghijk';\n"
+                               "    if not IsVariableDefined('Tag') then SetVariable('Lost', i);\n"
+                               "  end;\n"
+                               "  SetVariable('Popped', PopVariable('Kept'));\n"
+                               "  DeleteVariable('Gone');\n"
+                               "end.");
+    for (int packet = 0; packet < 3; ++packet) {
+        ListPtr data(TnoxParamsList::CreateRows());
+        data->Add("Gone", Variant(1));
+        data->Add("a", Variant(packet));
+        TPluginCallRec r{};
+        ASSERT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+        auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+        ASSERT_NE(out, nullptr);
+        std::string row;
+        for (int32_t i = 0; i < out->GetCount(); ++i)
+            row += std::string(out->ItemAt(i)->Name()) + "=" +
+                   out->ItemAt(i)->Value().ToStrLoose() + ";";
+        EXPECT_EQ(row, "a=" + std::to_string(packet) +
+                           ";Tag=literal-value;Popped=stored-value;$NEW_ROW$=;");
+        EXPECT_EQ(out->ItemAt(1)->Value().Kind(), varOleStr); // the row's own wide copy
+    }
+}
+
 TEST_F(HostFunctionTest, SetVariableChangesTheFirstMatchOrAppends) {
     Call("SETVARIABLE", {"new", "text"});
     EXPECT_EQ(Names(), "Temp;hum;new;");

@@ -1,8 +1,10 @@
 #include "script/runtime/fs_format.h"
 
+#include "script/runtime/fs_iinterpreter.h"
 #include "value/fs_errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -90,13 +92,39 @@ Decimal SignificantDecimal(double x, int sig) {
 // for 1e-5 <= |x| < 1e15 (else false): with s = 17 - (digits before the point), the product
 // |x| * 10^s (an exact power of ten for s <= 22) and its rounding error (from fma, exact) make
 // up the exact scaled value, whose integer part and remainder give the digits.
-bool Significant17Fast(double x, Decimal& out) {
+// The 17 decimal digits of n < 10^17, two at a time in two independent halves (a digit at a
+// time is one long chain of dependent divisions).
+void WriteDigits17(uint64_t n, char (&digits)[17]) {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                     "31323334353637383940414243444546474849505152535455565758596061"
+                                     "6263646566676869707172737475767778798081828384858687888990919293"
+                                     "949596979899";
+    uint64_t hi = n / 1000000000; // digits 0..7
+    uint64_t lo = n % 1000000000; // digits 8..16
+    digits[16] = static_cast<char>('0' + lo % 10);
+    lo /= 10;
+    for (int i = 14, j = 6; j >= 0; i -= 2, j -= 2) {
+        const uint64_t a = lo % 100, b = hi % 100;
+        lo /= 100;
+        hi /= 100;
+        digits[i] = kPairs[2 * a];
+        digits[i + 1] = kPairs[2 * a + 1];
+        digits[j] = kPairs[2 * b];
+        digits[j + 1] = kPairs[2 * b + 1];
+    }
+}
+
+// The digits go to `digits` (no trailing zeros; `len` of them), the exponent to `exp`.
+bool Significant17Digits(double x, char (&digits)[17], int& len, int& exp) {
     const double a = std::fabs(x);
     if (!(a >= 1e-5 && a < 1e15)) return false;
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    int e = static_cast<int>(std::floor(std::log10(a))) + 1; // an estimate, checked below
+    // An estimate from the binary exponent (floor(log2 a) * log10(2), off by at most one),
+    // checked below.
+    const int log2a = static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7FF) - 1023;
+    int e = ((log2a * 1233) >> 12) + 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int s = 17 - e;
         if (s < 0 || s > 22) return false;
@@ -113,22 +141,29 @@ bool Significant17Fast(double x, Decimal& out) {
         // p >= 1e16 > 2^53 is an integer; the remainder err - floor(err) is exact.
         const double r = std::floor(err);
         int64_t n = static_cast<int64_t>(p) + static_cast<int64_t>(r) + (err - r >= 0.5 ? 1 : 0);
-        out.neg = std::signbit(x);
-        out.d.clear();
         if (n >= 100000000000000000) { // carried into an 18th digit: 10^17
-            out.d = "1";
-            out.exp = e + 1;
+            digits[0] = '1';
+            len = 1;
+            exp = e + 1;
             return true;
         }
-        char buf[17];
-        for (int i = 16; i >= 0; --i, n /= 10) buf[i] = static_cast<char>('0' + n % 10);
-        int len = 17;
-        while (len > 0 && buf[len - 1] == '0') --len;
-        out.d.assign(buf, static_cast<size_t>(len));
-        out.exp = e;
+        WriteDigits17(static_cast<uint64_t>(n), digits);
+        len = 17;
+        while (len > 0 && digits[len - 1] == '0') --len;
+        exp = e;
         return true;
     }
     return false;
+}
+
+bool Significant17Fast(double x, Decimal& out) {
+    char digits[17];
+    int len = 0, exp = 0;
+    if (!Significant17Digits(x, digits, len, exp)) return false;
+    out.neg = std::signbit(x);
+    out.d.assign(digits, static_cast<size_t>(len));
+    out.exp = exp;
+    return true;
 }
 
 // |x| rounded to 17 significant digits, the most a double carries.
@@ -750,7 +785,101 @@ std::string SignificantDigits17(double x, bool fast) {
 
 } // namespace detail
 
+namespace {
+
+// FormatFloat of a picture made of digit placeholders and at most one point ("0.00", "#0.0##",
+// "0"), the common case, without the general path's intermediate strings: the same rounding
+// of the same 17 significant digits, the digits laid out as the general layout lays them.
+// False when the picture or the value needs the general path.
+bool FormatPlainPicture(std::string_view s, double value, const TFormatSettings& fs,
+                        std::string& out) {
+    int intPh = 0, firstZero = -1, decPh = 0, minDec = 0;
+    bool afterPoint = false;
+    if (s.empty() || s.size() > 64) return false;
+    for (char c : s) {
+        if (c == '0' || c == '#') {
+            if (afterPoint) {
+                ++decPh;
+                if (c == '0') minDec = decPh;
+            } else {
+                if (c == '0' && firstZero < 0) firstZero = intPh;
+                ++intPh;
+            }
+        } else if (c == '.' && !afterPoint) {
+            afterPoint = true;
+        } else {
+            return false;
+        }
+    }
+    const int minInt = firstZero < 0 ? 0 : intPh - firstZero;
+    const double x = std::fabs(value);
+    // d[0..len) = 0.d1 d2 ... x 10^exp, with room for a carry into a new first digit.
+    char buf[18];
+    char* d = buf + 1;
+    int len = 0, exp = 0;
+    if (x != 0 && !Significant17Digits(x, reinterpret_cast<char(&)[17]>(*d), len, exp))
+        return false;
+    // Half away from zero at `keep` digits (RoundAt).
+    const int keep = exp + decPh;
+    if (len > 0 && keep < len) {
+        if (keep < 0) {
+            len = 0;
+        } else {
+            const bool up = d[keep] >= '5';
+            len = keep;
+            if (up) {
+                int i = keep - 1;
+                while (i >= 0 && d[i] == '9') d[i--] = '0';
+                if (i < 0) {
+                    --d;
+                    d[0] = '1';
+                    ++len;
+                    ++exp;
+                } else {
+                    ++d[i];
+                }
+            }
+            while (len > 0 && d[len - 1] == '0') --len;
+        }
+    }
+    auto digitAt = [&](int i) { return i >= 0 && i < len ? d[i] : '0'; };
+    const int intDigits = len > 0 && exp > 0 ? exp : 0;
+    const int intShown = std::max(intDigits, minInt);
+    int fracShown = decPh;
+    while (fracShown > minDec && (len == 0 || digitAt(exp + fracShown - 1) == '0')) --fracShown;
+    // At most 64 placeholders, 16 integer digits: the text fits.
+    char text[2 + 64 + 16 + 64];
+    char* p = text;
+    if (value < 0 && len > 0) *p++ = '-';
+    for (int i = intDigits; i < intShown; ++i) *p++ = '0';
+    for (int i = 0; i < intDigits; ++i) *p++ = digitAt(i);
+    if (fracShown > 0) {
+        *p++ = fs.DecimalSeparator;
+        for (int i = 0; i < fracShown; ++i) *p++ = len == 0 ? '0' : digitAt(exp + i);
+    }
+    out.assign(text, static_cast<size_t>(p - text));
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+
+bool FormatFloatPlain(std::string_view fmt, double value, const TFormatSettings& fs,
+                      std::string& out) {
+    return std::isfinite(value) && FormatPlainPicture(fmt, value, fs, out);
+}
+
+} // namespace detail
+
 std::string FormatFloat(std::string_view fmt, double value, const TFormatSettings& fs) {
+    if (std::string plain; FastPathsEnabled() && detail::FormatFloatPlain(fmt, value, fs, plain))
+        return plain;
+    return detail::FormatFloatGeneral(fmt, value, fs);
+}
+
+std::string detail::FormatFloatGeneral(std::string_view fmt, double value,
+                                       const TFormatSettings& fs) {
     if (!std::isfinite(value)) return NonFinite(value);
     std::string_view sec[3];
     int count = SplitSections(fmt, sec);

@@ -52,6 +52,12 @@ namespace detail {
 // first for a negative x), by the fast path of FormatFloat (empty when |x| is outside its range)
 // or by the general conversion: tests hold the two against each other.
 std::string SignificantDigits17(double x, bool fast);
+// FormatFloat's path for pictures of digit placeholders and one point: false when it does not
+// take the picture or the value (tests hold it against the general path).
+bool FormatFloatPlain(std::string_view fmt, double value, const TFormatSettings& fs,
+                      std::string& out);
+// FormatFloat by the general path only.
+std::string FormatFloatGeneral(std::string_view fmt, double value, const TFormatSettings& fs);
 } // namespace detail
 
 } // namespace pt

@@ -857,6 +857,12 @@ Variant TfsDesignator::Evaluate(const Variant* toWrite) {
         const int na = std::min<int>(pc, static_cast<int>(step->Args.size()));
         for (int k = 0; k < na; ++k) {
             TfsExpression* arg = step->Args[static_cast<size_t>(k)];
+            if (m->ReadsArgsOnly && k < 32 && IsExactly<TfsOperandNode>(*arg->Root) &&
+                !m->Param(k)->ByReference) {
+                // A literal (a name, mostly): no reference taken and dropped per call.
+                slots.Borrow(k, arg->Root->Value);
+                continue;
+            }
             slots.Data()[k] = m->IsMacro ? Variant(arg->SourceText) : arg->ReadValue();
         }
         for (int k = na; k < pc; ++k) slots.Data()[k] = m->Param(k)->DefaultValue;

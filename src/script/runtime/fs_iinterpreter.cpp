@@ -128,7 +128,8 @@ TfsArgSlots::TfsArgSlots(int paramCount) : count_(paramCount + 1) {
 }
 
 TfsArgSlots::~TfsArgSlots() {
-    for (int i = 0; i < count_; ++i) slots_[i].~Variant();
+    for (int i = 0; i < count_; ++i)
+        if (!(i < 32 && (borrowed_ >> i & 1))) slots_[i].~Variant();
     if (count_ > kInline) ::operator delete(slots_);
 }
 

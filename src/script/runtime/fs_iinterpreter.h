@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -187,12 +188,19 @@ public:
     TfsArgSlots(const TfsArgSlots&) = delete;
     TfsArgSlots& operator=(const TfsArgSlots&) = delete;
     Variant* Data() noexcept { return slots_; }
+    // Slot i (below 32) holds the constant's value without a reference of its own: for
+    // arguments of a handler that only reads them, while the constant outlives the call.
+    void Borrow(int i, const Variant& constant) noexcept {
+        std::memcpy(static_cast<void*>(&slots_[i]), &constant, sizeof(Variant));
+        borrowed_ |= uint32_t{1} << i;
+    }
 
 private:
     static constexpr int kInline = 9;
     alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
     Variant* slots_;
     int count_;
+    uint32_t borrowed_ = 0;
 };
 
 // ---- items -----------------------------------------------------------------------------------
@@ -204,6 +212,9 @@ public:
 
     int AddedBy = 0;
     bool IsMacro = false;
+    // The handler only reads its by-value arguments (never changes the slots or keeps them
+    // by address): constant arguments are lent to it without taking references.
+    bool ReadsArgsOnly = false;
     bool ReadOnly = false;
     bool ResultWanted = true; // only for items of one script; shared items get it from the frame
     bool Shared = false;      // lives in a scope shared between threads (set by AddItem)

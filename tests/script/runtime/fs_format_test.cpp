@@ -274,6 +274,61 @@ TEST(FormatFloat, FastSignificantDigitsMatchTheGeneralConversion) {
     EXPECT_EQ(detail::SignificantDigits17(1e15, true), ""); // outside: the general conversion
 }
 
+// Pictures of digit placeholders and one point take a path of their own: it must give what the
+// general layout gives, at rounding edges (x.xx5, carries into a new digit, values that round
+// to zero with a sign), for zero, for values outside its range and for tiny ones.
+TEST(FormatFloat, PlainPicturesMatchTheGeneralLayout) {
+    TFormatSettings fs = OracleSettings();
+    fs.DecimalSeparator = ',';
+    const char* pictures[] = {"0.00",
+                              "0",
+                              "#",
+                              "#.##",
+                              "#0.0#",
+                              "000.000",
+                              ".00",
+                              "#.",
+                              "0.",
+                              "##0.0000000000000000000",
+                              "0.###############",
+                              "."};
+    std::vector<double> values = {0,       -0.0, 0.005, -0.005,     0.0049999, 99.995,   9.995,
+                                  -9.995,  0.5,  1.5,   2.5,        -0.4,      1e-5,     1e-6,
+                                  123.456, 1e14, 1e15,  1e17,       -1e20,     999.9995, 0.125,
+                                  0.375,   86.0, -86.0, 1234567.891};
+    uint64_t seed = 0x2545F4914F6CDD1Du;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double mant = 1.0 + static_cast<double>(next() >> 12) * 0x1p-52;
+        const int e10 = static_cast<int>(next() % 24) - 7;
+        values.push_back(mant * std::pow(10.0, e10) * ((next() & 1) ? 1 : -1));
+    }
+    for (int i = 0; i < 2000; ++i) // exact halves at the second decimal
+        values.push_back((static_cast<double>(next() % 100000) + 0.5) / 100 *
+                         ((next() & 1) ? 1 : -1));
+    int taken = 0;
+    for (const char* pic : pictures)
+        for (double v : values) {
+            std::string plain;
+            if (!detail::FormatFloatPlain(pic, v, fs, plain)) continue;
+            ++taken;
+            ASSERT_EQ(plain, detail::FormatFloatGeneral(pic, v, fs))
+                << pic << " " << std::hexfloat << v;
+        }
+    EXPECT_GT(taken, 200000);
+    std::string out;
+    EXPECT_FALSE(detail::FormatFloatPlain("#,##0.00", 1.5, fs, out)); // grouping: general
+    EXPECT_FALSE(detail::FormatFloatPlain("0.00;-0", 1.5, fs, out));  // sections: general
+    EXPECT_FALSE(detail::FormatFloatPlain("0.00", NAN, fs, out));
+    EXPECT_EQ(FormatFloat("0.00", 86.0 / 1.8 * 1.8, fs), "86,00");
+    EXPECT_EQ(FormatFloat("0.00", -0.004, fs), "0,00");
+}
+
 TEST(FormatFloat, OtherSeparatorsAndNonFinite) {
     TFormatSettings fs = OracleSettings();
     fs.DecimalSeparator = ',';
