@@ -68,6 +68,51 @@ TPoint PositionOf(std::string_view text) {
     return ParseSourcePos(text);
 }
 
+bool IsExitOrReturn(const TfsItem& s) {
+    return IsExactly<TfsReturnStmt>(s) || IsExactly<TfsExitStmt>(s);
+}
+
+// Statements after a return or exit of the same list never run (the exit request stops the
+// list; BasicScript's End Function adds such an exit after a final Return).
+void DropUnreachable(TfsStatement* list) {
+    for (int i = 0; i + 1 < list->Count(); ++i) {
+        if (!IsExitOrReturn(*list->At(i))) continue;
+        while (list->Count() > i + 1) {
+            TfsItem* dead = list->At(list->Count() - 1);
+            list->Remove(dead);
+            delete dead;
+        }
+        return;
+    }
+}
+
+// `if c then <return or exit>` followed by a few statements at the end of a routine's body
+// takes those statements as its else branch: when c holds, the exit request stops the list
+// before them anyway, and when it does not they run in order with the same flag checks. The
+// body of `if (n < 2) return n; return f(n);` is then one statement, as in Pascal's
+// if..then..else. Bounded (a few statements, a few folds), so nesting stays shallow and the
+// build linear.
+void FoldEarlyReturns(TfsStatement* list) {
+    constexpr int kMaxTail = 4;
+    constexpr int kMaxFolds = 4;
+    int folds = 0;
+    DropUnreachable(list);
+    for (int i = list->Count() - 2; i >= 0 && folds < kMaxFolds; --i) {
+        if (list->Count() - 1 - i > kMaxTail) break;
+        auto* s = static_cast<TfsStatement*>(list->At(i));
+        if (!IsExactly<TfsIfStmt>(*s)) continue;
+        auto* branch = static_cast<TfsIfStmt*>(s);
+        if (branch->Count() != 1 || branch->ElseBranch->Count() != 0) continue;
+        if (!IsExitOrReturn(*branch->At(0))) continue;
+        while (list->Count() > i + 1) {
+            TfsItem* moved = list->At(i + 1);
+            list->Remove(moved);
+            branch->ElseBranch->Add(moved);
+        }
+        ++folds;
+    }
+}
+
 } // namespace
 
 TfsILBuilder::TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsParser* scanner,
@@ -287,6 +332,7 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             dynamic_cast<TfsProcVariable*>(FindVariable(script, TextOf(element->Items(at))));
         if (!routine) Fail("Undeclared identifier: " + Quoted(TextOf(element->Items(at))));
         BuildElement(element, routine->Body());
+        if (FastPathsEnabled()) FoldEarlyReturns(routine->Body()->Statements.get());
     } else {
         isStatement = false;
     }

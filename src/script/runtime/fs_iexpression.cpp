@@ -3,9 +3,9 @@
 #include "script/runtime/fs_icompiled.h"
 
 #include "script/front/fs_xml.h"
+#include "script/runtime/fs_isysrtti.h"
 #include "value/fs_errors.h"
 #include "value/fs_memory.h"
-#include "script/runtime/fs_isysrtti.h"
 #include "value/fs_objects.h"
 
 #include <algorithm>
@@ -125,6 +125,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
 }
 
 Variant TfsDesignatorNode::ReadValue() {
+    if (DirectFixed) return DirectFixed(Direct, DirectArgs->data(), Designator->ResultWanted);
     if (Direct) return Direct->CallWith(*DirectArgs, Designator->ResultWanted);
     if (Item == Designator && Designator->DirectProc && !Designator->LateBindingSource)
         return Designator->DirectProc->CallWith(Designator->Items[0]->Args,
@@ -559,6 +560,7 @@ void LinkPlainOperands(TfsExpressionNode* node) {
         if (d->Item == g && g->DirectProc && !g->LateBindingSource) {
             d->Direct = g->DirectProc;
             d->DirectArgs = &g->Items[0]->Args;
+            d->DirectFixed = g->DirectProc->FixedCallFor(d->DirectArgs->size());
         }
     }
     node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);

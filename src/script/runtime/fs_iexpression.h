@@ -74,6 +74,8 @@ public:
     // once it is in an expression) and the arguments of that call.
     TfsProcVariable* Direct = nullptr;
     const std::vector<TfsExpression*>* DirectArgs = nullptr;
+    // The routine's fixed call for these arguments (TfsProcVariable::FixedCallFor), if any.
+    TfsProcVariable::TfsFixedCall DirectFixed = nullptr;
     Variant ReadValue() override;
 };
 

@@ -382,7 +382,7 @@ void TfsProcVariable::BuildSaveList() {
             if (!isParam && !(IsFunction && v == LinkedItem)) savedLocals_.push_back(v);
         }
     }
-    savedFor_ = body_->ItemCount();
+    savedFor_ = body_->ItemsVersion();
 }
 
 namespace {
@@ -394,6 +394,11 @@ public:
     TfsRecursionSave(const std::vector<TfsCustomVariable*>* items) : items_(items) {
         if (items_) Save();
     }
+    // Saves items when the object was made without any.
+    void Start(const std::vector<TfsCustomVariable*>* items) {
+        Save(items);
+        items_ = items;
+    }
     ~TfsRecursionSave() { Restore(); }
     void Restore() noexcept {
         if (items_) RestoreSaved();
@@ -401,13 +406,14 @@ public:
 
 private:
     void RestoreSaved() noexcept;
-    void Save() {
+    void Save() { Save(items_); }
+    void Save(const std::vector<TfsCustomVariable*>* items) {
         TSaveStack& st = t_save;
         mark_ = st.size;
-        const size_t n = items_->size();
+        const size_t n = items->size();
         if (st.size + n > st.capacity) st.Grow(st.size + n);
         PtValue* out = st.data + st.size;
-        for (size_t k = 0; k < n; ++k) new (&out[k]) Variant((*items_)[k]->Value);
+        for (size_t k = 0; k < n; ++k) new (&out[k]) Variant((*items)[k]->Value);
         st.size += n;
     }
 
@@ -429,7 +435,7 @@ Variant TfsProcVariable::ReadCall(TfsCallFrame& frame) {
     // A recursive call: this activation gets the one set of items; the caller's values are
     // put back afterwards. Var parameters reach the frame before the restore, so the caller
     // sees them even when the argument is one of the restored items.
-    if (Executing && savedFor_ != body_->ItemCount()) BuildSaveList();
+    if (Executing && savedFor_ != body_->ItemsVersion()) BuildSaveList();
     TfsRecursionSave save(Executing ? &saved_ : nullptr);
     return TfsCustomVariable::ReadCall(frame);
 }
@@ -468,7 +474,7 @@ template <int N>
     };
     PtValue value;
     try {
-        if (recursive && savedFor_ != body_->ItemCount()) BuildSaveList();
+        if (recursive && savedFor_ != body_->ItemsVersion()) BuildSaveList();
         TfsRecursionSave locals(recursive && !savedLocals_.empty() ? &savedLocals_ : nullptr);
         if (result && !plainStart) ResetResult();
         ResultWanted = resultWanted;
@@ -489,9 +495,102 @@ template <int N>
     return Variant::Adopt(value);
 }
 
+// What a ready fixed call needs was known when it ran through RunCall once: the main program
+// above the body, and for a function a Result that starts as a raw copy of emptyResult_.
+void TfsProcVariable::NoteReady() noexcept {
+    ready_ = mainFound_ && (!IsFunction || (LinkedItem && resultStartsPlain_));
+}
+
 template <int N>
-[[gnu::noinline]] Variant TfsProcVariable::CallFixed(TfsExpression* const* args,
-                                                     bool resultWanted) {
+[[gnu::noinline]] Variant TfsProcVariable::RunFirst(PtValue* in, bool resultWanted) {
+    Variant value = RunCall<N>(in, N, resultWanted);
+    ReleaseRaw(in, N);
+    NoteReady();
+    return value;
+}
+
+namespace {
+
+[[gnu::noinline, gnu::cold]] void StackOverflow(PtValue* in, int n) {
+    ReleaseRaw(in, n);
+    RaiseError("Stack overflow");
+}
+
+} // namespace
+
+// RunCall for a ready routine, with the main program known: the checks come before anything of
+// the call is touched, and the bookkeeping of RunBody is done in line, once.
+template <int N>
+[[gnu::always_inline]] inline Variant TfsProcVariable::RunReady(PtValue* in, bool resultWanted) {
+    TfsScript* const main = main_;
+    TfsScript* const body = body_.get();
+    if (main->CallDepth >= kMaxCallDepth || StackBelow(main->StackFloor)) [[unlikely]]
+        StackOverflow(in, N);
+    const bool recursive = Executing;
+    TfsRecursionSave locals(nullptr);
+    if (recursive) {
+        try {
+            if (savedFor_ != body->ItemsVersion()) BuildSaveList();
+            if (!savedLocals_.empty()) locals.Start(&savedLocals_);
+        } catch (...) {
+            ReleaseRaw(in, N);
+            throw;
+        }
+    }
+    TfsItem* const* params = list_.data();
+    for (int k = 0; k < N; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    TfsCustomVariable* const result = IsFunction ? LinkedItem : nullptr;
+    PtValue resultAside;
+    if (result) {
+        resultAside = result->Value.Raw();
+        result->Value.Raw() = emptyResult_.Raw();
+    }
+    ResultWanted = resultWanted;
+    ++main->CallDepth;
+    Executing = true;
+    TfsScript* const previousActive = main->ActiveProgram;
+    main->ActiveProgram = body;
+    body->ExitRequested = false;
+    body->IsRunning = true;
+    const auto end = [&]() noexcept {
+        body->ExitRequested = body->BreakRequested = body->ContinueRequested = false;
+        body->IsRunning = false;
+        main->ActiveProgram = previousActive;
+        Executing = recursive;
+        --main->CallDepth;
+        for (int k = 0; k < N; ++k)
+            SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    };
+    try {
+        main->Tick();
+        // PerformList of the body (always a plain list), in line.
+        TfsStatement* const list = body->Statements.get();
+        if (list->Count() == 1)
+            static_cast<TfsStatement*>(list->At(0))->Perform();
+        else
+            list->PerformList();
+    } catch (...) {
+        end();
+        if (result) result->Value = Variant::Adopt(resultAside);
+        ReleaseRaw(in, N);
+        throw;
+    }
+    end();
+    PtValue value;
+    if (result) {
+        value = result->Value.Raw(); // handed over: the set-aside value takes the place
+        result->Value.Raw() = resultAside;
+    } else {
+        value = PtValue{};
+        value.vt = varNull;
+    }
+    ReleaseRaw(in, N);
+    return Variant::Adopt(value);
+}
+
+template <int N>
+[[gnu::noinline]] Variant
+TfsProcVariable::CallFixed(TfsProcVariable* self, TfsExpression* const* args, bool resultWanted) {
     PtValue in[N > 0 ? N : 1];
     // Evaluated in the caller's state before anything of the call is touched, each value made
     // in its slot (no copy of the 16 bytes just written by the callee).
@@ -503,15 +602,26 @@ template <int N>
             throw;
         }
     }
-    Variant value = RunCall<N>(in, N, resultWanted);
-    ReleaseRaw(in, N);
-    return value;
+    if (!self->ready_) [[unlikely]]
+        return self->RunFirst<N>(in, resultWanted);
+    return self->RunReady<N>(in, resultWanted);
 }
 
-template Variant TfsProcVariable::CallFixed<0>(TfsExpression* const*, bool);
-template Variant TfsProcVariable::CallFixed<1>(TfsExpression* const*, bool);
-template Variant TfsProcVariable::CallFixed<2>(TfsExpression* const*, bool);
-template Variant TfsProcVariable::CallFixed<3>(TfsExpression* const*, bool);
+TfsProcVariable::TfsFixedCall TfsProcVariable::FixedCallFor(size_t argc) const noexcept {
+    if (hasByRef_ || argc != static_cast<size_t>(ParamCount())) return nullptr;
+    switch (argc) {
+    case 0:
+        return &CallFixed<0>;
+    case 1:
+        return &CallFixed<1>;
+    case 2:
+        return &CallFixed<2>;
+    case 3:
+        return &CallFixed<3>;
+    default:
+        return nullptr;
+    }
+}
 
 Variant TfsProcVariable::CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted) {
     const int pc = ParamCount();
@@ -877,6 +987,7 @@ void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
         auto at = std::lower_bound(items_.begin(), items_.end(), e.key,
                                    [](const Entry& x, std::string_view k) { return x.key < k; });
         at = items_.insert(at, e);
+        ++itemsVersion_;
         // Lookups search the entries by binary search: they stay sorted by key.
         PT_ASSERT((at == items_.begin() || (at - 1)->key <= at->key) &&
                       (at + 1 == items_.end() || at->key <= (at + 1)->key),
@@ -952,6 +1063,7 @@ template <class Pred> void TfsScript::RemoveWhere(Pred drop) {
     kept.reserve(items_.size());
     for (const Entry& e : items_) (drop(e) ? dropped : kept).push_back(e);
     items_.swap(kept);
+    ++itemsVersion_;
     if (!dropped.empty()) {
         // The index must not name the keys freed below.
         try {

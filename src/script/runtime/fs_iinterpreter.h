@@ -321,23 +321,16 @@ public:
     // one takes its default), runs the body as ReadCall does, and writes var parameters back
     // into their argument expressions after the restore of a recursive call.
     Variant CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
-        const int pc = ParamCount();
-        if (!hasByRef_ && static_cast<int>(args.size()) == pc) {
-            switch (pc) {
-            case 0:
-                return CallFixed<0>(args.data(), resultWanted);
-            case 1:
-                return CallFixed<1>(args.data(), resultWanted);
-            case 2:
-                return CallFixed<2>(args.data(), resultWanted);
-            case 3:
-                return CallFixed<3>(args.data(), resultWanted);
-            default:
-                break;
-            }
-        }
+        if (TfsFixedCall call = FixedCallFor(args.size()))
+            return call(this, args.data(), resultWanted);
         return CallGeneral(args, resultWanted);
     }
+    // CallWith's path for a call site of argc arguments when it is a fixed one (all of zero
+    // to three by-value arguments given), else null. A call site keeps it from the build: the
+    // parameters of a routine are declared with it, before any call of it is built.
+    using TfsFixedCall = Variant (*)(TfsProcVariable* self, TfsExpression* const* args,
+                                     bool resultWanted);
+    TfsFixedCall FixedCallFor(size_t argc) const noexcept;
 
 private:
     void BuildSaveList();
@@ -348,14 +341,19 @@ private:
     // Puts the Result variable at its starting value.
     void ResetResult();
     // CallWith's paths: all of N (0 to 3) by-value arguments given, and the call itself.
-    template <int N> Variant CallFixed(TfsExpression* const* args, bool resultWanted);
+    template <int N>
+    static Variant CallFixed(TfsProcVariable* self, TfsExpression* const* args, bool resultWanted);
     Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
+    // A fixed call once everything the call needs is known (ready_), and the one before.
+    template <int N> Variant RunReady(PtValue* in, bool resultWanted);
+    template <int N> [[gnu::noinline]] Variant RunFirst(PtValue* in, bool resultWanted);
+    void NoteReady() noexcept;
 
     std::unique_ptr<TfsScript> body_;
     std::vector<TfsCustomVariable*> saved_;       // items a recursive call saves
     std::vector<TfsCustomVariable*> savedLocals_; // the same without parameters and Result
-    int savedFor_ = -1;                           // Body item count saved_ was built for
+    uint32_t savedFor_ = ~0u;                     // Body ItemsVersion() saved_ was built for
     TfsScript* main_ = nullptr;                   // the main program above the body, once found
     bool mainFound_ = false;
     bool hasByRef_ = false;
@@ -363,6 +361,8 @@ private:
     Variant emptyResult_;
     bool emptyResultKnown_ = false;
     bool resultStartsPlain_ = false; // known, and a raw copy of emptyResult_ is the value
+    // The main program is known and Result (if any) starts plain: RunReady may run the call.
+    bool ready_ = false;
 };
 
 class TfsCustomExpression : public TfsCustomVariable {
@@ -588,6 +588,8 @@ public:
     // Enters an item owned elsewhere (a procedure's parameters in its Body).
     void AddItemRef(std::string_view name, TfsCustomVariable* item);
     int ItemCount() const noexcept { return static_cast<int>(items_.size()); }
+    // Changes whenever an entry is added or removed.
+    uint32_t ItemsVersion() const noexcept { return itemsVersion_; }
     TfsItem* ItemAt(int index) const noexcept { return items_[static_cast<size_t>(index)].item; }
     TfsCustomVariable* LookupLocal(std::string_view name) const;
     TfsCustomVariable* Lookup(std::string_view name) const;
@@ -690,6 +692,7 @@ private:
     int64_t deadline_ = 0; // monotonic clock, ns; 0: none (main program only)
 
     std::vector<Entry> items_;
+    uint32_t itemsVersion_ = 0;
     // A scope of many entries (the global unit above all) is also indexed by name: the key
     // of each name's first entry to its variable. Kept up to date by Insert and RemoveWhere,
     // the only places that change the entries, so a shared scope is only read by lookups.

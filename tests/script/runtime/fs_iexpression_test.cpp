@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "script/front/fs_iilparser.h"
-#include "value/fs_errors.h"
 #include "script/runtime/fs_iexpression.h"
 #include "script/runtime/fs_istatements.h"
 #include "script/runtime/model_fixture.h"
 #include "support/AllocCounter.h"
+#include "value/fs_errors.h"
+
+#include <pthread.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -348,8 +351,9 @@ TEST_F(ScriptTest, AReturnWithAValueReportsItsLineTwice) {
     script.OnRunLine = [&](TfsScript*, const std::string&, const std::string& pos) {
         lines.push_back(pos.substr(0, pos.find(':')));
     };
-    ASSERT_EQ(Run("function F(n) {\n  if (n < 2)\n    return n;\n  return 5;\n}\nPrint(F(1) + F(3));"),
-              "");
+    ASSERT_EQ(
+        Run("function F(n) {\n  if (n < 2)\n    return n;\n  return 5;\n}\nPrint(F(1) + F(3));"),
+        "");
     EXPECT_EQ(out, (std::vector<std::string>{"6"}));
     EXPECT_EQ(lines, (std::vector<std::string>{"6", "2", "3", "3", "2", "4", "4"}));
 }
@@ -377,6 +381,116 @@ end.)");
     };
     script.Execute();
     EXPECT_EQ(out, (std::vector<std::string>{"203", "large", "202"}));
+}
+
+// Runs f on a thread with a stack far larger than any nesting of script calls needs, so that
+// the count of nested calls, not the native stack guard, stops a runaway recursion (also in
+// sanitizer builds, whose frames are many times larger).
+void OnLargeStack(const std::function<void()>& f) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{512} << 20), 0);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST_F(ScriptTest, RunawayRecursionStopsAtTheThousandthNestedCallInEveryLanguage) {
+    // The main program's call is the first; the call that would be the 1001st nested one
+    // raises. Direct recursion, mutual recursion and a call nested in an argument count alike,
+    // and a second run after the error stops at the same depth (the count was unwound).
+    struct Case {
+        const char* language;
+        const char* text;
+    } cases[] = {
+        {"PascalScript", R"(var depth: Integer;
+            procedure Deep(n: Integer); begin depth := n; Deep(n + 1); end;
+            function Pong(n: Integer): Integer; begin depth := n; Result := Ping(n + 1); end;
+            function Ping(n: Integer): Integer; begin depth := n; Result := Pong(n + 1); end;
+            function Nest(n: Integer): Integer; begin depth := n; Result := Nest(Nest(n + 1)); end;
+            begin
+              try Deep(1); except Print(ExceptionMessage); end; Print(depth);
+              try Deep(1); except Print(ExceptionMessage); end; Print(depth);
+              try Ping(1); except Print(ExceptionMessage); end; Print(depth);
+              try Nest(1); except Print(ExceptionMessage); end; Print(depth);
+            end.)"},
+        {"C++Script", R"(int depth;
+            void Deep(int n) { depth = n; Deep(n + 1); }
+            int Pong(int n) { depth = n; return Ping(n + 1); }
+            int Ping(int n) { depth = n; return Pong(n + 1); }
+            int Nest(int n) { depth = n; return Nest(Nest(n + 1)); }
+            {
+              try { Deep(1); } except { Print(ExceptionMessage); } Print(depth);
+              try { Deep(1); } except { Print(ExceptionMessage); } Print(depth);
+              try { Ping(1); } except { Print(ExceptionMessage); } Print(depth);
+              try { Nest(1); } except { Print(ExceptionMessage); } Print(depth);
+            })"},
+        {"JScript", R"(var depth;
+            function Deep(n) { depth = n; Deep(n + 1); }
+            function Pong(n) { depth = n; return Ping(n + 1); }
+            function Ping(n) { depth = n; return Pong(n + 1); }
+            function Nest(n) { depth = n; return Nest(Nest(n + 1)); }
+            try { Deep(1); } except { Print(ExceptionMessage); } Print(depth);
+            try { Deep(1); } except { Print(ExceptionMessage); } Print(depth);
+            try { Ping(1); } except { Print(ExceptionMessage); } Print(depth);
+            try { Nest(1); } except { Print(ExceptionMessage); } Print(depth);)"},
+        {"BasicScript", R"(Dim depth
+            Sub Deep(n)
+              depth = n
+              Deep(n + 1)
+            End Sub
+            Function Pong(n)
+              depth = n
+              Return Ping(n + 1)
+            End Function
+            Function Ping(n)
+              depth = n
+              Return Pong(n + 1)
+            End Function
+            Function Nest(n)
+              depth = n
+              Return Nest(Nest(n + 1))
+            End Function
+            Try
+              Deep(1)
+            Catch
+              Print(ExceptionMessage)
+            End Try
+            Print(depth)
+            Try
+              Deep(1)
+            Catch
+              Print(ExceptionMessage)
+            End Try
+            Print(depth)
+            Try
+              Ping(1)
+            Catch
+              Print(ExceptionMessage)
+            End Try
+            Print(depth)
+            Try
+              Nest(1)
+            Catch
+              Print(ExceptionMessage)
+            End Try
+            Print(depth))"},
+    };
+    for (const Case& c : cases) {
+        out.clear();
+        script.SyntaxType = c.language;
+        std::string error;
+        OnLargeStack([&] { error = Run(c.text); });
+        EXPECT_EQ(error, "") << c.language;
+        const std::vector<std::string> expected{"Stack overflow", "1000", "Stack overflow", "1000",
+                                                "Stack overflow", "1000", "Stack overflow", "1000"};
+        EXPECT_EQ(out, expected) << c.language;
+    }
 }
 
 class ExecutionAllocationTest : public ScriptTest {
