@@ -396,9 +396,11 @@ TEST(ListPacketTest, TextsOfOnePlaceAcrossPackets) {
         return s;
     };
     ListPacket packet(std::make_shared<ItemNames>());
-    const std::string texts[] = {"harbour", "hill", "north", "", "x",
-                                 std::string(40, 'w') + "!", "q",
-                                 "\xC3\xA9t\xC3\xA9 \xF0\x9F\x8C\xA7", "ab"};
+    const std::string texts[] = {"harbour", "hill",
+                                 "north",   "",
+                                 "x",       std::string(40, 'w') + "!",
+                                 "q",       "\xC3\xA9t\xC3\xA9 \xF0\x9F\x8C\xA7",
+                                 "ab"};
     uint16_t* held = nullptr; // the first text, with a reference of the test's
     for (const std::string& t : texts) {
         packet.clear();
