@@ -1,4 +1,5 @@
 #include "HostValue.h"
+#include "support/XorShift.h"
 
 #include <gtest/gtest.h>
 
@@ -157,13 +158,7 @@ TEST(HostValueTest, ShortDecimalsAreWrittenAsTheShortestConversionWritesThem) {
         0.1,   0.3,       -0.5,    1,         2.5,        99999,
         1e5,   123456,    0.0999,  0x1p52,    0x1p52 - 1, 4503599627370495.5,
         985.4, 0.1234567, 1.0 / 3, 41.900001, 1e15,       0.000123};
-    uint64_t seed = 0x9E3779B97F4A7C15u;
-    auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    pt::test::XorShift64 next(0x9E3779B97F4A7C15u);
     static constexpr double kPow10[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6, 1e7, 1e8};
     for (int i = 0; i < 200000; ++i) {
         const int places = static_cast<int>(next() % 9);

@@ -5,6 +5,7 @@
 
 #include "value/fs_errors.h"
 #include "script/runtime/fs_format.h"
+#include "support/XorShift.h"
 
 #include <cmath>
 #include <cstdint>
@@ -246,13 +247,7 @@ TEST(FormatFloat, FastSignificantDigitsMatchTheGeneralConversion) {
     std::vector<double> values = {1e-5, 0.1, 0.5, 0.3, 1, 9.999999999999999, 10, 99.995,
                                   123.456, 1e14, 999999999999999.9, 9.99999999999999999e14,
                                   0.00001000000000000001, 1.0000000000000002, 0.29999999999999999};
-    uint64_t seed = 0x9E3779B97F4A7C15u;
-    auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    pt::test::XorShift64 next(0x9E3779B97F4A7C15u);
     for (int i = 0; i < 100000; ++i) { // any bits, exponents spread over the range
         const double mant = 1.0 + static_cast<double>(next() >> 12) * 0x1p-52;
         const int e10 = static_cast<int>(next() % 21) - 5;
@@ -296,13 +291,7 @@ TEST(FormatFloat, PlainPicturesMatchTheGeneralLayout) {
                                   -9.995,  0.5,  1.5,   2.5,        -0.4,      1e-5,     1e-6,
                                   123.456, 1e14, 1e15,  1e17,       -1e20,     999.9995, 0.125,
                                   0.375,   86.0, -86.0, 1234567.891};
-    uint64_t seed = 0x2545F4914F6CDD1Du;
-    auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    pt::test::XorShift64 next(0x2545F4914F6CDD1Du);
     for (int i = 0; i < 20000; ++i) {
         const double mant = 1.0 + static_cast<double>(next() >> 12) * 0x1p-52;
         const int e10 = static_cast<int>(next() % 24) - 7;
