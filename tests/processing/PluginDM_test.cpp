@@ -64,14 +64,17 @@ protected:
         ids_.push_back(++next);
         return next;
     }
-    // Runs a command with the INI file of the test and the hung window.
-    int32_t Command(uint32_t id, const char* command) {
+    // Runs a command with the INI file of the test and the hung window; `more` adds the host's
+    // own parameters.
+    int32_t Command(uint32_t id, const char* command,
+                    const std::function<void(TnoxParamsList&)>& more = {}) {
         ListPtr p = NewList();
         p->Add("COMMAND", WideValue(command));
         p->Add("MessagesProcessorHandle",
                Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(&g_hungWindow))));
         p->Add("INISectionPrefix", WideValue("P"));
         p->Add("INI-FILE", WideValue(ini));
+        if (more) more(*p);
         TPluginCallRec r = Rec(id, p.get());
         return entry::ExecutePluginCommand(&r);
     }
@@ -665,15 +668,11 @@ TEST_F(TaPluginTest, LimitsComeFromTheConfigurationElseFromTheHost) {
     auto loadWith = [&](const std::string& more, const char* hostTime) {
         Store(spin, 0, more);
         uint32_t id = NewId();
-        ListPtr p = NewList();
-        p->Add("COMMAND", WideValue("LOAD"));
-        p->Add("MessagesProcessorHandle",
-               Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(&g_hungWindow))));
-        p->Add("INISectionPrefix", WideValue("P"));
-        p->Add("INI-FILE", WideValue(ini));
-        if (hostTime) p->Add("TimeLimit", WideValue(hostTime));
-        TPluginCallRec r = Rec(id, p.get());
-        EXPECT_EQ(entry::ExecutePluginCommand(&r), 0);
+        EXPECT_EQ(Command(id, "LOAD",
+                          [&](TnoxParamsList& p) {
+                              if (hostTime) p.Add("TimeLimit", WideValue(hostTime));
+                          }),
+                  0);
         return id;
     };
     struct Case {
@@ -867,16 +866,13 @@ TEST_F(TaPluginTest, TheSandboxComesFromTheConfigurationOrTheHost) {
                         const std::string& hostFolders) {
         Store(script, 0, more);
         uint32_t id = NewId();
-        ListPtr p = NewList();
-        p->Add("COMMAND", WideValue("LOAD"));
-        p->Add("MessagesProcessorHandle",
-               Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(&g_hungWindow))));
-        p->Add("INISectionPrefix", WideValue("P"));
-        p->Add("INI-FILE", WideValue(ini));
-        if (hostSandbox) p->Add("Sandbox", WideValue(hostSandbox));
-        if (!hostFolders.empty()) p->Add("SandboxAllowRead", WideValue(hostFolders));
-        TPluginCallRec r = Rec(id, p.get());
-        EXPECT_EQ(entry::ExecutePluginCommand(&r), 0);
+        EXPECT_EQ(Command(id, "LOAD",
+                          [&](TnoxParamsList& p) {
+                              if (hostSandbox) p.Add("Sandbox", WideValue(hostSandbox));
+                              if (!hostFolders.empty())
+                                  p.Add("SandboxAllowRead", WideValue(hostFolders));
+                          }),
+                  0);
         return id;
     };
     const std::string inFolder = "SandboxAllowRead=" + f.In("") + "\r\n";
