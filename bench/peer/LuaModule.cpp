@@ -172,6 +172,33 @@ int TLuaModule::SetIn(lua_State* L, TnoxParamsList*(TLuaModule::*list)) {
     return 0;
 }
 
+int LoadHostChunk(lua_State* L, void* side, const TLuaHostFunctions& functions,
+                  const std::string& chunk, const std::string& chunkName, std::string& error) {
+    const struct {
+        const char* name;
+        lua_CFunction fn;
+    } globals[] = {
+        {"SetVariable", functions.SetVariable},
+        {"GetVariable", functions.GetVariable},
+        {"PushVariable", functions.PushVariable},
+        {"PopVariable", functions.PopVariable},
+        {"DeleteVariable", functions.DeleteVariable},
+        {"DiscardDataPacket", functions.DiscardDataPacket},
+    };
+    for (const auto& g : globals) {
+        lua_pushlightuserdata(L, side);
+        lua_pushcclosure(L, g.fn, 1);
+        lua_setglobal(L, g.name);
+    }
+    const std::string name = "=" + chunkName;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), name.c_str()) != LUA_OK) {
+        error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return -1;
+    }
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 TLuaModule::TLuaModule(const std::string& chunk, const std::string& chunkName) {
     L_ = luaL_newstate();
     if (!L_) throw std::bad_alloc();
@@ -181,30 +208,11 @@ TLuaModule::TLuaModule(const std::string& chunk, const std::string& chunkName) {
     output_ = TnoxParamsList::CreateRows();
     marker_ = TnoxParamsList::NewRowMarker();
 
-    const struct {
-        const char* name;
-        lua_CFunction fn;
-    } functions[] = {
-        {"SetVariable", &TLuaModule::SetVariable},
-        {"GetVariable", &TLuaModule::GetVariable},
-        {"PushVariable", &TLuaModule::PushVariable},
-        {"PopVariable", &TLuaModule::PopVariable},
-        {"DeleteVariable", &TLuaModule::DeleteVariable},
-        {"DiscardDataPacket", &TLuaModule::DiscardDataPacket},
-    };
-    for (const auto& f : functions) {
-        lua_pushlightuserdata(L_, this);
-        lua_pushcclosure(L_, f.fn, 1);
-        lua_setglobal(L_, f.name);
-    }
-
-    const std::string name = "=" + chunkName;
-    if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), name.c_str()) != LUA_OK) {
-        error_ = lua_tostring(L_, -1);
-        lua_pop(L_, 1);
-        return;
-    }
-    chunkRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+    chunkRef_ = LoadHostChunk(L_, this,
+                              {&TLuaModule::SetVariable, &TLuaModule::GetVariable,
+                               &TLuaModule::PushVariable, &TLuaModule::PopVariable,
+                               &TLuaModule::DeleteVariable, &TLuaModule::DiscardDataPacket},
+                              chunk, chunkName, error_);
 }
 
 TLuaModule::~TLuaModule() {

@@ -25,6 +25,20 @@ struct lua_State;
 
 namespace pt::peer {
 
+// The six host functions of a Lua side (each called with the side as its upvalue).
+struct TLuaHostFunctions {
+    int (*SetVariable)(lua_State*);
+    int (*GetVariable)(lua_State*);
+    int (*PushVariable)(lua_State*);
+    int (*PopVariable)(lua_State*);
+    int (*DeleteVariable)(lua_State*);
+    int (*DiscardDataPacket)(lua_State*);
+};
+// Makes the host functions globals of L, closures over `side`, and compiles `chunk`: the
+// chunk's registry reference, or -1 with the compile error in `error`.
+int LoadHostChunk(lua_State* L, void* side, const TLuaHostFunctions& functions,
+                  const std::string& chunk, const std::string& chunkName, std::string& error);
+
 class TLuaModule {
 public:
     // Compiles `chunk` (luaL_loadbuffer); Compiled() tells whether that worked.

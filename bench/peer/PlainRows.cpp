@@ -1,5 +1,6 @@
 #include "PlainRows.h"
 
+#include "LuaModule.h"
 #include "common/noxParamLst.h"
 
 extern "C" {
@@ -207,29 +208,12 @@ TPlainLuaModule::TPlainLuaModule(const std::string& chunk, const std::string& ch
     if (!L_) throw std::bad_alloc();
     luaL_openlibs(L_);
     marker_ = names_.Marker();
-    const struct {
-        const char* name;
-        lua_CFunction fn;
-    } functions[] = {
-        {"SetVariable", &TPlainLuaModule::SetVariable},
-        {"GetVariable", &TPlainLuaModule::GetVariable},
-        {"PushVariable", &TPlainLuaModule::PushVariable},
-        {"PopVariable", &TPlainLuaModule::PopVariable},
-        {"DeleteVariable", &TPlainLuaModule::DeleteVariable},
-        {"DiscardDataPacket", &TPlainLuaModule::DiscardDataPacket},
-    };
-    for (const auto& f : functions) {
-        lua_pushlightuserdata(L_, this);
-        lua_pushcclosure(L_, f.fn, 1);
-        lua_setglobal(L_, f.name);
-    }
-    const std::string name = "=" + chunkName;
-    if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), name.c_str()) != LUA_OK) {
-        error_ = lua_tostring(L_, -1);
-        lua_pop(L_, 1);
-        return;
-    }
-    chunkRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+    chunkRef_ =
+        LoadHostChunk(L_, this,
+                      {&TPlainLuaModule::SetVariable, &TPlainLuaModule::GetVariable,
+                       &TPlainLuaModule::PushVariable, &TPlainLuaModule::PopVariable,
+                       &TPlainLuaModule::DeleteVariable, &TPlainLuaModule::DiscardDataPacket},
+                      chunk, chunkName, error_);
 }
 
 TPlainLuaModule::~TPlainLuaModule() {
