@@ -24,8 +24,7 @@ namespace {
 // The node as a designator node (a class without subclasses: an exact type check is enough
 // and spares dynamic_cast's walk through the hierarchy), else null.
 TfsDesignatorNode* AsDesignatorNode(TfsExpressionNode* node) noexcept {
-    return node && IsExactly<TfsDesignatorNode>(*node) ? static_cast<TfsDesignatorNode*>(node)
-                                                       : nullptr;
+    return node && IsDesignatorNode(*node) ? static_cast<TfsDesignatorNode*>(node) : nullptr;
 }
 
 // Items that are plain variables or parameters: no call, no designator, no helper.
@@ -123,6 +122,30 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
     TypeName = designator->TypeName;
     ReadOnly = designator->ReadOnly;
 }
+
+bool IsDesignatorNode(const TfsExpressionNode& node) noexcept {
+    return IsExactly<TfsDesignatorNode>(node) || IsExactly<TfsDirectCallNode<0>>(node) ||
+           IsExactly<TfsDirectCallNode<1>>(node) || IsExactly<TfsDirectCallNode<2>>(node) ||
+           IsExactly<TfsDirectCallNode<3>>(node);
+}
+
+template <int N>
+TfsDirectCallNode<N>::TfsDirectCallNode(TfsDesignatorNode& from)
+    : TfsDesignatorNode(from.Designator) {
+    from.Designator = nullptr;
+    SourcePos = from.SourcePos;
+    SourceUnit = from.SourceUnit;
+    TypeCode = from.TypeCode;
+    TypeName = from.TypeName;
+    ReadOnly = from.ReadOnly;
+    Direct = from.Direct;
+    DirectArgs = from.DirectArgs;
+    DirectFixed = from.DirectFixed;
+}
+template class TfsDirectCallNode<0>;
+template class TfsDirectCallNode<1>;
+template class TfsDirectCallNode<2>;
+template class TfsDirectCallNode<3>;
 
 Variant TfsDesignatorNode::ReadValue() {
     if (DirectFixed) return DirectFixed(Direct, DirectArgs->data(), Designator->ResultWanted);
@@ -484,7 +507,7 @@ struct TypeCheck {
 
     void Check(TfsExpressionNode* node) {
         if (!node) return;
-        if (IsExactly<TfsOperandNode>(*node) || IsExactly<TfsDesignatorNode>(*node)) return;
+        if (IsExactly<TfsOperandNode>(*node) || IsDesignatorNode(*node)) return;
         auto* op = dynamic_cast<TfsOperatorNode*>(node);
         if (!op) return; // operands carry their own type
         Check(node->Left);
@@ -553,20 +576,49 @@ TfsCustomVariable* PlainItemOf(TfsExpressionNode* node, uint8_t& kind) {
 
 namespace {
 
-void LinkPlainOperands(TfsExpressionNode* node) {
-    if (!node) return;
+// The node that takes a designator node's place for a fixed call of its routine, else the
+// node itself; the one replaced is freed.
+TfsExpressionNode* DirectCallNodeFor(TfsDesignatorNode* d) {
+    if (!d->DirectFixed || !IsExactly<TfsDesignatorNode>(*d)) return d;
+    TfsDesignatorNode* n;
+    switch (d->DirectArgs->size()) {
+    case 0:
+        n = new TfsDirectCallNode<0>(*d);
+        break;
+    case 1:
+        n = new TfsDirectCallNode<1>(*d);
+        break;
+    case 2:
+        n = new TfsDirectCallNode<2>(*d);
+        break;
+    case 3:
+        n = new TfsDirectCallNode<3>(*d);
+        break;
+    default:
+        return d;
+    }
+    n->ParentNode = d->ParentNode;
+    delete d;
+    return n;
+}
+
+// Returns the node that takes node's place (a direct call node), linking the tree below.
+TfsExpressionNode* LinkPlainOperands(TfsExpressionNode* node) {
+    if (!node) return nullptr;
     if (auto* d = AsDesignatorNode(node)) {
         TfsDesignator* g = d->Designator;
         if (d->Item == g && g->DirectProc && !g->LateBindingSource) {
             d->Direct = g->DirectProc;
             d->DirectArgs = &g->Items[0]->Args;
             d->DirectFixed = g->DirectProc->FixedCallFor(d->DirectArgs->size());
+            return DirectCallNodeFor(d); // a leaf
         }
     }
+    node->Left = LinkPlainOperands(node->Left);
+    node->Right = LinkPlainOperands(node->Right);
     node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
     node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
-    LinkPlainOperands(node->Left);
-    LinkPlainOperands(node->Right);
+    return node;
 }
 
 } // namespace
@@ -611,7 +663,11 @@ std::string TfsExpression::Finish() {
     if (TreeTooDeep(Root)) RaiseError("Nesting too deep");
     TypeCheck check{Program, {}};
     check.Check(Root);
-    if (FastPathsEnabled()) LinkPlainOperands(Root);
+    if (FastPathsEnabled()) {
+        TfsExpressionNode* const root = Root;
+        Root = LinkPlainOperands(root);
+        if (CurrentNode == root) CurrentNode = Root;
+    }
     TypeCode = Root->TypeCode;
     TypeName = Root->TypeName;
     auto* d = AsDesignatorNode(Root);

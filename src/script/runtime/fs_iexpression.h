@@ -79,6 +79,19 @@ public:
     Variant ReadValue() override;
 };
 
+// A designator node of a fixed call of one script routine (all of N by-value arguments
+// given): it takes the designator node's place when the expression is finished, and runs the
+// routine's fixed call in its own ReadValue (no forwarding step through the designator node).
+template <int N> class TfsDirectCallNode final : public TfsDesignatorNode {
+public:
+    // Takes the designator over from `from`, which is left without one.
+    explicit TfsDirectCallNode(TfsDesignatorNode& from);
+    Variant ReadValue() override;
+};
+
+// Whether a node is a designator node, plain or of a direct call.
+bool IsDesignatorNode(const TfsExpressionNode& node) noexcept;
+
 // A set construction (owned); its value is a value array.
 class TfsSetNode : public TfsOperandNode {
 public:

@@ -383,6 +383,7 @@ void TfsProcVariable::BuildSaveList() {
         }
     }
     savedFor_ = body_->ItemsVersion();
+    hasLocals_ = !savedLocals_.empty();
 }
 
 namespace {
@@ -499,6 +500,11 @@ template <int N>
 // above the body, and for a function a Result that starts as a raw copy of emptyResult_.
 void TfsProcVariable::NoteReady() noexcept {
     ready_ = mainFound_ && (!IsFunction || (LinkedItem && resultStartsPlain_));
+    readyResult_ = IsFunction ? LinkedItem : nullptr;
+    // The body's statements are fixed once it has run (a late-bound designator changes
+    // inside a statement, never the list).
+    TfsStatement* const list = body_->Statements.get();
+    readyOnly_ = list->Count() == 1 ? static_cast<TfsStatement*>(list->At(0)) : nullptr;
 }
 
 template <int N>
@@ -518,68 +524,91 @@ namespace {
 
 } // namespace
 
+// The locals a recursive call of a ready routine sets aside (after a change of the body's
+// items, the list is made again), or null when there are none. On an error the arguments in
+// `in` are released.
+const std::vector<TfsCustomVariable*>* TfsProcVariable::LocalsToSave(PtValue* in, int n) {
+    try {
+        if (savedFor_ != body_->ItemsVersion()) BuildSaveList();
+    } catch (...) {
+        ReleaseRaw(in, n);
+        throw;
+    }
+    return savedLocals_.empty() ? nullptr : &savedLocals_;
+}
+
+// The end of a ready call, also through an error: the bookkeeping of the call undone and the
+// parameters' values of the caller's activation back in place (`in` gets this one's).
+template <int N>
+[[gnu::always_inline]] inline void TfsProcVariable::EndReady(PtValue* in, TfsScript* previousActive,
+                                                             bool recursive) noexcept {
+    TfsScript* const main = main_;
+    TfsScript* const body = body_.get();
+    body->ExitRequested = body->BreakRequested = body->ContinueRequested = false;
+    body->IsRunning = false;
+    main->ActiveProgram = previousActive;
+    Executing = recursive;
+    --main->CallDepth;
+    TfsItem* const* params = list_.data();
+    for (int k = 0; k < N; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+}
+
 // RunCall for a ready routine, with the main program known: the checks come before anything of
-// the call is touched, and the bookkeeping of RunBody is done in line, once.
+// the call is touched, and the bookkeeping of RunBody is done in line, once. Nothing of the
+// call is kept in a closure, so that what lives across the body's statements stays in
+// registers or is read again from the routine.
 template <int N>
 [[gnu::always_inline]] inline Variant TfsProcVariable::RunReady(PtValue* in, bool resultWanted) {
     TfsScript* const main = main_;
-    TfsScript* const body = body_.get();
     if (main->CallDepth >= kMaxCallDepth || StackBelow(main->StackFloor)) [[unlikely]]
         StackOverflow(in, N);
     const bool recursive = Executing;
     TfsRecursionSave locals(nullptr);
-    if (recursive) {
-        try {
-            if (savedFor_ != body->ItemsVersion()) BuildSaveList();
-            if (!savedLocals_.empty()) locals.Start(&savedLocals_);
-        } catch (...) {
-            ReleaseRaw(in, N);
-            throw;
+    if (recursive && (savedFor_ != body_->ItemsVersion() || hasLocals_)) [[unlikely]] {
+        if (const std::vector<TfsCustomVariable*>* items = LocalsToSave(in, N)) {
+            try {
+                locals.Start(items);
+            } catch (...) {
+                ReleaseRaw(in, N);
+                throw;
+            }
         }
     }
     TfsItem* const* params = list_.data();
     for (int k = 0; k < N; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
-    TfsCustomVariable* const result = IsFunction ? LinkedItem : nullptr;
+    TfsCustomVariable* const result = readyResult_;
     PtValue resultAside;
     if (result) {
         resultAside = result->Value.Raw();
-        result->Value.Raw() = emptyResult_.Raw();
+        StoreRaw(result->Value.Raw(), LoadRaw(emptyResult_.Raw()));
     }
     ResultWanted = resultWanted;
     ++main->CallDepth;
     Executing = true;
+    TfsScript* const body = body_.get();
     TfsScript* const previousActive = main->ActiveProgram;
     main->ActiveProgram = body;
     body->ExitRequested = false;
     body->IsRunning = true;
-    const auto end = [&]() noexcept {
-        body->ExitRequested = body->BreakRequested = body->ContinueRequested = false;
-        body->IsRunning = false;
-        main->ActiveProgram = previousActive;
-        Executing = recursive;
-        --main->CallDepth;
-        for (int k = 0; k < N; ++k)
-            SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
-    };
     try {
         main->Tick();
         // PerformList of the body (always a plain list), in line.
-        TfsStatement* const list = body->Statements.get();
-        if (list->Count() == 1)
-            static_cast<TfsStatement*>(list->At(0))->Perform();
+        if (TfsStatement* const only = readyOnly_)
+            only->Perform();
         else
-            list->PerformList();
+            body->Statements->PerformList();
     } catch (...) {
-        end();
+        EndReady<N>(in, previousActive, recursive);
         if (result) result->Value = Variant::Adopt(resultAside);
         ReleaseRaw(in, N);
         throw;
     }
-    end();
+    EndReady<N>(in, previousActive, recursive);
     PtValue value;
     if (result) {
-        value = result->Value.Raw(); // handed over: the set-aside value takes the place
-        result->Value.Raw() = resultAside;
+        // Handed over: the set-aside value takes the place.
+        StoreRaw(value, LoadRaw(result->Value.Raw()));
+        StoreRaw(result->Value.Raw(), LoadRaw(resultAside));
     } else {
         value = PtValue{};
         value.vt = varNull;
@@ -589,8 +618,9 @@ template <int N>
 }
 
 template <int N>
-[[gnu::noinline]] Variant
-TfsProcVariable::CallFixed(TfsProcVariable* self, TfsExpression* const* args, bool resultWanted) {
+[[gnu::always_inline]] inline Variant TfsProcVariable::CallFixedInline(TfsProcVariable* self,
+                                                                       TfsExpression* const* args,
+                                                                       bool resultWanted) {
     PtValue in[N > 0 ? N : 1];
     // Evaluated in the caller's state before anything of the call is touched, each value made
     // in its slot (no copy of the 16 bytes just written by the callee).
@@ -606,6 +636,23 @@ TfsProcVariable::CallFixed(TfsProcVariable* self, TfsExpression* const* args, bo
         return self->RunFirst<N>(in, resultWanted);
     return self->RunReady<N>(in, resultWanted);
 }
+
+template <int N>
+[[gnu::noinline]] Variant
+TfsProcVariable::CallFixed(TfsProcVariable* self, TfsExpression* const* args, bool resultWanted) {
+    return CallFixedInline<N>(self, args, resultWanted);
+}
+
+// The call node runs the fixed call in its own body: one step less per call than a designator
+// node that forwards to CallFixed.
+template <int N> Variant TfsDirectCallNode<N>::ReadValue() {
+    return TfsProcVariable::CallFixedInline<N>(Direct, DirectArgs->data(),
+                                               Designator->ResultWanted);
+}
+template Variant TfsDirectCallNode<0>::ReadValue();
+template Variant TfsDirectCallNode<1>::ReadValue();
+template Variant TfsDirectCallNode<2>::ReadValue();
+template Variant TfsDirectCallNode<3>::ReadValue();
 
 TfsProcVariable::TfsFixedCall TfsProcVariable::FixedCallFor(size_t argc) const noexcept {
     if (hasByRef_ || argc != static_cast<size_t>(ParamCount())) return nullptr;

@@ -296,6 +296,7 @@ public:
 
 class TfsStatement;
 class TfsExpression;
+template <int N> class TfsDirectCallNode;
 
 // A script procedure or function. Its parameters are owned here and also entered by name
 // (without ownership) in Body; a function's LinkedItem is the "Result" variable in Body.
@@ -333,6 +334,7 @@ public:
     TfsFixedCall FixedCallFor(size_t argc) const noexcept;
 
 private:
+    template <int N> friend class TfsDirectCallNode;
     void BuildSaveList();
     TfsScript* MainProgram() { return mainFound_ ? main_ : FindMainProgram(); }
     TfsScript* FindMainProgram();
@@ -343,17 +345,23 @@ private:
     // CallWith's paths: all of N (0 to 3) by-value arguments given, and the call itself.
     template <int N>
     static Variant CallFixed(TfsProcVariable* self, TfsExpression* const* args, bool resultWanted);
+    template <int N>
+    static Variant CallFixedInline(TfsProcVariable* self, TfsExpression* const* args,
+                                   bool resultWanted);
     Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
     // A fixed call once everything the call needs is known (ready_), and the one before.
     template <int N> Variant RunReady(PtValue* in, bool resultWanted);
     template <int N> [[gnu::noinline]] Variant RunFirst(PtValue* in, bool resultWanted);
+    template <int N> void EndReady(PtValue* in, TfsScript* previousActive, bool recursive) noexcept;
+    [[gnu::noinline]] const std::vector<TfsCustomVariable*>* LocalsToSave(PtValue* in, int n);
     void NoteReady() noexcept;
 
     std::unique_ptr<TfsScript> body_;
     std::vector<TfsCustomVariable*> saved_;       // items a recursive call saves
     std::vector<TfsCustomVariable*> savedLocals_; // the same without parameters and Result
     uint32_t savedFor_ = ~0u;                     // Body ItemsVersion() saved_ was built for
+    bool hasLocals_ = false;                      // savedLocals_ is not empty
     TfsScript* main_ = nullptr;                   // the main program above the body, once found
     bool mainFound_ = false;
     bool hasByRef_ = false;
@@ -363,6 +371,10 @@ private:
     bool resultStartsPlain_ = false; // known, and a raw copy of emptyResult_ is the value
     // The main program is known and Result (if any) starts plain: RunReady may run the call.
     bool ready_ = false;
+    // Known once ready: Result (null for a procedure) and the body's statement when it has
+    // exactly one, else null.
+    TfsCustomVariable* readyResult_ = nullptr;
+    TfsStatement* readyOnly_ = nullptr;
 };
 
 class TfsCustomExpression : public TfsCustomVariable {
