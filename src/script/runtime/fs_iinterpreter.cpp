@@ -557,14 +557,20 @@ template <int N>
 // the call is touched, and the bookkeeping of RunBody is done in line, once. Nothing of the
 // call is kept in a closure, so that what lives across the body's statements stays in
 // registers or is read again from the routine.
-template <int N>
+[[gnu::always_inline]] inline bool TfsProcVariable::NeedsLocalsSaved() const noexcept {
+    return Executing && (savedFor_ != body_->ItemsVersion() || hasLocals_);
+}
+
+// SaveLocals: a recursive call that may have locals to set aside (NeedsLocalsSaved), taken
+// out of line so that the common call carries nothing of it.
+template <int N, bool SaveLocals>
 [[gnu::always_inline]] inline Variant TfsProcVariable::RunReady(PtValue* in, bool resultWanted) {
     TfsScript* const main = main_;
     if (main->CallDepth >= kMaxCallDepth || StackBelow(main->StackFloor)) [[unlikely]]
         StackOverflow(in, N);
     const bool recursive = Executing;
     TfsRecursionSave locals(nullptr);
-    if (recursive && (savedFor_ != body_->ItemsVersion() || hasLocals_)) [[unlikely]] {
+    if constexpr (SaveLocals) {
         if (const std::vector<TfsCustomVariable*>* items = LocalsToSave(in, N)) {
             try {
                 locals.Start(items);
@@ -634,7 +640,14 @@ template <int N>
     }
     if (!self->ready_) [[unlikely]]
         return self->RunFirst<N>(in, resultWanted);
-    return self->RunReady<N>(in, resultWanted);
+    if (self->NeedsLocalsSaved()) [[unlikely]]
+        return self->RunSavingLocals<N>(in, resultWanted);
+    return self->RunReady<N, false>(in, resultWanted);
+}
+
+template <int N>
+[[gnu::noinline]] Variant TfsProcVariable::RunSavingLocals(PtValue* in, bool resultWanted) {
+    return RunReady<N, true>(in, resultWanted);
 }
 
 template <int N>

@@ -351,7 +351,11 @@ private:
     Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
     // A fixed call once everything the call needs is known (ready_), and the one before.
-    template <int N> Variant RunReady(PtValue* in, bool resultWanted);
+    template <int N, bool SaveLocals> Variant RunReady(PtValue* in, bool resultWanted);
+    template <int N> [[gnu::noinline]] Variant RunSavingLocals(PtValue* in, bool resultWanted);
+    // A recursive call, and the body may have locals to set aside (its items changed since the
+    // list was made, or the list is not empty).
+    bool NeedsLocalsSaved() const noexcept;
     template <int N> [[gnu::noinline]] Variant RunFirst(PtValue* in, bool resultWanted);
     template <int N> void EndReady(PtValue* in, TfsScript* previousActive, bool recursive) noexcept;
     [[gnu::noinline]] const std::vector<TfsCustomVariable*>* LocalsToSave(PtValue* in, int n);
