@@ -94,7 +94,8 @@ TfsExpressionNode* TfsCompiledNode::Wrap(TfsExpressionNode* root) {
 }
 
 TfsCompiledNode* TfsCompiledNode::Of(TfsExpressionNode* root) noexcept {
-    return root && IsExactly<TfsCompiledNode>(*root) ? static_cast<TfsCompiledNode*>(root) : nullptr;
+    return root && IsExactly<TfsCompiledNode>(*root) ? static_cast<TfsCompiledNode*>(root)
+                                                     : nullptr;
 }
 
 TfsExpressionNode* TfsCompiledNode::Unwrap(TfsExpressionNode* root) noexcept {
@@ -133,7 +134,7 @@ bool TfsCompiledNode::Compile(TfsExpressionNode* node, const PtValue*& out, int 
     // Too large: no walk down a long tree (a tree that fits has at most kMaxSteps levels).
     if (count_ == kMaxSteps || depth >= kMaxSteps) return false;
     // The root's step is the last one appended (operands come first).
-    TStepFn fn = !top ? ArithStepOf<false>(*node)
+    TStepFn fn = !top       ? ArithStepOf<false>(*node)
                  : compare_ ? CompareStepOf(*node)
                             : ArithStepOf<true>(*node);
     if (!fn || !node->Left || !node->Right) return false;

@@ -141,6 +141,30 @@ TfsDirectCallNode<N>::TfsDirectCallNode(TfsDesignatorNode& from)
     Direct = from.Direct;
     DirectArgs = from.DirectArgs;
     DirectFixed = from.DirectFixed;
+    for (int k = 0; k < N; ++k) args_[k].Prepare((*DirectArgs)[static_cast<size_t>(k)]);
+}
+
+void TfsQuickArg::Prepare(TfsExpression* e) noexcept {
+    *this = TfsQuickArg{};
+    Expr = e;
+    Root = e->Root;
+    TfsExpressionNode* root = e->Root;
+    uint8_t kind = pkNone;
+    if (TfsCustomVariable* item = PlainItemOf(root, kind)) {
+        Var = item;
+        Kind = kind;
+        return;
+    }
+    // v + c, v - c: what the operator gives for two Integers without an overflow.
+    const bool plus = IsExactly<TPlusNode>(*root);
+    if (!plus && !IsExactly<TMinusNode>(*root)) return;
+    if (root->LeftPlainKind != pkVariable || root->RightPlainKind != pkConstant) return;
+    const PtValue& c = root->RightPlain->Value.Raw();
+    if (c.vt != varInteger || (!plus && c.u.i32 == INT32_MIN)) return;
+    Var = root->LeftPlain;
+    Kind = pkVariable;
+    Offset = true;
+    Delta = plus ? c.u.i32 : -c.u.i32;
 }
 template class TfsDirectCallNode<0>;
 template class TfsDirectCallNode<1>;

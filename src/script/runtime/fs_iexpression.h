@@ -79,14 +79,37 @@ public:
     Variant ReadValue() override;
 };
 
+// An argument of a direct call, read without walking its tree when that gives the same
+// value: a constant, a plain variable or parameter (InPlace decides at run time), or such an
+// Integer variable plus or minus an Integer constant when the result does not overflow (what
+// the operator's FastArith gives). Anything else, a read hook, another kind of value or an
+// expression whose tree has changed since: the tree is evaluated.
+struct TfsQuickArg {
+    TfsExpression* Expr = nullptr;
+    const TfsExpressionNode* Root = nullptr; // the tree this was prepared for
+    const TfsCustomVariable* Var = nullptr;  // null: the tree decides
+    uint8_t Kind = 0;                        // TfsPlainKind of Var
+    bool Offset = false;                     // Var + Delta
+    int32_t Delta = 0;
+
+    // Prepares the reading of a finished expression.
+    void Prepare(TfsExpression* e) noexcept;
+    // Makes the argument's value in the raw record `slot`.
+    [[gnu::always_inline]] inline void ReadInto(PtValue& slot) const;
+};
+
 // A designator node of a fixed call of one script routine (all of N by-value arguments
 // given): it takes the designator node's place when the expression is finished, and runs the
-// routine's fixed call in its own ReadValue (no forwarding step through the designator node).
+// routine's fixed call in its own ReadValue (no forwarding step through the designator node),
+// reading its arguments as TfsQuickArg.
 template <int N> class TfsDirectCallNode final : public TfsDesignatorNode {
 public:
     // Takes the designator over from `from`, which is left without one.
     explicit TfsDirectCallNode(TfsDesignatorNode& from);
     Variant ReadValue() override;
+
+private:
+    TfsQuickArg args_[N > 0 ? N : 1];
 };
 
 // Whether a node is a designator node, plain or of a direct call.
@@ -463,6 +486,29 @@ private:
     bool finished_ = false;
     TfsQuickCompare quick_;
 };
+
+void TfsQuickArg::ReadInto(PtValue& slot) const {
+    if (Var && Expr->Root == Root) {
+        if (const Variant* v = InPlace(Var, Kind)) {
+            const PtValue& raw = v->Raw();
+            if (!Offset) {
+                if (!Variant::Owns(raw.vt))
+                    StoreRaw(slot, LoadRaw(raw));
+                else
+                    ::new (static_cast<void*>(&slot)) Variant(*v);
+                return;
+            }
+            int32_t r;
+            if (raw.vt == varInteger && !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
+                slot = PtValue{};
+                slot.vt = varInteger;
+                slot.u.i32 = r;
+                return;
+            }
+        }
+    }
+    ::new (static_cast<void*>(&slot)) Variant(Expr->Root->ReadValue());
+}
 
 // Element expressions of a set construction; a null entry between two expressions marks a
 // range: [1, 3..5] is stored as 1, 3, null, 5.

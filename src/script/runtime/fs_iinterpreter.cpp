@@ -638,11 +638,17 @@ template <int N>
             throw;
         }
     }
-    if (!self->ready_) [[unlikely]]
-        return self->RunFirst<N>(in, resultWanted);
-    if (self->NeedsLocalsSaved()) [[unlikely]]
-        return self->RunSavingLocals<N>(in, resultWanted);
-    return self->RunReady<N, false>(in, resultWanted);
+    return self->RunFixed<N>(in, resultWanted);
+}
+
+// A fixed call with its arguments in `in`, which it releases.
+template <int N>
+[[gnu::always_inline]] inline Variant TfsProcVariable::RunFixed(PtValue* in, bool resultWanted) {
+    if (!ready_) [[unlikely]]
+        return RunFirst<N>(in, resultWanted);
+    if (NeedsLocalsSaved()) [[unlikely]]
+        return RunSavingLocals<N>(in, resultWanted);
+    return RunReady<N, false>(in, resultWanted);
 }
 
 template <int N>
@@ -659,8 +665,18 @@ TfsProcVariable::CallFixed(TfsProcVariable* self, TfsExpression* const* args, bo
 // The call node runs the fixed call in its own body: one step less per call than a designator
 // node that forwards to CallFixed.
 template <int N> Variant TfsDirectCallNode<N>::ReadValue() {
-    return TfsProcVariable::CallFixedInline<N>(Direct, DirectArgs->data(),
-                                               Designator->ResultWanted);
+    PtValue in[N > 0 ? N : 1];
+    // Evaluated in the caller's state before anything of the call is touched, each value made
+    // in its slot.
+    for (int k = 0; k < N; ++k) {
+        try {
+            args_[k].ReadInto(in[k]);
+        } catch (...) {
+            ReleaseRaw(in, k);
+            throw;
+        }
+    }
+    return Direct->RunFixed<N>(in, Designator->ResultWanted);
 }
 template Variant TfsDirectCallNode<0>::ReadValue();
 template Variant TfsDirectCallNode<1>::ReadValue();

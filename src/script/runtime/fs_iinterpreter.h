@@ -351,6 +351,7 @@ private:
     Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
     // A fixed call once everything the call needs is known (ready_), and the one before.
+    template <int N> Variant RunFixed(PtValue* in, bool resultWanted);
     template <int N, bool SaveLocals> Variant RunReady(PtValue* in, bool resultWanted);
     template <int N> [[gnu::noinline]] Variant RunSavingLocals(PtValue* in, bool resultWanted);
     // A recursive call, and the body may have locals to set aside (its items changed since the

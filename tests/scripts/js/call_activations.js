@@ -33,6 +33,14 @@ function Rot(a, b, c) {
   if (Length(a) >= 3) return a + "|" + b + "|" + c;
   return Rot(b + "y", c, a + "x") + "/" + a;
 }
+// Arguments read straight from a variable or as a variable plus or minus a constant give
+// what the expression gives: an Integer overflow widens, a string minus a number converts.
+function Same(x) { return x; }
+var big = 2147483647;
+Print(Same(big + 1));            // expect: 2147483648
+var text = "5";
+Print(Same(text - 1));           // expect: 4
+Print(Same(text + 1));           // expect: 6
 Print(Levels(2));                // expect: 33
 log = "";
 Collect(log, 3);

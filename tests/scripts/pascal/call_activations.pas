@@ -81,7 +81,27 @@ begin
   else Result := Rot(b + 'y', c, a + 'x') + '/' + a;
 end;
 
+// Arguments read straight from a variable or as a variable plus or minus a constant give
+// what the expression gives: an Integer overflow widens, a string minus a number converts.
+function Same(x: Variant): Variant;
 begin
+  Result := x;
+end;
+
+var big: Integer; v: Variant; text: String;
+
+begin
+  big := 2147483647;
+  Print(Same(big + 1));            // expect: 2147483648
+  Print(Same(-big - 2));           // expect: -2147483649
+  Print(Same(big - 2) + Same(big)); // expect: 4294967292
+  v := '5';
+  Print(Same(v - 1));              // expect: 4
+  v := 2.5;
+  Print(Same(v + 1));              // expect: 3.5
+  text := 'abc';
+  Print(Same(text) + Same(text));  // expect: abcabc
+  Print(Same(7));                  // expect: 7
   Print(Walk(2));                  // expect: a0:2 b1:2 c2:2
   Print(log);                      // expect: c2:1;b1:1;a0:1;
   Print(Levels(2));                // expect: 33
