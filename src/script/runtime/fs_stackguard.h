@@ -14,8 +14,16 @@ namespace pt {
 // functions) and for raising and handling the error. Computed once per thread.
 uintptr_t ScriptStackFloor() noexcept;
 
+// Reading the stack pointer itself, where that is one instruction, spares the calling
+// function a frame pointer (a register, and two instructions on every script call).
 [[gnu::always_inline]] inline bool StackBelow(uintptr_t floor) noexcept {
+#if defined(__x86_64__)
+    uintptr_t sp;
+    asm("movq %%rsp, %0" : "=r"(sp));
+    return sp < floor;
+#else
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
+#endif
 }
 
 } // namespace pt
