@@ -16,6 +16,7 @@
 #include "script/runtime/fs_iinterpreter.h"
 #include "script/runtime/fs_operators.h"
 
+#include <bit>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -489,22 +490,22 @@ private:
 
 void TfsQuickArg::ReadInto(PtValue& slot) const {
     if (Var && Expr->Root == Root) {
-        if (const Variant* v = InPlace(Var, Kind)) {
-            const PtValue& raw = v->Raw();
-            if (!Offset) {
-                if (!Variant::Owns(raw.vt))
-                    StoreRaw(slot, LoadRaw(raw));
-                else
-                    ::new (static_cast<void*>(&slot)) Variant(*v);
-                return;
-            }
+        if (Offset) {
+            const PtValue& raw = Var->Value.Raw();
             int32_t r;
-            if (raw.vt == varInteger && !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
-                slot = PtValue{};
-                slot.vt = varInteger;
-                slot.u.i32 = r;
+            if (!Var->OnGetVarValue && raw.vt == varInteger &&
+                !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
+                // The record of an Integer: the kind, then the value in the low half.
+                static_assert(std::endian::native == std::endian::little);
+                StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(r)});
                 return;
             }
+        } else if (const Variant* v = InPlace(Var, Kind)) {
+            if (!Variant::Owns(v->Kind()))
+                StoreRaw(slot, LoadRaw(v->Raw()));
+            else
+                ::new (static_cast<void*>(&slot)) Variant(*v);
+            return;
         }
     }
     ::new (static_cast<void*>(&slot)) Variant(Expr->Root->ReadValue());

@@ -583,9 +583,9 @@ template <int N, bool SaveLocals>
     TfsItem* const* params = list_.data();
     for (int k = 0; k < N; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
     TfsCustomVariable* const result = readyResult_;
-    PtValue resultAside;
+    TRawHalves resultAside{};
     if (result) {
-        resultAside = result->Value.Raw();
+        resultAside = LoadRaw(result->Value.Raw());
         StoreRaw(result->Value.Raw(), LoadRaw(emptyResult_.Raw()));
     }
     ResultWanted = resultWanted;
@@ -605,7 +605,11 @@ template <int N, bool SaveLocals>
             body->Statements->PerformList();
     } catch (...) {
         EndReady<N>(in, previousActive, recursive);
-        if (result) result->Value = Variant::Adopt(resultAside);
+        if (result) {
+            PtValue aside;
+            StoreRaw(aside, resultAside);
+            result->Value = Variant::Adopt(aside);
+        }
         ReleaseRaw(in, N);
         throw;
     }
@@ -614,7 +618,7 @@ template <int N, bool SaveLocals>
     if (result) {
         // Handed over: the set-aside value takes the place.
         StoreRaw(value, LoadRaw(result->Value.Raw()));
-        StoreRaw(result->Value.Raw(), LoadRaw(resultAside));
+        StoreRaw(result->Value.Raw(), resultAside);
     } else {
         value = PtValue{};
         value.vt = varNull;
