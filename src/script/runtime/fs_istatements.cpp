@@ -114,7 +114,7 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 
 } // namespace
 
-void TfsAssignmentStmt::Perform() {
+[[gnu::always_inline]] inline void TfsAssignmentStmt::Assign() {
     Program->ReportLine(UnitName, SourcePos);
     if (compiled_ && !plainVar_->OnGetVarValue) {
         // A number or Boolean owns nothing: it is stored as a raw record, or converted as the
@@ -599,10 +599,19 @@ void TfsExitStmt::Perform() {
     Program->ExitRequested = true;
 }
 
+void TfsAssignmentStmt::Perform() {
+    Assign();
+}
+
 void TfsReturnStmt::Perform() {
     // An expression cannot set this scope's flags (a routine it calls has scopes of its own),
-    // so nothing a list would check between the two parts can have changed.
-    static_cast<TfsStatement*>(list_[0])->Perform();
+    // so nothing a list would check between the two parts can have changed. A plain
+    // assignment runs in line.
+    auto* const assign = static_cast<TfsStatement*>(list_[0]);
+    if (IsExactly<TfsAssignmentStmt>(*assign))
+        static_cast<TfsAssignmentStmt*>(assign)->Assign();
+    else
+        assign->Perform();
     Program->ReportLine(UnitName, SourcePos);
     Program->ExitRequested = true;
 }

@@ -30,6 +30,8 @@ public:
     // designator) and the item read (the expression's single operand, else the expression).
     void Prepare();
     void Perform() override;
+    // What Perform does, in line where this unit calls it (return e).
+    inline void Assign();
 
 protected:
     TfsCustomVariable* writeItem_ = nullptr;
