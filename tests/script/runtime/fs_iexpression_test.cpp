@@ -383,6 +383,30 @@ end.)");
     EXPECT_EQ(out, (std::vector<std::string>{"203", "large", "202"}));
 }
 
+TEST_F(ScriptTest, AnArgumentWithAReadHookIsReadThroughItInRoutineCalls) {
+    // Calls of script routines read an argument that is a plain variable, or one plus or minus
+    // a constant, in place; a hook set on the variable (also after compiling) is still asked.
+    script.DeclareVariable("Hooked", "Integer", Variant(int32_t(1)));
+    script.Lines = SplitLines(R"(function Same(x: Integer): Integer;
+begin
+  Result := x;
+end;
+begin
+  Print(Same(Hooked));
+  Print(Same(Hooked - 1) + Same(Hooked + 2));
+end.)");
+    ASSERT_TRUE(script.Compile()) << script.ErrorLocation << ": " << script.ErrorText;
+    script.Execute();
+    EXPECT_EQ(out, (std::vector<std::string>{"1", "3"}));
+    out.clear();
+    script.LookupLocal("Hooked")->OnGetVarValue = [](const std::string&, TfsVarType,
+                                                     const Variant& old) {
+        return Variant(old.ToInt() + 100);
+    };
+    script.Execute();
+    EXPECT_EQ(out, (std::vector<std::string>{"101", "203"}));
+}
+
 // Runs f on a thread with a stack far larger than any nesting of script calls needs, so that
 // the count of nested calls, not the native stack guard, stops a runaway recursion (also in
 // sanitizer builds, whose frames are many times larger).
