@@ -11,6 +11,7 @@
 #include "value/fs_errors.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -537,8 +538,9 @@ const std::vector<TfsCustomVariable*>* TfsProcVariable::LocalsToSave(PtValue* in
     return savedLocals_.empty() ? nullptr : &savedLocals_;
 }
 
-// The end of a ready call, also through an error: the bookkeeping of the call undone and the
-// parameters' values of the caller's activation back in place (`in` gets this one's).
+// The end of a ready call, also through an error: the bookkeeping of the call undone, the
+// parameters' values of the caller's activation back in place from `in`, and this
+// activation's released (releasing a string or an array runs no script code).
 template <int N>
 [[gnu::always_inline]] inline void TfsProcVariable::EndReady(PtValue* in, TfsScript* previousActive,
                                                              bool recursive) noexcept {
@@ -550,7 +552,16 @@ template <int N>
     Executing = recursive;
     --main->CallDepth;
     TfsItem* const* params = list_.data();
-    for (int k = 0; k < N; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    for (int k = 0; k < N; ++k) {
+        PtValue& param = static_cast<TfsParamItem*>(params[k])->Value.Raw();
+        const TRawHalves ended = LoadRaw(param);
+        StoreRaw(param, LoadRaw(in[k]));
+        static_assert(std::endian::native == std::endian::little); // the kind leads the record
+        if (Variant::Owns(static_cast<uint16_t>(ended.head))) [[unlikely]] {
+            StoreRaw(in[k], ended);
+            Variant::FromRaw(in[k]).~Variant();
+        }
+    }
 }
 
 // RunCall for a ready routine, with the main program known: the checks come before anything of
@@ -610,7 +621,6 @@ template <int N, bool SaveLocals>
             StoreRaw(aside, resultAside);
             result->Value = Variant::Adopt(aside);
         }
-        ReleaseRaw(in, N);
         throw;
     }
     EndReady<N>(in, previousActive, recursive);
@@ -623,7 +633,6 @@ template <int N, bool SaveLocals>
         value = PtValue{};
         value.vt = varNull;
     }
-    ReleaseRaw(in, N);
     return Variant::Adopt(value);
 }
 
