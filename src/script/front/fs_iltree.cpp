@@ -157,6 +157,10 @@ void TfsILNode::PosText(std::string& out) const {
     if (flags_ & kPos) AppendNumbers(out, line_, column_);
 }
 
+TfsSourcePos TfsILNode::XmlSourcePos() const {
+    return TfsSourcePos::FromText(xml_->Prop("pos"));
+}
+
 bool TfsILNode::Position(bool end, int& line, int& column) const noexcept {
     if (xml_ || !(flags_ & (end ? kPos1 : kPos))) return false;
     line = end ? line1_ : line_;

@@ -509,7 +509,7 @@ struct TypeCheck {
                 error = true;
         }
         if (error && firstError.empty())
-            firstError = node->SourcePos.empty() ? "0:0" : node->SourcePos;
+            firstError = node->SourcePos.Empty() ? "0:0" : node->SourcePos.Text();
         TfsVarType t = l;
         std::string_view tn = ln;
         const bool li = l == fvtInt || l == fvtInt64, ri = r == fvtInt || r == fvtInt64;
@@ -719,7 +719,7 @@ TfsDesignator::~TfsDesignator() {
     for (TfsDesignatorItem* i : Items) delete i;
 }
 
-TfsDesignatorItem* TfsDesignator::AddItem(TfsCustomVariable* member, std::string_view sourcePos) {
+TfsDesignatorItem* TfsDesignator::AddItem(TfsCustomVariable* member, TfsSourcePos sourcePos) {
     auto item = std::make_unique<TfsDesignatorItem>();
     item->Member = member;
     item->SourcePos = sourcePos;

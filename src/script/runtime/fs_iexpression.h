@@ -477,7 +477,7 @@ public:
     TfsCustomVariable* Member = nullptr;
     std::unique_ptr<TfsCustomVariable> OwnedMember; // a member made for this step only
     std::vector<TfsExpression*> Args;               // owned
-    std::string SourcePos;
+    TfsSourcePos SourcePos;
     bool IsIndexed = false;
     // Set by Finish: the member is read with ReadCall (it takes arguments or a parent value,
     // or runs script code), else with ReadValue.
@@ -507,7 +507,7 @@ public:
     std::unique_ptr<TfsXMLItem> LateBindingSource;
     bool LateBindingNeedsDeclarations = true; // the language's declarations-required flag
 
-    TfsDesignatorItem* AddItem(TfsCustomVariable* member, std::string_view sourcePos);
+    TfsDesignatorItem* AddItem(TfsCustomVariable* member, TfsSourcePos sourcePos);
     TfsDesignatorItem* LastItem() const noexcept { return Items.empty() ? nullptr : Items.back(); }
     void RemoveLastItem() noexcept;
     // Type, read-only flag, kind and references from the steps.

@@ -930,7 +930,7 @@ constinit const TClassInfo TfsScript::ClassInfo{"TfsScript", &TComponent::ClassI
                                                 TfsScript::PublishedProps};
 
 TfsScript::TfsScript(TComponent* owner)
-    : TComponent(owner), Statements(std::make_unique<TfsStatement>(this, "", "")) {}
+    : TComponent(owner), Statements(std::make_unique<TfsStatement>(this, TfsSourcePos(), "")) {}
 
 TfsScript::~TfsScript() {
     Reset();
@@ -1187,6 +1187,15 @@ void TfsScript::FindLineHook() noexcept {
             lineHook_ = s;
             return;
         }
+}
+
+void TfsScript::ReportLineSlow(const std::string& unitName, TfsSourcePos sourcePos) {
+    if (lineHookEpoch_ != TfsRunLineHook::Epoch() || lineHookParent_ != Parent) FindLineHook();
+    if (!lineHook_) return;
+    // "line:column" fits a string's inline storage: reporting allocates nothing.
+    std::string pos;
+    sourcePos.WriteTo(pos);
+    lineHook_->OnRunLine(this, unitName, pos);
 }
 
 void TfsScript::RecordCodeLine(std::string_view unitName, std::string_view sourcePos) {
