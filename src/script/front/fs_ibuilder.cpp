@@ -410,7 +410,7 @@ void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStat
     if (!counterElement) Fail("Identifier expected");
     Note(counterElement);
     TfsCustomVariable* item = FindVariable(script, TextOf(counterElement));
-    auto* counter = dynamic_cast<TfsVariable*>(item);
+    TfsVariable* counter = AsScriptVariable(item);
     if (!counter || !(counter->TypeCode == fvtInt || counter->TypeCode == fvtFloat ||
                       counter->TypeCode == fvtVariant || counter->TypeCode == fvtInt64))
         Fail("For loop variable must be numeric variable");
@@ -937,8 +937,7 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
         Note(c);
         std::string buffer;
         TfsCustomVariable* member = FindVariable(script, c->TextView(buffer));
-        const bool variable =
-            dynamic_cast<TfsVariable*>(member) || IsExactly<TfsParamItem>(*member);
+        const bool variable = AsScriptVariable(member) || IsExactly<TfsParamItem>(*member);
         std::unique_ptr<TfsDesignator> d =
             variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
                      : std::make_unique<TfsDesignator>(script, &owner_);

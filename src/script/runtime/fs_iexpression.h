@@ -29,6 +29,10 @@ class TfsSetExpression;
 
 // ---- nodes -------------------------------------------------------------------------------------
 
+// The item as a script variable (dynamic_cast<TfsVariable*>, answered by the exact class for
+// the items most designators name), else null.
+TfsVariable* AsScriptVariable(TfsCustomVariable* item) noexcept;
+
 class TfsExpressionNode : public TfsCustomVariable {
 public:
     TfsExpressionNode() : TfsCustomVariable("", fvtVariant, "") {}
@@ -45,6 +49,7 @@ public:
     uint8_t LeftPlainKind = 0; // TfsPlainKind of LeftPlain
     uint8_t RightPlainKind = 0;
 
+    // Above 0 for operator nodes only (every operator has a priority of at least 1).
     virtual int Priority() const noexcept { return 0; }
     // The value as a condition: ReadValue converted to Boolean.
     virtual bool ReadTruth();

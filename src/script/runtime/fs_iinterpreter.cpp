@@ -138,7 +138,10 @@ TfsArgSlots::~TfsArgSlots() {
 TfsCustomVariable::TfsCustomVariable(std::string_view name, TfsVarType typeCode,
                                      std::string_view typeName)
     : TypeCode(typeCode), TypeName(typeName), Value(Variant::Null()), name_(name),
-      upperName_(UpperCaseAscii(name)) {}
+      upperName_(name) {
+    // In place: every expression node and designator is a nameless variable.
+    for (char& c : upperName_) c = UpperAscii(c);
+}
 
 Variant TfsCustomVariable::ReadValue() {
     return Value;
