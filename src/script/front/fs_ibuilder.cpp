@@ -284,7 +284,14 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else if (tag == TfsILTag::Exit) {
         Record(new TfsExitStmt(script, pos, unitName_), list);
     } else if (tag == TfsILTag::Return) {
-        if (element->Count() > 0) {
+        int line = 0, column = 0;
+        if (element->Count() > 0 && element->Items(0)->Position(false, line, column)) {
+            // <dsgn pos=P><node text="Result" pos=P/></dsgn>, P the expression's position.
+            static constexpr std::string_view kResult = "Result";
+            const TfsILNode* result = made_.MakeNode("node", line, column, &kResult, nullptr);
+            const TfsILNode* target = made_.MakeNode("dsgn", line, column, nullptr, result);
+            BuildAssignment(made_.WithFirstChild(element, target), script, list);
+        } else if (element->Count() > 0) {
             const TfsILNode* first = element->Items(0);
             const std::string exprPos = PosOf(first);
             auto dsgn = std::make_unique<TfsXMLItem>();
