@@ -8,6 +8,7 @@
 #include "value/fs_objects.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 namespace pt {
@@ -348,9 +349,15 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
         isStatement = false;
     }
     if (isStatement) {
-        std::string text;
-        pos.WriteTo(text);
-        owner_.RecordCodeLine(unitName_, text);
+        // Only the line counts: written without the column where the position has numbers.
+        int32_t line = 0, column = 0;
+        if (pos.Numbers(line, column)) {
+            char digits[16];
+            const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+            owner_.RecordCodeLine(unitName_, std::string_view(digits, end - digits));
+        } else {
+            owner_.RecordCodeLine(unitName_, pos.Text());
+        }
     }
 }
 

@@ -522,7 +522,7 @@ std::string TfsParser::ReadBracketed() {
     return std::string(text_.data() + start - 1, pos_ - start);
 }
 
-void TfsParser::LineAndColumn(int p, int& line, int& column) const {
+void TfsParser::LineAndColumnElsewhere(int p, int& line, int& column) const {
     const int n = static_cast<int>(lines_.size());
     int l = lastLine_;
     // Positions are mostly asked for in text order: the line of the last answer, or the next.

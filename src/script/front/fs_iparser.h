@@ -130,8 +130,18 @@ public:
     // "line:column" of the current position (or of p), both counted from 1.
     std::string PositionText() const { return PositionText(pos_); }
     std::string PositionText(int p) const;
-    // Line and column of a position (line >= 1).
-    void LineAndColumn(int p, int& line, int& column) const;
+    // Line and column of a position (line >= 1). Asked for every node of the intermediate
+    // program, mostly on the line of the previous answer: that case is answered inline.
+    void LineAndColumn(int p, int& line, int& column) const {
+        const int l = lastLine_; // 1 .. lines_.size()
+        const int* starts = lines_.data();
+        if (starts[l - 1] < p && (l == static_cast<int>(lines_.size()) || p <= starts[l])) {
+            line = l;
+            column = p - starts[l - 1];
+            return;
+        }
+        LineAndColumnElsewhere(p, line, column);
+    }
     // Position of a column in a line; -1 when the line is outside the table.
     int OffsetOf(int column, int line) const;
 
@@ -159,6 +169,7 @@ private:
     int tokenStart_ = 1;
     std::vector<int> lines_{0};
     mutable int lastLine_ = 1; // the answer of the previous LineAndColumn (positions cluster)
+    void LineAndColumnElsewhere(int p, int& line, int& column) const;
 
     std::string commentLine1_;
     std::string commentLine2_;

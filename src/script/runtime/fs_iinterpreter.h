@@ -636,6 +636,7 @@ public:
         if (!TfsRunLineHook::AnySet()) return;
         ReportLineSlow(unitName, sourcePos);
     }
+    // Notes a line holding a statement; sourcePos is "line:column" or the line alone.
     void RecordCodeLine(std::string_view unitName, std::string_view sourcePos);
     void SetValueOf(std::string_view name, const Variant& value);
 
