@@ -291,11 +291,7 @@ void TfsParser::SkipBlanks() {
 
 bool TfsParser::ReadLineEnd() {
     SkipBlanks();
-    if (pos_ > size_) return false;
-    unsigned char c = At(pos_);
-    if (c != '\r' && c != '\n') return false;
-    while (pos_ <= size_ && (At(pos_) == '\r' || At(pos_) == '\n')) ++pos_;
-    return true;
+    return ReadLineEndHere();
 }
 
 std::string_view TfsParser::ReadWordView() {
@@ -303,7 +299,7 @@ std::string_view TfsParser::ReadWordView() {
     if (pos_ > size_) return {};
     unsigned char c = At(pos_);
     if (!identChars_[c] || IsDigit(c)) return {};
-    while (pos_ <= size_ && identChars_[At(pos_)]) ++pos_;
+    pos_ = WordEndFrom(pos_);
     return std::string_view(text_.data() + tokenStart_ - 1, pos_ - tokenStart_);
 }
 

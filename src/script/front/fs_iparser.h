@@ -116,6 +116,18 @@ public:
     std::string_view ReadWordView();
     std::string_view ReadIdentifierView();
     char ReadPunctuationChar();
+    // For a caller that skipped the blanks already (the grammar interpreter keeps where
+    // skipping ends): ReadLineEnd without the skipping, and where the word that ReadWordView
+    // reads from p (a byte that starts a word) ends.
+    bool ReadLineEndHere() {
+        if (pos_ > size_ || (At(pos_) != '\r' && At(pos_) != '\n')) return false;
+        while (pos_ <= size_ && (At(pos_) == '\r' || At(pos_) == '\n')) ++pos_;
+        return true;
+    }
+    int WordEndFrom(int p) const {
+        while (p <= size_ && identChars_[At(p)]) ++p;
+        return p;
+    }
     // Hex prefix normalised to "$".
     std::string ReadNumber();
     // One string token, always wrapped in single quotes. Raises EConvertError "'%s' is not a
