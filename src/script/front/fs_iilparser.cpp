@@ -962,8 +962,7 @@ bool TfsILParser::Match(const Element& e) {
         if ((c >= '0' && c <= '9') ||
             (!hex.empty() &&
              scanner_.Text().substr(static_cast<size_t>(q - 1), hex.size()) == hex)) {
-            ownedToken_ = scanner_.ReadNumber();
-            token = ownedToken_;
+            token = scanner_.ReadNumberHere(ownedToken_);
         }
         terminal = true;
         break;

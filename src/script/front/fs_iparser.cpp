@@ -351,6 +351,14 @@ bool TfsParser::ReadIntegerPart(bool& hex) {
 
 std::string TfsParser::ReadNumber() {
     SkipBlanks();
+    std::string buffer;
+    const std::string_view token = ReadNumberHere(buffer);
+    if (token.data() == buffer.data()) return buffer;
+    return std::string(token);
+}
+
+std::string_view TfsParser::ReadNumberHere(std::string& buffer) {
+    tokenStart_ = pos_;
     bool hex = false;
     if (!ReadIntegerPart(hex)) return {};
     bool fractionFailed = false;
@@ -372,21 +380,22 @@ std::string TfsParser::ReadNumber() {
             pos_ = p;
         }
     }
-    std::string result(text_.data() + tokenStart_ - 1, pos_ - tokenStart_);
-    if (hexSequence_ != "$" && !hexSequence_.empty()) {
-        std::string normalised;
-        size_t i = 0;
-        while (i < result.size()) {
-            if (result.compare(i, hexSequence_.size(), hexSequence_) == 0) {
-                normalised += '$';
-                i += hexSequence_.size();
-            } else {
-                normalised += result[i++];
-            }
+    const std::string_view result(text_.data() + tokenStart_ - 1, pos_ - tokenStart_);
+    // Every hex prefix other than "$" is written as "$" (mostly there is none to rewrite).
+    if (hexSequence_.empty() || hexSequence_ == "$" ||
+        result.find(hexSequence_) == std::string_view::npos)
+        return result;
+    buffer.clear();
+    size_t i = 0;
+    while (i < result.size()) {
+        if (result.compare(i, hexSequence_.size(), hexSequence_) == 0) {
+            buffer += '$';
+            i += hexSequence_.size();
+        } else {
+            buffer += result[i++];
         }
-        result = std::move(normalised);
     }
-    return result;
+    return buffer;
 }
 
 namespace {

@@ -124,6 +124,9 @@ public:
         while (pos_ <= size_ && (At(pos_) == '\r' || At(pos_) == '\n')) ++pos_;
         return true;
     }
+    // ReadNumber's token without the skipping: a view into the text, or into buffer when a hex
+    // prefix was rewritten (valid until the next SetText, or change of buffer).
+    std::string_view ReadNumberHere(std::string& buffer);
     int WordEndFrom(int p) const {
         while (p <= size_ && identChars_[At(p)]) ++p;
         return p;
