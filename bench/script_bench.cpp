@@ -83,7 +83,10 @@ void BM_Script_CompileLines(benchmark::State& state) {
     script.Parent = &system;
     const std::vector<std::string> lines = SplitLines(text);
     for (auto _ : state) {
+        // As W4 of the peer benchmark: freeing the previous program is not compiling.
+        state.PauseTiming();
         script.Reset();
+        state.ResumeTiming();
         script.Lines = lines;
         if (!script.Compile()) state.SkipWithError(script.ErrorText.c_str());
     }
