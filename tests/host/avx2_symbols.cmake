@@ -1,0 +1,30 @@
+# The unit built for AVX2 CPUs may define no function that other units share (an inline
+# function of a common header, a template instance): the linker could keep its copy for every
+# caller and bring AVX2 instructions to CPUs without them. Run with -DNM=... -DOBJECTS=...
+foreach(obj ${OBJECTS})
+  if(obj MATCHES "JsonlWalkAvx2")
+    set(unit ${obj})
+  endif()
+endforeach()
+if(NOT unit)
+  message(FATAL_ERROR "no object of JsonlWalkAvx2 among ${OBJECTS}")
+endif()
+execute_process(COMMAND ${NM} -C --defined-only ${unit} OUTPUT_VARIABLE symbols
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${unit}")
+endif()
+string(REPLACE "\n" ";" symbols "${symbols}")
+set(shared "")
+foreach(line ${symbols})
+  # Functions of external linkage: T (global) and W (weak).
+  if(line MATCHES "^[0-9a-f]+ [TW] (.*)$")
+    set(name "${CMAKE_MATCH_1}")
+    if(NOT name MATCHES "^pt_simdjson_avx2::|anonymous namespace|^pt::host::makeAvx2JsonlWalker\\(\\)$")
+      string(APPEND shared "  ${name}\n")
+    endif()
+  endif()
+endforeach()
+if(shared)
+  message(FATAL_ERROR "the AVX2 unit defines functions other units share:\n${shared}")
+endif()
