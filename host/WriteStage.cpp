@@ -16,11 +16,11 @@ static constexpr int kBlocks = 4;
 // Formatted output goes out in blocks of this size, as from the thread that runs packets.
 static constexpr size_t kOutBytes = 256 * 1024;
 
-void RowBlock::grow(size_t n) {
-    size_t cap = std::max<size_t>(cap_ * 2, size_ + n);
+void RowBlock::grow(size_t used, size_t n) {
+    size_t cap = std::max<size_t>(cap_ * 2, size_ + used + n);
     cap = std::max<size_t>(cap, 4096);
     std::unique_ptr<char[]> data(new char[cap]);
-    if (size_) std::memcpy(data.get(), data_.get(), size_);
+    if (size_ + used) std::memcpy(data.get(), data_.get(), size_ + used);
     data_ = std::move(data);
     cap_ = cap;
 }
@@ -55,52 +55,48 @@ static inline void copyBytes(char* dst, const void* from, size_t n) {
     }
 }
 
-// The bytes of a text value the block carries; ~0 for values that are no text (or no text
-// at all: a null text pointer is copied as it is).
-static uint32_t textBytes(const PtValue& v) {
-    if (v.vt == PT_VAR_OLESTR) return v.u.wstr ? pt_str_bytes(v.u.wstr) : ~0u;
-    if (v.vt == PT_VAR_STRING) return v.u.str ? pt_str_bytes(v.u.str) : ~0u;
-    return ~0u;
-}
-
 bool WriteStage::encode(std::span<const FieldView> fields, RowBlock& block) {
-    size_t bound = 8;
+    // One pass: room is made field by field, and the row is taken only at the end (nothing
+    // is left behind when an array turns up).
+    size_t at = 8; // from the block's end, which lies at a multiple of 8
+    char* row = block.room(0, at);
     for (const FieldView& f : fields) {
         const PtValue& v = *f.value;
-        // An array is shared by reference and may change with the module's next packet.
-        if ((v.vt & PT_VAR_ARRAY) && !(v.vt & PT_VAR_BYREF) && v.u.arr) return false;
-        const uint32_t t = textBytes(v);
-        bound += sizeof(PtValue) + 8 + f.name.size() + 3 + 7 + (t == ~0u ? 0 : 4 + t + 2);
-    }
-    char* const start = block.reserve(bound);
-    const uint32_t head[2] = {static_cast<uint32_t>(fields.size()), 0};
-    std::memcpy(start, head, sizeof head);
-    size_t at = 8; // offsets from `start`, which lies at a multiple of 8 in the block
-    for (const FieldView& f : fields) {
-        const PtValue& v = *f.value;
-        const uint32_t lens[2] = {static_cast<uint32_t>(f.name.size()), textBytes(v)};
-        std::memcpy(start + at, &v, sizeof(PtValue));
-        std::memcpy(start + at + sizeof(PtValue), lens, sizeof lens);
+        const void* text = nullptr;
+        uint32_t textBytes = ~0u; // no text, or no text at all (a null text is copied as such)
+        if (v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) {
+            text = v.u.ptr;
+            if (text) textBytes = pt_str_bytes(text);
+        } else if ((v.vt & PT_VAR_ARRAY) && !(v.vt & PT_VAR_BYREF) && v.u.arr) {
+            return false; // shared by reference: it may change with the module's next packet
+        }
+        const size_t name = f.name.size();
+        row = block.room(at, sizeof(PtValue) + 8 + name + 3 + 4 + (text ? textBytes : 0) + 2 + 7);
+        char* p = row + at;
+        const uint32_t lens[2] = {static_cast<uint32_t>(name), textBytes};
+        std::memcpy(p, &v, sizeof(PtValue));
+        std::memcpy(p + sizeof(PtValue), lens, sizeof lens);
         at += sizeof(PtValue) + 8;
-        copyBytes(start + at, f.name.data(), f.name.size());
-        at = pad4(at + f.name.size());
-        if (lens[1] != ~0u) {
-            const void* text = v.vt == PT_VAR_OLESTR ? static_cast<const void*>(v.u.wstr)
-                                                     : static_cast<const void*>(v.u.str);
-            std::memcpy(start + at, &lens[1], 4);
-            copyBytes(start + at + 4, text, lens[1]);
-            start[at + 4 + lens[1]] = 0;
-            start[at + 5 + lens[1]] = 0;
-            at += 4 + lens[1] + 2;
+        copyBytes(row + at, f.name.data(), name);
+        at = pad4(at + name);
+        if (text) {
+            p = row + at;
+            std::memcpy(p, &textBytes, 4);
+            copyBytes(p + 4, text, textBytes);
+            p[4 + textBytes] = 0;
+            p[5 + textBytes] = 0;
+            at += 4 + textBytes + 2;
         }
         at = pad8(at);
     }
+    const uint32_t head[2] = {static_cast<uint32_t>(fields.size()), 0};
+    std::memcpy(row, head, sizeof head);
     block.commit(at);
     return true;
 }
 
 void WriteStage::encodeFormatted(std::string_view text, RowBlock& block) {
-    char* const start = block.reserve(8 + text.size() + 7);
+    char* const start = block.room(0, 8 + text.size() + 7);
     const uint32_t head[2] = {static_cast<uint32_t>(text.size()), 1};
     std::memcpy(start, head, sizeof head);
     std::memcpy(start + 8, text.data(), text.size());
@@ -111,7 +107,7 @@ WriteStage::WriteStage(RowWriter& writer, ByteSink& out, bool timing)
     : writer_(writer), out_(out), timing_(timing) {
     for (int i = 0; i < kBlocks; ++i) {
         blocks_.push_back(std::make_unique<Block>());
-        blocks_.back()->bytes.reserve(kBlockBytes + 4096);
+        blocks_.back()->bytes.room(0, kBlockBytes + 4096);
     }
     for (size_t i = 1; i < blocks_.size(); ++i) free_.push_back(blocks_[i].get());
     cur_ = blocks_[0].get();

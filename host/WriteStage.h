@@ -23,9 +23,10 @@ namespace pt::host {
 // Bytes of encoded rows (below), in memory aligned for PtValue records; grows as rows need.
 class RowBlock {
 public:
-    // Room for `n` more bytes at the end, written there and then taken with commit().
-    char* reserve(size_t n) {
-        if (n > cap_ - size_) grow(n);
+    // The end of the bytes, with room for `used + n` bytes after it (of which `used` were
+    // written already), to be taken with commit(). Growing keeps what was written there.
+    char* room(size_t used, size_t n) {
+        if (used + n > cap_ - size_) grow(used, n);
         return data_.get() + size_;
     }
     void commit(size_t n) { size_ += n; }
@@ -37,7 +38,7 @@ public:
     void trim(size_t cap);
 
 private:
-    void grow(size_t n);
+    void grow(size_t used, size_t n);
     std::unique_ptr<char[]> data_;
     size_t size_ = 0, cap_ = 0;
 };

@@ -66,6 +66,10 @@ std::vector<Row> sampleRows() {
     dated.push_back({"none", std::move(noText)});
     rows.push_back(std::move(dated));
     rows.push_back(Row{}); // an empty row
+    Row wide; // far more than the block's first memory: it grows in the middle of the row
+    for (int i = 0; i < 300; ++i)
+        wide.push_back({"field" + std::to_string(i), Value::text(std::string(50 + i, 'w'))});
+    rows.push_back(std::move(wide));
     return rows;
 }
 
