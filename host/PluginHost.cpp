@@ -9,6 +9,7 @@
 #include <map>
 #include <shared_mutex>
 #include <thread>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace pt::host {
@@ -492,9 +493,9 @@ std::unique_ptr<PacketBuilder> PluginSession::newPacket() {
 }
 
 int PluginSession::processBuilt(PacketBuilder& packet, RowSink& sink) {
-    auto* built = dynamic_cast<ListPacket*>(&packet);
-    if (!built) return PacketProcessor::processBuilt(packet, sink);
-    return processList(built->list(), PT_MT_BIT(mttFilter), &sink);
+    // ListPacket is final: comparing the type costs less than a dynamic_cast, once per packet.
+    if (typeid(packet) != typeid(ListPacket)) return PacketProcessor::processBuilt(packet, sink);
+    return processList(static_cast<ListPacket&>(packet).list(), PT_MT_BIT(mttFilter), &sink);
 }
 
 int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* sink) {
