@@ -226,6 +226,44 @@ TEST(WriterTest, JsonlRoundTripsItsOwnOutput) {
         EXPECT_EQ(writeAll(Format::Jsonl, {line}), std::string(line) + "\n");
 }
 
+// One writer over rows whose names change, grow and shrink at each place.
+TEST(WriterTest, JsonlNamesFollowEveryRow) {
+    const char* lines[] = {
+        R"({"a":1,"b":2})",
+        R"({"a":1,"c":3})",
+        R"({"ab":1,"ba":2,"x\"y":3})",
+        R"({"ba":1,"ab":2,"x\"y":3})",
+        R"({})",
+        R"({"a":1})",
+        R"({"k\u00e9":1,"b":2,"c":3,"d":4})",
+    };
+    std::string expected;
+    for (const char* line : lines) expected += std::string(line) + "\n";
+    auto writer = makeWriter(Format::Jsonl);
+    auto parser = makeParser(Format::Jsonl);
+    std::string out, error;
+    Packet p;
+    std::vector<FieldView> view;
+    for (const char* line : lines) {
+        ASSERT_EQ(parser->parse(line, p, error), R::Packet) << line;
+        viewRow(p[0], view);
+        writer->write(view, out);
+    }
+    // The escaped name reads back the same; the writer writes it in its own form.
+    EXPECT_EQ(out, std::string(expected).replace(expected.find("k\\u00e9"), 7, "k\xC3\xA9"));
+    // Rows wider than the places kept are written whole too.
+    Row wide;
+    std::string line = "{";
+    for (int i = 0; i < 300; ++i) {
+        wide.push_back({"n" + std::to_string(i), Value::integer(i)});
+        line += (i ? ",\"n" : "\"n") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    out.clear();
+    viewRow(wide, view);
+    writer->write(view, out);
+    EXPECT_EQ(out, line + "}\n");
+}
+
 TEST(WriterTest, CsvHeaderQuotingAndColumnsByName) {
     std::vector<std::string> warnings;
     std::string out = writeAll(Format::Csv,
