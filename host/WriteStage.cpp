@@ -2,6 +2,7 @@
 
 #include "Signals.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace pt::host {
@@ -126,6 +127,11 @@ WriteStage::~WriteStage() {
 }
 
 void WriteStage::row(std::span<const FieldView> fields) {
+    // A failed write ends the run at the next row, not only when a block is handed over.
+    if (failing_.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> lock(mu_);
+        std::rethrow_exception(error_);
+    }
     dirty_ = true;
     if (!encode(fields, cur_->bytes)) {
         // Formatted here, with the writing thread idle: everything before it is written.
@@ -141,13 +147,21 @@ void WriteStage::handOver(bool flush) {
     if (flush) dirty_ = false;
     std::unique_lock<std::mutex> lock(mu_);
     if (failed_) std::rethrow_exception(error_);
-    cur_->flush = flush;
-    cur_->seq = ++handed_;
-    full_.push_back(cur_);
+    Block* const handed = cur_;
+    handed->flush = flush;
+    handed->seq = ++handed_;
+    full_.push_back(handed);
     cur_ = nullptr;
     cv_.notify_all();
     cv_.wait(lock, [&] { return failed_ || !free_.empty(); });
-    if (failed_) std::rethrow_exception(error_);
+    if (failed_) {
+        // The writing thread has ended (whether or not it took this block): the block is
+        // nobody's, and stays this side's, so that the stage is never without one.
+        full_.erase(std::remove(full_.begin(), full_.end(), handed), full_.end());
+        cur_ = handed;
+        cur_->bytes.clear();
+        std::rethrow_exception(error_);
+    }
     cur_ = free_.back();
     free_.pop_back();
 }
@@ -194,6 +208,7 @@ void WriteStage::loop() {
             std::lock_guard<std::mutex> lock(mu_);
             error_ = std::current_exception();
             failed_ = true;
+            failing_.store(true, std::memory_order_relaxed);
             cv_.notify_all();
             return;
         }

@@ -6,6 +6,7 @@
 #include "Formats.h"
 #include "Sources.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -100,8 +101,9 @@ private:
     bool dirty_ = false; // rows were copied since the last block handed over to be flushed
     uint64_t handed_ = 0, written_ = 0; // blocks handed over and written (under mu_)
     bool stop_ = false;
-    std::exception_ptr error_; // under mu_
-    bool failed_ = false;      // error_ is set (under mu_)
+    std::exception_ptr error_;         // under mu_
+    bool failed_ = false;              // error_ is set (under mu_)
+    std::atomic<bool> failing_{false}; // failed_, for a look without the lock
     std::thread thread_;
     // The writing thread's own.
     std::string buf_;

@@ -174,6 +174,9 @@ TEST(WriteStageTest, AFailedWriteReachesTheCaller) {
         thrown = true;
     }
     EXPECT_TRUE(thrown);
+    // And again for every later row and flush, never anything else.
+    EXPECT_THROW(stage.row(view), BrokenPipe);
+    EXPECT_THROW(stage.flush(true), BrokenPipe);
     std::signal(SIGPIPE, old);
 }
 
