@@ -395,7 +395,7 @@ public:
                 // comma before it) is made once per place and name.
                 if (i == names_.size()) names_.emplace_back();
                 Name& n = names_[i];
-                if (!sameBytes(n.name, f.name)) {
+                if (n.member.empty() || !sameBytes(n.name, f.name)) { // empty: not made yet
                     n.name.assign(f.name);
                     n.member.assign(i ? "," : "");
                     appendJsonString(f.name, n.member);

@@ -229,6 +229,7 @@ TEST(WriterTest, JsonlRoundTripsItsOwnOutput) {
 // One writer over rows whose names change, grow and shrink at each place.
 TEST(WriterTest, JsonlNamesFollowEveryRow) {
     const char* lines[] = {
+        R"({"":7,"":8})",
         R"({"a":1,"b":2})",
         R"({"a":1,"c":3})",
         R"({"ab":1,"ba":2,"x\"y":3})",
