@@ -1,7 +1,5 @@
 #include "Formats.h"
 
-#include "JsonlWalk.h"
-
 #include "value/TextUtil.h"
 
 #include <simdjson.h>
@@ -96,24 +94,22 @@ static bool isMarker(std::string_view name) {
 
 namespace {
 
-// Two readers of the same syntax. The fast one (JsonlWalk.h) walks the line once with
-// simdjson's on-demand API and adds each value to the builder as it meets it. It takes only
-// the common shapes (objects of scalars, arrays of such objects); anything else it meets (an
-// error, a nested value, an integer beyond 64 bits, trailing text) sends the line to the
-// complete reader, which decides results and messages, so both paths answer alike for every
-// line.
+// Two readers of the same syntax. The fast one walks the line once with simdjson's on-demand
+// API and adds each value to the builder as it meets it. It takes only the common shapes
+// (objects of scalars, arrays of such objects); anything else it meets (an error, a nested
+// value, an integer beyond 64 bits, trailing text) sends the line to the complete reader, which
+// decides results and messages, so both paths answer alike for every line.
 class JsonlParser final : public PacketParser {
 public:
-    explicit JsonlParser(std::unique_ptr<JsonlWalker> walker) : walker_(std::move(walker)) {}
+    explicit JsonlParser(bool fast) : fast_(fast) {}
 
     Result read(std::string_view line, PacketBuilder& out, std::string& error) override {
         out.clear();
         if (trimBlanks(line).empty()) return Result::Skip;
         padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
         std::memcpy(padded_.data(), line.data(), line.size());
-        if (walker_) {
-            std::optional<Result> r =
-                walker_->read(padded_.data(), line.size(), padded_.size(), out);
+        if (fast_) {
+            std::optional<Result> r = readFast(line.size(), out);
             if (r) return *r;
             out.clear();
         }
@@ -121,6 +117,96 @@ public:
     }
 
 private:
+    // nullopt: the line needs the complete reader.
+    std::optional<Result> readFast(size_t len, PacketBuilder& out) {
+        using namespace simdjson;
+        ondemand::document doc;
+        if (od_.iterate(padded_string_view(padded_.data(), len, padded_.size())).get(doc))
+            return std::nullopt;
+        ondemand::json_type type;
+        if (doc.type().get(type)) return std::nullopt;
+        if (type == ondemand::json_type::object) {
+            ondemand::object obj;
+            if (doc.get_object().get(obj) || !readRowFast(obj, out)) return std::nullopt;
+        } else if (type == ondemand::json_type::array) {
+            ondemand::array arr;
+            if (doc.get_array().get(arr)) return std::nullopt;
+            for (auto el : arr) {
+                ondemand::object obj;
+                if (el.get_object().get(obj) || !readRowFast(obj, out)) return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+        // Past the last token: anything after the value (trailing text) is left to the
+        // complete reader.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
+        return out.rows() ? Result::Packet : Result::Skip;
+    }
+
+    static bool readRowFast(simdjson::ondemand::object obj, PacketBuilder& out) {
+        using namespace simdjson;
+        out.beginRow();
+        for (auto field : obj) {
+            std::string_view key;
+            if (field.unescaped_key().get(key) || isMarker(key)) return false;
+            ondemand::value v;
+            if (field.value().get(v)) return false;
+            ondemand::json_type type;
+            if (v.type().get(type)) return false;
+            PtValue pv;
+            std::memset(&pv, 0, sizeof pv);
+            switch (type) {
+            case ondemand::json_type::number: {
+                ondemand::number_type nt;
+                if (v.get_number_type().get(nt)) return false;
+                if (nt == ondemand::number_type::signed_integer) {
+                    int64_t i;
+                    if (v.get_int64().get(i)) return false;
+                    if (i >= INT32_MIN && i <= INT32_MAX)
+                        pt_value_set_int(&pv, static_cast<int32_t>(i));
+                    else
+                        pt_value_set_int64(&pv, i);
+                } else if (nt == ondemand::number_type::unsigned_integer) {
+                    uint64_t u;
+                    if (v.get_uint64().get(u)) return false;
+                    pt_value_set_double(&pv, static_cast<double>(u));
+                } else {
+                    // Long mantissas are left to the complete reader, whose conversion is
+                    // the reference for every digit.
+                    std::string_view raw = v.raw_json_token();
+                    double d;
+                    if (raw.size() > 24 || v.get_double().get(d)) return false;
+                    pt_value_set_double(&pv, d);
+                }
+                break;
+            }
+            case ondemand::json_type::string: {
+                std::string_view s;
+                if (v.get_string().get(s)) return false;
+                out.addText(key, s);
+                continue;
+            }
+            case ondemand::json_type::boolean: {
+                bool b;
+                if (v.get_bool().get(b)) return false;
+                pt_value_set_bool(&pv, b);
+                break;
+            }
+            case ondemand::json_type::null: {
+                bool isNull = false;
+                if (v.is_null().get(isNull) || !isNull) return false;
+                pv.vt = PT_VAR_NULL;
+                break;
+            }
+            default: // nested values are written back in the complete reader's form
+                return false;
+            }
+            out.add(key, pv);
+        }
+        return true;
+    }
+
     Result readComplete(std::string_view line, PacketBuilder& out, std::string& error) {
         simdjson::dom::element root;
         auto err = dom_.parse(padded_.data(), line.size(), false).get(root);
@@ -239,7 +325,8 @@ private:
         return Value::null();
     }
 
-    std::unique_ptr<JsonlWalker> walker_; // the fast reader; none: every line is read whole
+    bool fast_;
+    simdjson::ondemand::parser od_;
     simdjson::dom::parser dom_;
     std::vector<char> padded_;
     std::string wide_;
@@ -554,17 +641,13 @@ PacketParser::Result PacketParser::parse(std::string_view line, Packet& out, std
 }
 
 std::unique_ptr<PacketParser> makeJsonlReferenceParser() {
-    return std::make_unique<JsonlParser>(nullptr);
-}
-
-std::unique_ptr<PacketParser> makeJsonlParser(std::unique_ptr<JsonlWalker> walker) {
-    return std::make_unique<JsonlParser>(std::move(walker));
+    return std::make_unique<JsonlParser>(false);
 }
 
 std::unique_ptr<PacketParser> makeParser(Format f) {
     switch (f) {
     case Format::Jsonl:
-        return std::make_unique<JsonlParser>(makeJsonlWalker());
+        return std::make_unique<JsonlParser>(true);
     case Format::Csv:
         return std::make_unique<CsvParser>();
     case Format::Raw:

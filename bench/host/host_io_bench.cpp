@@ -1,7 +1,6 @@
 // Host-side costs per row: reading and parsing input lines, writing rows, and the whole loop
 // (lines in, pass-through, lines out) without a plug-in. Rows have ten items of mixed kinds.
 #include "Formats.h"
-#include "JsonlWalk.h"
 #include "LineReader.h"
 #include "PluginHost.h"
 #include "Runner.h"
@@ -44,16 +43,11 @@ void BM_ParseJsonl(benchmark::State& state, bool fast) {
 }
 BENCHMARK_CAPTURE(BM_ParseJsonl, fast, true);
 
-enum class Reader { Fast, GenericWalk, Complete };
-
-// Straight into a boundary list, as a run does: items are reused from line to line. The fast
-// reader as chosen for this CPU, with the walk built for any CPU, and the complete reader.
-void BM_ParseJsonlIntoList(benchmark::State& state, Reader reader) {
+// Straight into a boundary list, as a run does: items are reused from line to line.
+void BM_ParseJsonlIntoList(benchmark::State& state, bool fast) {
     std::vector<std::string> lines;
     for (int i = 0; i < 1000; ++i) lines.push_back(jsonLine(i));
-    auto parser = reader == Reader::Fast          ? makeParser(Format::Jsonl)
-                  : reader == Reader::GenericWalk ? makeJsonlParser(makeGenericJsonlWalker())
-                                                  : makeJsonlReferenceParser();
+    auto parser = fast ? makeParser(Format::Jsonl) : makeJsonlReferenceParser();
     ListPacket packet(std::make_shared<ItemNames>());
     std::string error;
     size_t i = 0;
@@ -64,9 +58,8 @@ void BM_ParseJsonlIntoList(benchmark::State& state, Reader reader) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK_CAPTURE(BM_ParseJsonlIntoList, fast, Reader::Fast);
-BENCHMARK_CAPTURE(BM_ParseJsonlIntoList, generic_walk, Reader::GenericWalk);
-BENCHMARK_CAPTURE(BM_ParseJsonlIntoList, complete, Reader::Complete);
+BENCHMARK_CAPTURE(BM_ParseJsonlIntoList, fast, true);
+BENCHMARK_CAPTURE(BM_ParseJsonlIntoList, complete, false);
 BENCHMARK_CAPTURE(BM_ParseJsonl, complete, false);
 
 void BM_ParseCsv(benchmark::State& state) {

@@ -1,7 +1,4 @@
 #include "Formats.h"
-#include "JsonlWalk.h"
-
-#include <simdjson.h>
 
 #include <gtest/gtest.h>
 
@@ -114,47 +111,16 @@ TEST(JsonlParserTest, FastAndCompleteReadersAgree) {
         "null",
         "[1]",
     };
-    std::vector<std::string> all(std::begin(lines), std::end(lines));
-    // Escapes, multi-byte characters, numbers and malformed bits at every place of the
-    // 64-byte blocks the vector kernels work in.
-    for (size_t pad = 0; pad < 130; ++pad) {
-        const std::string p(pad, 'p');
-        all.push_back(R"({")" + p +
-                      R"(":"a\"b\\c\u00e9\ud83d\ude00","n":-12.5e-3,"t":true,"z":null})");
-        all.push_back(R"({"a":")" + p +
-                      "caf\xC3\xA9 \xF0\x9F\x98\x80\",\"i\":9223372036854775807}");
-        all.push_back(R"([{"a":")" + p + R"("},{"b":123456789012}])");
-        all.push_back(R"({"a":")" + p + "\xC3\x28\"}"); // invalid UTF-8
-        all.push_back(R"({"a":")" + p + R"(","b":1.})");
-        all.push_back(R"({"a":")" + p + R"(" "b":1})");
-    }
-    std::vector<std::unique_ptr<PacketParser>> fast;
-    fast.push_back(makeParser(Format::Jsonl));
-    fast.push_back(makeJsonlParser(makeGenericJsonlWalker()));
-    if (auto avx2 = makeAvx2JsonlWalker()) fast.push_back(makeJsonlParser(std::move(avx2)));
+    auto fast = makeParser(Format::Jsonl);
     auto complete = makeJsonlReferenceParser();
-    for (const std::string& line : all) {
-        Packet b;
-        std::string eb;
-        PacketParser::Result rb = complete->parse(line, b, eb);
-        for (size_t k = 0; k < fast.size(); ++k) {
-            Packet a;
-            std::string ea;
-            EXPECT_EQ(fast[k]->parse(line, a, ea), rb) << k << ": " << line;
-            EXPECT_EQ(ea, eb) << k << ": " << line;
-            EXPECT_EQ(describe(a), describe(b)) << k << ": " << line;
-        }
+    for (const char* line : lines) {
+        Packet a, b;
+        std::string ea, eb;
+        PacketParser::Result ra = fast->parse(line, a, ea);
+        EXPECT_EQ(ra, complete->parse(line, b, eb)) << line;
+        EXPECT_EQ(ea, eb) << line;
+        EXPECT_EQ(describe(a), describe(b)) << line;
     }
-}
-
-// The walk chosen for this CPU is the AVX2 one where both the build and the CPU have it.
-TEST(JsonlParserTest, TheWalkFitsTheCpu) {
-    auto chosen = makeJsonlWalker();
-    auto avx2 = makeAvx2JsonlWalker();
-    const simdjson::implementation* haswell = simdjson::get_available_implementations()["haswell"];
-    const bool cpu = haswell && haswell->supported_by_runtime_system();
-    EXPECT_STREQ(chosen->kernel(), avx2 && cpu ? "haswell" : makeGenericJsonlWalker()->kernel());
-    if (avx2) EXPECT_STREQ(avx2->kernel(), "haswell");
 }
 
 TEST(CsvParserTest, HeaderAndTypedFields) {

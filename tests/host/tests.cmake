@@ -71,10 +71,3 @@ if(TARGET fuzz_host_formats)
                         Threads::Threads ${CMAKE_DL_LIBS})
   target_link_libraries(fuzz_host_formats PRIVATE pipetask_host_io_fuzz)
 endif()
-
-# The AVX2 build of the jsonl walk keeps its functions to itself (see avx2_symbols.cmake).
-if(TARGET pipetask_host_io AND CMAKE_NM AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  add_test(NAME host_avx2_unit_shares_no_function
-           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:pipetask_host_io>"
-                   -P ${CMAKE_CURRENT_LIST_DIR}/avx2_symbols.cmake)
-endif()
