@@ -111,9 +111,23 @@ TEST(JsonlParserTest, FastAndCompleteReadersAgree) {
         "null",
         "[1]",
     };
+    std::vector<std::string> all(std::begin(lines), std::end(lines));
+    // Escapes, multi-byte characters, numbers and malformed bits at every place of the
+    // 64-byte blocks simdjson's vector kernels work in.
+    for (size_t pad = 0; pad < 130; ++pad) {
+        const std::string p(pad, 'p');
+        all.push_back(R"({")" + p +
+                      R"(":"a\"b\\c\u00e9\ud83d\ude00","n":-12.5e-3,"t":true,"z":null})");
+        all.push_back(R"({"a":")" + p +
+                      "caf\xC3\xA9 \xF0\x9F\x98\x80\",\"i\":9223372036854775807}");
+        all.push_back(R"([{"a":")" + p + R"("},{"b":123456789012}])");
+        all.push_back(R"({"a":")" + p + "\xC3\x28\"}"); // invalid UTF-8
+        all.push_back(R"({"a":")" + p + R"(","b":1.})");
+        all.push_back(R"({"a":")" + p + R"(" "b":1})");
+    }
     auto fast = makeParser(Format::Jsonl);
     auto complete = makeJsonlReferenceParser();
-    for (const char* line : lines) {
+    for (const std::string& line : all) {
         Packet a, b;
         std::string ea, eb;
         PacketParser::Result ra = fast->parse(line, a, ea);
