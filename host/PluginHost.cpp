@@ -507,10 +507,12 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     rec.Buffer = input;
     std::chrono::steady_clock::time_point t;
     if (timing_) t = std::chrono::steady_clock::now();
-    if (sink) packetThread_ = std::this_thread::get_id();
+    // Only the thread that stores its own id can find it there, and it sees its own stores
+    // in order: no fence is needed (two locked exchanges a packet saved).
+    if (sink) packetThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     packetErrors_ = 0;
     int r = lib_.ProcessData(&rec);
-    packetThread_ = std::thread::id();
+    packetThread_.store(std::thread::id(), std::memory_order_relaxed);
     // The module answers success for a packet whose script failed at run time (it logs the
     // error, ends the packet's row loop and hands out the rows done before); to the user
     // that packet failed.
@@ -542,7 +544,8 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
 
 void PluginSession::emitLogBytes(std::string_view bytes, bool block) {
     // Lines sent while a packet runs, on the thread that runs it, belong to that packet.
-    const bool inPacket = packetThread_.load() == std::this_thread::get_id();
+    const bool inPacket =
+        packetThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
     auto one = [this, inPacket](std::string_view line) {
         if (line.empty()) return;
         const char* word = "info: ";
