@@ -866,6 +866,14 @@ void TfsStatement::PerformEach() {
     PerformPass();
 }
 
+void TfsStatement::PerformPassFrom(int from) {
+    const TfsScript* const p = Program;
+    for (size_t i = static_cast<size_t>(from); i < list_.size(); ++i) {
+        static_cast<TfsStatement*>(list_[i])->Perform();
+        if (p->BreakRequested | p->ContinueRequested | p->ExitRequested) break;
+    }
+}
+
 bool FastPathsEnabled() noexcept {
     static const bool enabled = [] {
         const char* v = std::getenv("PIPETASK_NO_FAST_PATHS");

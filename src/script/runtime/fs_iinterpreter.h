@@ -499,6 +499,8 @@ public:
     }
     // PerformList with the walk written out in place: the body of a loop, run once per pass.
     [[gnu::always_inline]] inline void PerformPass();
+    // The rest of a pass from the statement at index `from`, as PerformPass runs it.
+    void PerformPassFrom(int from);
 
 private:
     void PerformEach();

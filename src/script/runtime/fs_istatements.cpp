@@ -151,6 +151,18 @@ void TfsAssignmentStmt::Perform() {
         writeItem_->WriteValue(v);
 }
 
+bool TfsAssignmentStmt::AddToPlan(TfsStepPlan& plan) const {
+    const PtValue* value = nullptr;
+    return plainVar_ && plan.AddTree(Source->Root, value) && plan.AddStore(plainVar_, value) &&
+           plan.EndSegment() >= 0;
+}
+
+bool TfsCompoundAssignStmt::AddToPlan(TfsStepPlan& plan) const {
+    const PtValue* value = nullptr;
+    return plainVar_ && plan.AddTree(Source->Root, value) &&
+           plan.AddCompound(plainVar_, op_, value) && plan.EndSegment() >= 0;
+}
+
 namespace {
 
 // x := x op y on numbers kept in place: Double (or Variant) op Double or Integer, Integer (or
@@ -333,6 +345,11 @@ void TfsCallStmt::Prepare() {
     if ((IsExactly<TfsVariable>(*v) || IsExactly<TfsParamItem>(*v)) && !v->ReadOnly) counter_ = v;
 }
 
+bool TfsCallStmt::AddToPlan(TfsStepPlan& plan) const {
+    return prepared_ && step_ && counter_ && plan.AddStep(counter_, step_) &&
+           plan.EndSegment() >= 0;
+}
+
 void TfsCallStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     if (!prepared_) [[unlikely]]
@@ -406,6 +423,45 @@ void TfsCaseStmt::Perform() {
 
 // ---- loops -------------------------------------------------------------------------------------
 
+namespace {
+
+bool AddStatementToPlan(TfsStepPlan& plan, const TfsItem* item) {
+    const auto& st = *static_cast<const TfsStatement*>(item);
+    if (IsExactly<TfsAssignmentStmt>(st))
+        return static_cast<const TfsAssignmentStmt&>(st).AddToPlan(plan);
+    if (IsExactly<TfsAssignPlusStmt>(st) || IsExactly<TfsAssignMinusStmt>(st) ||
+        IsExactly<TfsAssignMulStmt>(st) || IsExactly<TfsAssignDivStmt>(st))
+        return static_cast<const TfsCompoundAssignStmt&>(st).AddToPlan(plan);
+    if (IsExactly<TfsCallStmt>(st)) return static_cast<const TfsCallStmt&>(st).AddToPlan(plan);
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<TfsLoopPlan> TfsLoopPlan::Make(const TfsExpression* condition,
+                                               const TfsStatement& body,
+                                               const TfsStatement* stepList) {
+    if (!FastPathsEnabled()) return nullptr;
+    auto plan = std::make_unique<TfsLoopPlan>();
+    TfsStepPlan& steps = plan->Steps;
+    if (condition) {
+        if (!steps.AddTest(condition->Root)) return nullptr;
+        plan->Test = steps.EndSegment();
+        if (plan->Test < 0) return nullptr;
+    }
+    plan->BodyFirst = plan->Test + 1;
+    for (int i = 0; i < body.Count(); ++i)
+        if (!AddStatementToPlan(steps, body.At(i))) return nullptr;
+    plan->BodyCount = body.Count();
+    plan->StepFirst = plan->BodyFirst + plan->BodyCount;
+    if (stepList) {
+        for (int i = 0; i < stepList->Count(); ++i)
+            if (!AddStatementToPlan(steps, stepList->At(i))) return nullptr;
+        plan->StepCount = stepList->Count();
+    }
+    return plan;
+}
+
 TfsRepeatStmt::~TfsRepeatStmt() {
     delete Condition;
 }
@@ -427,9 +483,40 @@ TfsWhileStmt::~TfsWhileStmt() {
 void TfsWhileStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
+    if (!planned_) [[unlikely]] {
+        plan_ = TfsLoopPlan::Make(Condition, *this, nullptr);
+        planned_ = true;
+    }
+    if (plan_) return PerformPlanned();
     while (Condition->ReadTruth()) {
         PerformPass();
         if (PassEnds(Program)) break;
+    }
+}
+
+// A pass of steps sets no flag (no break, continue or exit can run) and reports no line (no
+// hook is set): only the time limit's tick is left of PassEnds.
+void TfsWhileStmt::PerformPlanned() {
+    const TfsLoopPlan& plan = *plan_;
+    const int n = plan.BodyCount;
+    for (;;) {
+        if (plan.Usable()) [[likely]] {
+            int k = n;
+            do {
+                int t = plan.RunTest();
+                if (t < 0) t = Condition->ReadTruth();
+                if (!t) return;
+                k = plan.RunSegments(plan.BodyFirst, n);
+                if (k < n) break;
+                Program->Tick();
+            } while (!TfsRunLineHook::AnySet());
+            if (k == n) continue; // a line hook was set: the next pass takes the general path
+            PerformPassFrom(k);
+        } else {
+            if (!Condition->ReadTruth()) return;
+            PerformPass();
+        }
+        if (PassEnds(Program)) return;
     }
 }
 
@@ -531,9 +618,45 @@ void TfsCppForStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     InitList->Perform();
+    if (!planned_) [[unlikely]] {
+        plan_ = TfsLoopPlan::Make(Condition, *this, StepList.get());
+        planned_ = true;
+    }
+    if (plan_) return PerformPlanned();
     while (Condition->ReadTruth()) {
         PerformPass();
         if (PassEnds(Program)) break;
+        StepList->Perform();
+    }
+}
+
+// As TfsWhileStmt::PerformPlanned, with the step list after each pass.
+void TfsCppForStmt::PerformPlanned() {
+    const TfsLoopPlan& plan = *plan_;
+    const int n = plan.BodyCount;
+    for (;;) {
+        if (plan.Usable()) [[likely]] {
+            int k = n;
+            do {
+                int t = plan.RunTest();
+                if (t < 0) t = Condition->ReadTruth();
+                if (!t) return;
+                k = plan.RunSegments(plan.BodyFirst, n);
+                if (k < n) break;
+                Program->Tick();
+                const int j = plan.RunSegments(plan.StepFirst, plan.StepCount);
+                if (j < plan.StepCount) {
+                    StepList->PerformPassFrom(j);
+                    break;
+                }
+            } while (!TfsRunLineHook::AnySet());
+            if (k == n) continue; // the step list ran: the next pass starts with the condition
+            PerformPassFrom(k);
+        } else {
+            if (!Condition->ReadTruth()) return;
+            PerformPass();
+        }
+        if (PassEnds(Program)) return;
         StepList->Perform();
     }
 }
