@@ -316,6 +316,19 @@ void TfsQuickCompare::Prepare(TfsExpressionNode* root) {
     Cmp = cmp;
 }
 
+bool IntegerBoundTest(TfsExpressionNode* root, TfsCustomVariable*& var, TfsCompare& cmp,
+                      int32_t& bound) {
+    if (TfsCompiledNode::Of(root) || !root || !root->Left || !root->Right || !CompareOf(*root, cmp))
+        return false;
+    uint8_t kindA = pkNone, kindB = pkNone;
+    TfsCustomVariable* a = PlainItemOf(root->Left, kindA);
+    TfsCustomVariable* b = PlainItemOf(root->Right, kindB);
+    if (kindA != pkVariable || kindB != pkConstant || b->Value.Kind() != varInteger) return false;
+    var = a;
+    bound = b->Value.Raw().u.i32;
+    return true;
+}
+
 // ---- number statements as steps ---------------------------------------------------------------
 
 namespace {

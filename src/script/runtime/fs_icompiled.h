@@ -78,6 +78,11 @@ private:
     bool compare_ = false; // the last step is a comparison (its result is a Boolean)
 };
 
+// A condition `v op c` (op one of < <= > >= = <>) of a plain variable or parameter v and an
+// Integer constant c: v, op and c; false for any other condition.
+bool IntegerBoundTest(TfsExpressionNode* root, TfsCustomVariable*& var, TfsCompare& cmp,
+                      int32_t& bound);
+
 // Number statements run as steps: the statements of a loop (its condition, body and step list)
 // when each is an assignment of numbers to a plain variable. The steps are those of compiled
 // expressions, grouped into segments, one per statement (or condition): a segment either runs

@@ -620,9 +620,20 @@ void TfsCppForStmt::Perform() {
     InitList->Perform();
     if (!planned_) [[unlikely]] {
         plan_ = TfsLoopPlan::Make(Condition, *this, StepList.get());
+        TfsCustomVariable* v = nullptr;
+        int delta = 0;
+        if (!plan_ && FastPathsEnabled() && StepList->Count() == 1 &&
+            IsExactly<TfsCallStmt>(*StepList->At(0)) &&
+            IntegerBoundTest(Condition->Root, v, cmp_, bound_) &&
+            static_cast<const TfsCallStmt*>(StepList->At(0))->SteppedVariable(delta) == v &&
+            (v->TypeCode == fvtInt || v->TypeCode == fvtVariant)) {
+            counter_ = v;
+            delta_ = delta;
+        }
         planned_ = true;
     }
     if (plan_) return PerformPlanned();
+    if (counter_) return PerformCounted();
     while (Condition->ReadTruth()) {
         PerformPass();
         if (PassEnds(Program)) break;
@@ -658,6 +669,27 @@ void TfsCppForStmt::PerformPlanned() {
         }
         if (PassEnds(Program)) return;
         StepList->Perform();
+    }
+}
+
+// The condition and x++ / x-- as the general paths decide them for an Integer (a comparison
+// of two Integers; a step without overflow, which reports its line only to a hook): any other
+// kind, a read hook or a line hook takes the statements themselves.
+void TfsCppForStmt::PerformCounted() {
+    PtValue& c = counter_->Value.Raw();
+    for (;;) {
+        const bool go = c.vt == varInteger && !counter_->OnGetVarValue
+                            ? detail::CompareNative<int32_t>(cmp_, c.u.i32, bound_)
+                            : Condition->ReadTruth();
+        if (!go) return;
+        PerformPass();
+        if (PassEnds(Program)) return;
+        int32_t next;
+        if (c.vt == varInteger && !counter_->OnGetVarValue && !TfsRunLineHook::AnySet() &&
+            !__builtin_add_overflow(c.u.i32, delta_, &next))
+            c.u.i32 = next;
+        else
+            StepList->Perform();
     }
 }
 

@@ -104,6 +104,12 @@ public:
     void Prepare();
     void Perform() override;
     bool AddToPlan(TfsStepPlan& plan) const;
+    // The plain variable or parameter that x++ / x-- steps in place, and by how much (+1 or
+    // -1); null for any other statement.
+    TfsCustomVariable* SteppedVariable(int& delta) const noexcept {
+        delta = step_;
+        return prepared_ && step_ ? counter_ : nullptr;
+    }
 
 private:
     int8_t step_ = 0; // 0: a call; +1 / -1: x++ / x--
@@ -227,7 +233,15 @@ public:
 
 private:
     void PerformPlanned();
+    // `for (...; c op bound; c++)` (or c--) of a plain Integer counter c: the condition and
+    // the step in line while c holds an Integer.
+    void PerformCounted();
     std::unique_ptr<TfsLoopPlan> plan_;
+    TfsCustomVariable* counter_ = nullptr;
+    TfsCallStmt* counterStep_ = nullptr;
+    int32_t bound_ = 0;
+    int32_t delta_ = 0;
+    TfsCompare cmp_ = cmpLt;
     bool planned_ = false;
 };
 
