@@ -771,7 +771,15 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
     }
 }
 
+void TfsMethodHelper::SetDirectCall(TfsDirectCall call, const void* context) noexcept {
+    if (ClassRef || isIndexProperty_ || TypeCode == fvtConstructor || !FastPathsEnabled()) return;
+    directCall_ = call;
+    directContext_ = context;
+}
+
 Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {
+    if (directCall_ && !ClassRef) [[likely]]
+        return directCall_(directContext_, frame);
     TObject* instance = InstanceOf(frame);
     const std::string_view name = isIndexProperty_ ? std::string_view(getName_) : UpperName();
     if (OnHelperCall) {

@@ -404,6 +404,16 @@ public:
     // else the live object the parent value refers to (a stale handle raises).
     TObject* InstanceOf(const TfsCallFrame& frame) const;
 
+    // The helper-style handler of a function without a class as a plain function and its
+    // context, given besides OnHelperCall (which it must match): calls take it without the
+    // std::function and its unused arguments. Ignored for members of classes, indexed
+    // properties and constructors, and with the specialised paths off.
+    using TfsDirectCall = Variant (*)(const void* context, TfsCallFrame& caller);
+    void SetDirectCall(TfsDirectCall call, const void* context) noexcept;
+    TfsDirectCall DirectCall() const noexcept { return directCall_; }
+    // The call through the direct handler (precondition: DirectCall()).
+    Variant CallDirect(TfsCallFrame& frame) const { return directCall_(directContext_, frame); }
+
 private:
     TfsMethodHelper(TfsPrototype&& proto, std::string_view text, const TfsScript* scope);
     Variant TakeParamValues();
@@ -424,6 +434,8 @@ private:
     std::string getName_, setName_;
     std::atomic<PtArray*> paramValues_{nullptr}; // cached argument array (ParamValues)
     std::atomic<TArgSlots*> slots_{nullptr};     // made on the first shared call
+    TfsDirectCall directCall_ = nullptr;
+    const void* directContext_ = nullptr;
 };
 
 // Handlers of properties declared with DeclareProperty; the property name handed over is the
