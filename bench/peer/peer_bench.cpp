@@ -576,7 +576,7 @@ void ScalingWorkload(bench::TPluginHost& host) {
         }
         position += 7;
     }
-    TResult res("W5", "speedup", 1.7, true);
+    TResult res("W5", "speedup", 1.8, true);
     // The speed-up per repetition: one thread's time per row over two threads' wall time per
     // row, both measured in the same repetition.
     for (size_t k = 0; k < p.one.values.size(); ++k)
