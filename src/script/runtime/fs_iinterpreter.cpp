@@ -100,11 +100,6 @@ void TfsItemList::Remove(TfsItem* item) noexcept {
 
 // ---- frames ----------------------------------------------------------------------------------
 
-const Variant& TfsCallFrame::NullValue() noexcept {
-    static const Variant null = Variant::Null();
-    return null;
-}
-
 const Variant& TfsCallFrame::Param(int i) const {
     if (i < 0 || i > paramCount_)
         RaiseError("List index out of bounds (" + std::to_string(i) + ")");
@@ -121,16 +116,8 @@ TfsMethodHelper* TfsCallFrame::Helper() const noexcept {
     return dynamic_cast<TfsMethodHelper*>(Item);
 }
 
-TfsArgSlots::TfsArgSlots(int paramCount) : count_(paramCount + 1) {
-    slots_ = count_ <= kInline ? reinterpret_cast<Variant*>(inline_)
-                               : static_cast<Variant*>(::operator new(sizeof(Variant) * count_));
-    for (int i = 0; i < count_; ++i) (new (&slots_[i]) Variant())->Raw().vt = varNull;
-}
-
-TfsArgSlots::~TfsArgSlots() {
-    for (int i = 0; i < count_; ++i)
-        if (!(i < 32 && (borrowed_ >> i & 1))) slots_[i].~Variant();
-    if (count_ > kInline) ::operator delete(slots_);
+Variant* TfsArgSlots::Allocate(int count) {
+    return static_cast<Variant*>(::operator new(sizeof(Variant) * static_cast<size_t>(count)));
 }
 
 // ---- TfsCustomVariable -----------------------------------------------------------------------

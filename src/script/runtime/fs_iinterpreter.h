@@ -153,6 +153,10 @@ protected:
 // the value being assigned (indexed properties). The caller owns the slots; nothing of a call
 // is kept in the shared item, so one item serves calls on several threads at once.
 class TfsCallFrame {
+    // The record NullValue reads: a constant, so that every frame's default parent costs
+    // nothing (no guarded static, no call).
+    static constexpr PtValue kNullRecord{varNull, 0, 0, 0, {}};
+
 public:
     // slots must hold paramCount + 1 values.
     TfsCallFrame(TfsCustomVariable* item, Variant* slots, int paramCount) noexcept
@@ -173,7 +177,7 @@ public:
     Variant& ValueToSet() noexcept { return slots_[paramCount_]; }
     TfsMethodHelper* Helper() const noexcept;
 
-    static const Variant& NullValue() noexcept;
+    static const Variant& NullValue() noexcept { return Variant::FromRaw(kNullRecord); }
 
 private:
     Variant* slots_;
@@ -183,8 +187,15 @@ private:
 // Slots for one frame, inline for up to eight parameters. All slots start as Null.
 class TfsArgSlots {
 public:
-    explicit TfsArgSlots(int paramCount);
-    ~TfsArgSlots();
+    explicit TfsArgSlots(int paramCount) : count_(paramCount + 1) {
+        slots_ = count_ <= kInline ? reinterpret_cast<Variant*>(inline_) : Allocate(count_);
+        for (int i = 0; i < count_; ++i) (new (&slots_[i]) Variant())->Raw().vt = varNull;
+    }
+    ~TfsArgSlots() {
+        for (int i = 0; i < count_; ++i)
+            if (!(i < 32 && (borrowed_ >> i & 1))) slots_[i].~Variant();
+        if (count_ > kInline) ::operator delete(slots_);
+    }
     TfsArgSlots(const TfsArgSlots&) = delete;
     TfsArgSlots& operator=(const TfsArgSlots&) = delete;
     Variant* Data() noexcept { return slots_; }
@@ -196,6 +207,7 @@ public:
     }
 
 private:
+    static Variant* Allocate(int count);
     static constexpr int kInline = 9;
     alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
     Variant* slots_;
