@@ -541,6 +541,15 @@ void TfsForStmt::Perform() {
     const int64_t passes = Down ? int64_t(start) - end + 1 : int64_t(end) - start + 1;
     const int32_t step = Down ? -1 : 1;
     int32_t value = start;
+    if (!planned_) [[unlikely]] {
+        plan_ = TfsLoopPlan::Make(nullptr, *this, nullptr);
+        planned_ = true;
+    }
+    // With a plan, passes run as steps while they can (see TfsWhileStmt::PerformPlanned);
+    // usable is checked again after a pass that a statement's own Perform finished.
+    const TfsLoopPlan* plan = plan_.get();
+    bool usable = plan && plan->Usable();
+    const int n = plan ? plan->BodyCount : 0;
     for (int64_t pass = 0; pass < passes; ++pass, value += (pass < passes ? step : 0)) {
         PtValue& raw = Counter->Value.Raw();
         if (raw.vt == varInteger) {
@@ -548,8 +557,19 @@ void TfsForStmt::Perform() {
         } else {
             Counter->Value = Variant(value);
         }
-        PerformPass();
+        if (usable) {
+            const int k = plan->RunSegments(plan->BodyFirst, n);
+            if (k == n) [[likely]] {
+                Program->Tick();
+                usable = !TfsRunLineHook::AnySet();
+                continue;
+            }
+            PerformPassFrom(k);
+        } else {
+            PerformPass();
+        }
         if (PassEnds(Program)) break;
+        usable = plan && plan->Usable();
     }
 }
 

@@ -209,6 +209,10 @@ public:
     TfsExpression* EndValue = nullptr;
     bool Down = false;
     void Perform() override;
+
+private:
+    std::unique_ptr<TfsLoopPlan> plan_; // of the body (no condition)
+    bool planned_ = false;
 };
 
 class TfsVbForStmt : public TfsStatement {

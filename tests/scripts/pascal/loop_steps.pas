@@ -85,6 +85,24 @@ begin
     i := i + 1;
   end;
   Print(d);  // expect: 18.0029296875
+  n := 0;
+  for i := 1 to 10 do n := n + i * i;
+  Print(n);  // expect: 385
+  Print(i);  // expect: 10
+  v := 1;
+  for i := 1 to 70 do v := v * 2;
+  Print(v);  // expect: 1.18059162071741E21
+  d := 0;
+  for i := 4 downto 1 do d := d + i / 2;
+  Print(d);  // expect: 5
+  k := 2147483640;
+  try
+    for i := 1 to 20 do k := k + 1;
+  except
+    Print(ExceptionMessage);  // expect: Overflow while converting variant of type (Double) into type (Integer)
+  end;
+  Print(k);  // expect: 2147483647
+  Print(i);  // expect: 8
   v := 0.5;
   while v < 100 do v := v * 3;
   Print(v);  // expect: 121.5
