@@ -600,6 +600,14 @@ void TfsVbForStmt::Perform() {
         const int32_t last = end.Raw().u.i32;
         const int32_t by = sk == varByte ? int32_t{step.Raw().u.u8} : step.Raw().u.i32;
         int32_t at = v.Raw().u.i32;
+        if (!planned_) [[unlikely]] {
+            plan_ = TfsLoopPlan::Make(nullptr, *this, nullptr);
+            planned_ = true;
+        }
+        // A body of number statements runs as steps as in TfsForStmt::Perform.
+        const TfsLoopPlan* plan = plan_.get();
+        bool usable = plan && plan->Usable();
+        const int n = plan ? plan->BodyCount : 0;
         for (;;) {
             if (down ? at < last : at > last) return;
             PtValue& raw = Counter->Value.Raw();
@@ -607,8 +615,18 @@ void TfsVbForStmt::Perform() {
                 raw.u.i32 = at;
             else
                 Counter->Value = Variant(at);
-            PerformPass();
-            if (PassEnds(Program)) return;
+            const int k = usable ? plan->RunSegments(plan->BodyFirst, n) : 0;
+            if (usable && k == n) [[likely]] {
+                Program->Tick();
+                usable = !TfsRunLineHook::AnySet();
+            } else {
+                if (usable)
+                    PerformPassFrom(k);
+                else
+                    PerformPass();
+                if (PassEnds(Program)) return;
+                usable = plan && plan->Usable();
+            }
             int32_t next;
             if (__builtin_add_overflow(at, by, &next)) {
                 v = Variant(at);

@@ -224,6 +224,10 @@ public:
     TfsExpression* EndValue = nullptr;
     TfsExpression* Step = nullptr; // optional
     void Perform() override;
+
+private:
+    std::unique_ptr<TfsLoopPlan> plan_; // of the body (no condition)
+    bool planned_ = false;
 };
 
 class TfsCppForStmt : public TfsStatement {

@@ -48,3 +48,24 @@ While i < 3
   i = i + 1
 Wend
 Print(VarType(v))  ' expect: 1
+n = 0
+For i = 1 To 10
+  n = n + i * i
+Next
+Print(n)  ' expect: 385
+Print(i)  ' expect: 10
+v = 1
+For i = 1 To 70
+  v = v * 2
+Next
+Print(v)  ' expect: 1.18059162071741E21
+k = 2147483640
+Try
+  For i = 1 To 20 Step 2
+    k = k + 2
+  Next
+Catch
+  Print(ExceptionMessage)  ' expect: Overflow while converting variant of type (Double) into type (Integer)
+End Try
+Print(k)  ' expect: 2147483646
+Print(i)  ' expect: 7
