@@ -72,5 +72,30 @@ void BM_Script_Compile1000Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_Script_Compile1000Lines)->Unit(benchmark::kMillisecond);
 
+// The same program shape at 1000 and 10,000 lines: compiling takes time in proportion to the
+// length (the time per line is the same at both sizes).
+void BM_Script_CompileLines(benchmark::State& state) {
+    const std::string text = bench::ProceduresPascal(static_cast<int>(state.range(0)) / 9);
+    TfsScript system;
+    system.Parent = GlobalUnit();
+    DeclareBasics(system);
+    TfsScript script;
+    script.Parent = &system;
+    const std::vector<std::string> lines = SplitLines(text);
+    for (auto _ : state) {
+        // As W4 of the peer benchmark: freeing the previous program is not compiling.
+        state.PauseTiming();
+        script.Reset();
+        state.ResumeTiming();
+        script.Lines = lines;
+        if (!script.Compile()) state.SkipWithError(script.ErrorText.c_str());
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["s/line"] = benchmark::Counter(static_cast<double>(lines.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Script_CompileLines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace pt

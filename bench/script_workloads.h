@@ -52,10 +52,11 @@ for i = 1, 10000 do s = s .. 'x' end
 r = s
 )";
 
-// A program of about 1000 lines: 100 procedures of 8 lines and a main block.
-inline std::string ThousandLinePascal() {
+// A program of about 10 lines per procedure: procedures of 8 lines and a main block that
+// calls each.
+inline std::string ProceduresPascal(int procedures) {
     std::string text = "var total: Integer;\n";
-    for (int p = 0; p < 100; ++p) {
+    for (int p = 0; p < procedures; ++p) {
         const std::string n = std::to_string(p);
         text += "procedure P" + n + "(a: Integer);\n";
         text += "var b: Integer;\n";
@@ -67,9 +68,14 @@ inline std::string ThousandLinePascal() {
         text += "end;\n";
     }
     text += "begin\n";
-    for (int p = 0; p < 100; ++p) text += "  P" + std::to_string(p) + "(total);\n";
+    for (int p = 0; p < procedures; ++p) text += "  P" + std::to_string(p) + "(total);\n";
     text += "end.\n";
     return text;
+}
+
+// A program of about 1000 lines: 100 procedures of 8 lines and a main block.
+inline std::string ThousandLinePascal() {
+    return ProceduresPascal(100);
 }
 
 inline std::string ThousandLineLua() {

@@ -475,16 +475,42 @@ class JsonlWriter final : public RowWriter {
 public:
     void write(std::span<const FieldView> row, std::string& out) override {
         out.push_back('{');
-        bool first = true;
-        for (const FieldView& f : row) {
-            if (!first) out.push_back(',');
-            first = false;
-            appendJsonString(f.name, out);
-            out.push_back(':');
+        for (size_t i = 0; i < row.size(); ++i) {
+            const FieldView& f = row[i];
+            if (i < kCachedNames) {
+                // Rows mostly repeat their names in order: the member's text ("name": with the
+                // comma before it) is made once per place and name.
+                if (i == names_.size()) names_.emplace_back();
+                Name& n = names_[i];
+                if (n.member.empty() || !sameBytes(n.name, f.name)) { // empty: not made yet
+                    n.name.assign(f.name);
+                    n.member.assign(i ? "," : "");
+                    appendJsonString(f.name, n.member);
+                    n.member.push_back(':');
+                }
+                out.append(n.member);
+            } else {
+                out.push_back(',');
+                appendJsonString(f.name, out);
+                out.push_back(':');
+            }
             appendJsonValue(*f.value, out);
         }
         out.append("}\n");
     }
+
+private:
+    static bool sameBytes(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t k = 0; k < a.size(); ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    static constexpr size_t kCachedNames = 256; // places beyond are written as they come
+    struct Name {
+        std::string name, member;
+    };
+    std::vector<Name> names_;
 };
 
 class CsvWriter final : public RowWriter {

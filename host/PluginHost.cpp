@@ -9,6 +9,7 @@
 #include <map>
 #include <shared_mutex>
 #include <thread>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace pt::host {
@@ -492,9 +493,9 @@ std::unique_ptr<PacketBuilder> PluginSession::newPacket() {
 }
 
 int PluginSession::processBuilt(PacketBuilder& packet, RowSink& sink) {
-    auto* built = dynamic_cast<ListPacket*>(&packet);
-    if (!built) return PacketProcessor::processBuilt(packet, sink);
-    return processList(built->list(), PT_MT_BIT(mttFilter), &sink);
+    // ListPacket is final: comparing the type costs less than a dynamic_cast, once per packet.
+    if (typeid(packet) != typeid(ListPacket)) return PacketProcessor::processBuilt(packet, sink);
+    return processList(static_cast<ListPacket&>(packet).list(), PT_MT_BIT(mttFilter), &sink);
 }
 
 int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* sink) {
@@ -506,10 +507,12 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
     rec.Buffer = input;
     std::chrono::steady_clock::time_point t;
     if (timing_) t = std::chrono::steady_clock::now();
-    if (sink) packetThread_ = std::this_thread::get_id();
+    // Only the thread that stores its own id can find it there, and it sees its own stores
+    // in order: no fence is needed (two locked exchanges a packet saved).
+    if (sink) packetThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     packetErrors_ = 0;
     int r = lib_.ProcessData(&rec);
-    packetThread_ = std::thread::id();
+    packetThread_.store(std::thread::id(), std::memory_order_relaxed);
     // The module answers success for a packet whose script failed at run time (it logs the
     // error, ends the packet's row loop and hands out the rows done before); to the user
     // that packet failed.
@@ -541,7 +544,8 @@ int PluginSession::processList(PtParamsList* input, uint8_t callTypes, RowSink* 
 
 void PluginSession::emitLogBytes(std::string_view bytes, bool block) {
     // Lines sent while a packet runs, on the thread that runs it, belong to that packet.
-    const bool inPacket = packetThread_.load() == std::this_thread::get_id();
+    const bool inPacket =
+        packetThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
     auto one = [this, inPacket](std::string_view line) {
         if (line.empty()) return;
         const char* word = "info: ";

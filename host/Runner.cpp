@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "Signals.h"
+#include "WriteStage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -32,12 +34,17 @@ int PassThroughProcessor::process(Packet& packet, RowSink& sink) {
 }
 
 // Collects written rows into one buffer that goes out in large blocks, and keeps the time
-// spent writing apart from the processor's.
+// spent writing apart from the processor's. With a write stage, rows are only copied here
+// and formatted and written on the stage's thread.
 class Runner::Sink final : public RowSink {
 public:
-    Sink(Runner& r) : r_(r) { buf_.reserve(kBlock + 4096); }
+    Sink(Runner& r, WriteStage* stage) : r_(r), stage_(stage) {
+        if (!stage_) buf_.reserve(kBlock + 4096);
+    }
     void row(std::span<const FieldView> fields) override {
-        if (!r_.settings_.timing) {
+        if (stage_) {
+            stage_->row(fields);
+        } else if (!r_.settings_.timing) {
             r_.writer_.write(fields, buf_);
         } else {
             auto t = Clock::now();
@@ -47,7 +54,13 @@ public:
         ++r_.stats_.rowsOut;
         if (buf_.size() >= kBlock) flush();
     }
-    void flush() {
+    // Writes out what the rows so far made; `wait`: also when a stage writes them, return
+    // only once they are out.
+    void flush(bool wait = true) {
+        if (stage_) {
+            stage_->flush(wait);
+            return;
+        }
         if (buf_.empty()) return;
         auto t = Clock::now();
         struct Clear {
@@ -63,6 +76,7 @@ public:
 private:
     static constexpr size_t kBlock = 256 * 1024;
     Runner& r_;
+    WriteStage* stage_;
     std::string buf_;
 };
 
@@ -324,7 +338,7 @@ void Runner::runOverlapped(Sink& sink) {
             if (full.empty()) {
                 // Nothing to run: what was written goes out before waiting for input.
                 lock.unlock();
-                sink.flush();
+                sink.flush(false);
                 lock.lock();
             }
             cv.wait(lock, [&] { return !full.empty(); });
@@ -353,7 +367,12 @@ void Runner::runOverlapped(Sink& sink) {
 
 RunEnd Runner::run() {
     start_ = Clock::now();
-    Sink sink(*this);
+    // With the input read on a thread of its own, rows are formatted and written on a third,
+    // so that the thread that runs packets does only that. An output that groups rows by
+    // packet is told where a packet ends by the thread that runs them.
+    std::optional<WriteStage> stage;
+    if (settings_.overlap && !out_.groupsPackets()) stage.emplace(writer_, out_, settings_.timing);
+    Sink sink(*this, stage ? &*stage : nullptr);
     processor_.position = [this] { return reader_.position(sourceName_, line_); };
     struct Unhook {
         LineInput& r;
@@ -372,7 +391,12 @@ RunEnd Runner::run() {
         runOverlapped(sink);
     else
         runInline(sink);
-    sink.flush();
+    if (stage) {
+        stage->finish();
+        sink.writeSeconds = stage->writeSeconds();
+    } else {
+        sink.flush();
+    }
     if (settings_.progress) console_.endProgress();
     stats_.bytesIn = reader_.bytesRead();
     stats_.totalSeconds = since(start_);

@@ -111,9 +111,23 @@ TEST(JsonlParserTest, FastAndCompleteReadersAgree) {
         "null",
         "[1]",
     };
+    std::vector<std::string> all(std::begin(lines), std::end(lines));
+    // Escapes, multi-byte characters, numbers and malformed bits at every place of the
+    // 64-byte blocks simdjson's vector kernels work in.
+    for (size_t pad = 0; pad < 130; ++pad) {
+        const std::string p(pad, 'p');
+        all.push_back(R"({")" + p +
+                      R"(":"a\"b\\c\u00e9\ud83d\ude00","n":-12.5e-3,"t":true,"z":null})");
+        all.push_back(R"({"a":")" + p +
+                      "caf\xC3\xA9 \xF0\x9F\x98\x80\",\"i\":9223372036854775807}");
+        all.push_back(R"([{"a":")" + p + R"("},{"b":123456789012}])");
+        all.push_back(R"({"a":")" + p + "\xC3\x28\"}"); // invalid UTF-8
+        all.push_back(R"({"a":")" + p + R"(","b":1.})");
+        all.push_back(R"({"a":")" + p + R"(" "b":1})");
+    }
     auto fast = makeParser(Format::Jsonl);
     auto complete = makeJsonlReferenceParser();
-    for (const char* line : lines) {
+    for (const std::string& line : all) {
         Packet a, b;
         std::string ea, eb;
         PacketParser::Result ra = fast->parse(line, a, ea);
@@ -190,6 +204,45 @@ TEST(WriterTest, JsonlRoundTripsItsOwnOutput) {
     };
     for (const char* line : lines)
         EXPECT_EQ(writeAll(Format::Jsonl, {line}), std::string(line) + "\n");
+}
+
+// One writer over rows whose names change, grow and shrink at each place.
+TEST(WriterTest, JsonlNamesFollowEveryRow) {
+    const char* lines[] = {
+        R"({"":7,"":8})",
+        R"({"a":1,"b":2})",
+        R"({"a":1,"c":3})",
+        R"({"ab":1,"ba":2,"x\"y":3})",
+        R"({"ba":1,"ab":2,"x\"y":3})",
+        R"({})",
+        R"({"a":1})",
+        R"({"k\u00e9":1,"b":2,"c":3,"d":4})",
+    };
+    std::string expected;
+    for (const char* line : lines) expected += std::string(line) + "\n";
+    auto writer = makeWriter(Format::Jsonl);
+    auto parser = makeParser(Format::Jsonl);
+    std::string out, error;
+    Packet p;
+    std::vector<FieldView> view;
+    for (const char* line : lines) {
+        ASSERT_EQ(parser->parse(line, p, error), R::Packet) << line;
+        viewRow(p[0], view);
+        writer->write(view, out);
+    }
+    // The escaped name reads back the same; the writer writes it in its own form.
+    EXPECT_EQ(out, std::string(expected).replace(expected.find("k\\u00e9"), 7, "k\xC3\xA9"));
+    // Rows wider than the places kept are written whole too.
+    Row wide;
+    std::string line = "{";
+    for (int i = 0; i < 300; ++i) {
+        wide.push_back({"n" + std::to_string(i), Value::integer(i)});
+        line += (i ? ",\"n" : "\"n") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    out.clear();
+    viewRow(wide, view);
+    writer->write(view, out);
+    EXPECT_EQ(out, line + "}\n");
 }
 
 TEST(WriterTest, CsvHeaderQuotingAndColumnsByName) {

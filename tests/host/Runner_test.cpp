@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -180,6 +181,9 @@ TEST(RunnerPipeline, AFailedPacketGoesOnAndACompileFailureStops) {
     EXPECT_EQ(r.end, RunEnd::CompileFailed);
     EXPECT_EQ(r.stats.rowsOut, 3000u); // the rows before, and nothing read ahead after
     EXPECT_EQ(r.stats.lines, 3001u);
+    // Written out, too, by the time the run ends.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3000);
+    EXPECT_EQ(r.out.substr(r.out.size() - 9), "{\"ok\":1}\n");
 }
 
 // Endless lines; counts what was read. Throws after `failAfter` bytes when set.

@@ -427,6 +427,49 @@ def script_rows_of_changing_shapes(c):
 
 
 @case
+def script_array_values_keep_their_place(c):
+    need_script_runtime(c)
+    # Rows are copied for the writing thread, but an array is shared by reference: its rows
+    # are written by the thread that runs packets, after every row before them.
+    script = ("var a: Variant; begin if GetVariable('n') mod 700 = 0 then begin "
+              "a := VarArrayCreate([0, 2], 12); a[0] := GetVariable('n'); a[1] := 'a'; "
+              "a[2] := 2.5; SetVariable('x', a); end; SetVariable('t', 'row'); end.")
+    lines, want = [], []
+    for i in range(20000):
+        lines.append('{"n":%d}' % i)
+        extra = ',"x":[%d,"a",2.5]' % i if i % 700 == 0 else ""
+        want.append('{"n":%d%s,"t":"row"}' % (i, extra))
+    rc, out, err = c.run("run", "-q", "-e", script, input=("\n".join(lines) + "\n").encode(),
+                         plugin=None)
+    eq(rc, 0, err)
+    got = lines_of(out)
+    eq(len(got), len(want))
+    for n, (g, w) in enumerate(zip(got, want)):
+        eq(g, w, f"row {n + 1}")
+
+
+@case
+def script_rows_of_ten_thousand_items(c):
+    need_script_runtime(c)
+    # Rows far larger than the blocks that carry rows to the writing thread, between small
+    # ones: every item comes out, in order.
+    lines, want = [], []
+    for i in range(40):
+        width = 10000 if i % 10 == 3 else 3
+        row = {("f%d" % k): (k if k % 2 else "t%d" % k) for k in range(width)}
+        row["n"] = i
+        lines.append(json.dumps(row, separators=(",", ":")))
+        want.append(json.dumps({**row, "k": 1}, separators=(",", ":")))
+    rc, out, err = c.run("run", "-q", "-e", "SetVariable('k', 1);",
+                         input=("\n".join(lines) + "\n").encode(), plugin=None)
+    eq(rc, 0, err)
+    got = lines_of(out)
+    eq(len(got), len(want))
+    for n, (g, w) in enumerate(zip(got, want)):
+        eq(g, w, f"row {n + 1}")
+
+
+@case
 def configure_without_a_display_fails_at_once(c):
     need_script_runtime(c)
     # The dialog cannot appear: one line says why, the file keeps its configuration, and the

@@ -8,6 +8,7 @@
 #include "value/fs_objects.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 namespace pt {
@@ -124,17 +125,22 @@ void TfsILBuilder::Note(const TfsILNode* element) {
     errorNode_ = element;
 }
 
-void TfsILBuilder::NoteText(std::string_view pos) {
+void TfsILBuilder::NotePos(TfsSourcePos pos) {
     errorNode_ = nullptr;
-    errorPos_.assign(pos);
+    errorPos_ = pos;
 }
 
-const std::string& TfsILBuilder::ErrorPosition() const {
+TfsSourcePos TfsILBuilder::NotedPos() const {
     if (errorNode_) {
-        errorNode_->PosText(errorPos_);
+        errorPos_ = errorNode_->SourcePos();
         errorNode_ = nullptr;
     }
     return errorPos_;
+}
+
+const std::string& TfsILBuilder::ErrorPosition() const {
+    NotedPos().WriteTo(errorText_);
+    return errorText_;
 }
 
 // ---- program and statements --------------------------------------------------------------------
@@ -189,8 +195,7 @@ TfsStatement* TfsILBuilder::Record(TfsStatement* stmt, TfsStatement* list) {
 
 void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, TfsStatement* list) {
     const TfsILTag tag = element->Tag();
-    std::string pos;
-    element->PosText(pos);
+    const TfsSourcePos pos = element->SourcePos();
     Note(element);
     bool isStatement = true;
 
@@ -227,7 +232,7 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
                 // An empty branch ("1: ;") leaves the selector without a statement child; it
                 // still matches, so that its value does not fall through to the else part.
                 if (c->Count() < 1 || c->Count() > 2 || !Is(c->Items(0), TfsILTag::Set)) continue;
-                auto* sel = new TfsCaseSelector(script, PosOf(c), unitName_);
+                auto* sel = new TfsCaseSelector(script, c->SourcePos(), unitName_);
                 s->Add(sel);
                 sel->Values = BuildSet(c->Items(0), script);
                 if (c->Count() == 2) BuildStatement(c->Items(1), script, sel);
@@ -280,7 +285,14 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else if (tag == TfsILTag::Exit) {
         Record(new TfsExitStmt(script, pos, unitName_), list);
     } else if (tag == TfsILTag::Return) {
-        if (element->Count() > 0) {
+        int line = 0, column = 0;
+        if (element->Count() > 0 && element->Items(0)->Position(false, line, column)) {
+            // <dsgn pos=P><node text="Result" pos=P/></dsgn>, P the expression's position.
+            static constexpr std::string_view kResult = "Result";
+            const TfsILNode* result = made_.MakeNode("node", line, column, &kResult, nullptr);
+            const TfsILNode* target = made_.MakeNode("dsgn", line, column, nullptr, result);
+            BuildAssignment(made_.WithFirstChild(element, target), script, list);
+        } else if (element->Count() > 0) {
             const TfsILNode* first = element->Items(0);
             const std::string exprPos = PosOf(first);
             auto dsgn = std::make_unique<TfsXMLItem>();
@@ -336,7 +348,17 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else {
         isStatement = false;
     }
-    if (isStatement) owner_.RecordCodeLine(unitName_, pos);
+    if (isStatement) {
+        // Only the line counts: written without the column where the position has numbers.
+        int32_t line = 0, column = 0;
+        if (pos.Numbers(line, column)) {
+            char digits[16];
+            const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+            owner_.RecordCodeLine(unitName_, std::string_view(digits, end - digits));
+        } else {
+            owner_.RecordCodeLine(unitName_, pos.Text());
+        }
+    }
 }
 
 void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
@@ -360,7 +382,7 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     CheckAssignable(target.get(), source.get(), script);
     if (modifier == " ") modifier = source->TryCompound(target.get());
 
-    const std::string pos = PosOf(element);
+    const TfsSourcePos pos = element->SourcePos();
     TfsAssignmentStmt* s;
     switch (modifier[0]) {
     case '*':
@@ -390,7 +412,7 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
 
 void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list,
                             bool vb) {
-    const std::string pos = PosOf(element);
+    const TfsSourcePos pos = element->SourcePos();
     TfsStatement* stmt;
     if (vb)
         stmt = new TfsVbForStmt(script, pos, unitName_);
@@ -402,7 +424,7 @@ void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStat
     if (!counterElement) Fail("Identifier expected");
     Note(counterElement);
     TfsCustomVariable* item = FindVariable(script, TextOf(counterElement));
-    auto* counter = dynamic_cast<TfsVariable*>(item);
+    TfsVariable* counter = AsScriptVariable(item);
     if (!counter || !(counter->TypeCode == fvtInt || counter->TypeCode == fvtFloat ||
                       counter->TypeCode == fvtVariant || counter->TypeCode == fvtInt64))
         Fail("For loop variable must be numeric variable");
@@ -462,7 +484,7 @@ void TfsILBuilder::BuildWith(const TfsILNode* element, TfsScript* script, TfsSta
         }
         auto* var = new TfsVariable(name, d->TypeCode, d->TypeName);
         script->AddItem(name, var);
-        auto* s = new TfsWithStmt(script, PosOf(element), unitName_);
+        auto* s = new TfsWithStmt(script, element->SourcePos(), unitName_);
         list->Add(s);
         s->Variable = var;
         s->Target = d.release();
@@ -485,7 +507,7 @@ void TfsILBuilder::BuildUses(const TfsILNode* element, TfsScript* script) {
             try {
                 BuildElement(tree.Adopt(doc.Root()), script);
             } catch (...) {
-                ErrorPosition(); // the position text outlives this unit's tree
+                NotedPos(); // the position outlives this unit's tree
                 throw;
             }
         }
@@ -528,7 +550,7 @@ void TfsILBuilder::DeclareConstant(const TfsILNode* element, TfsScript* script) 
     auto v = std::make_unique<TfsVariable>(name, e->TypeCode, e->TypeName);
     v->WriteValue(value);
     v->ReadOnly = true;
-    v->SourcePos = PosOf(nameElement);
+    v->SourcePos = nameElement->SourcePos();
     v->SourceUnit = unitName_;
     script->AddItem(name, v.release());
 }
@@ -563,7 +585,7 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
         isFunction = !IsSameText(typeName, "void");
     }
     auto* routine = new TfsProcVariable(name, code, typeName, script, isFunction);
-    routine->SourcePos = PosOf(element);
+    routine->SourcePos = element->SourcePos();
     routine->SourceUnit = unitName_;
     routine->Body()->LateBinding = owner_.LateBinding;
     script->AddItem(name, routine);
@@ -617,7 +639,7 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(const TfsILNode* element,
                                                 bool byReference, bool isParameter,
                                                 TfsStatement* list, const std::string& name,
                                                 int at) {
-    const std::string declaredAt = ErrorPosition();
+    const TfsSourcePos declaredAt = NotedPos();
     std::string typeName = "Variant";
     bool cLike = false;
     const int typeAt = shape.typeAt;
@@ -694,11 +716,12 @@ TfsCustomVariable* TfsILBuilder::CreateVariable(const TfsILNode* element,
     if (init && list) {
         const TfsILNode* exprElement = Child(init, 0);
         if (!exprElement) Fail("Expression expected");
-        auto* s = new TfsAssignmentStmt(script, PosOf(element), unitName_);
+        const TfsSourcePos pos = element->SourcePos();
+        auto* s = new TfsAssignmentStmt(script, pos, unitName_);
         list->Add(s);
         auto* d = new TfsVariableDesignator(script, &owner_);
         s->Target = d;
-        d->AddItem(item.get(), PosOf(element));
+        d->AddItem(item.get(), pos);
         d->Finish();
         s->Source = BuildExpression(exprElement, script);
         CheckAssignable(item.get(), s->Source, script);
@@ -778,11 +801,11 @@ TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, std::string_vie
 TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript* script) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
-    element->PosText(e->SourcePos);
+    e->SourcePos = element->SourcePos();
     if (scanner_) {
         // Positions the parser wrote are numbers already; others are read from their text.
         TPoint a, b;
-        if (!element->Position(false, a.y, a.x)) a = PositionOf(e->SourcePos);
+        if (!element->Position(false, a.y, a.x)) a = PositionOf(element->Prop("pos"));
         if (!element->Position(true, b.y, b.x)) b = PositionOf(element->Prop("pos1"));
         const int p0 = scanner_->OffsetOf(a.x, a.y);
         const int p1 = scanner_->OffsetOf(b.x, b.y);
@@ -792,7 +815,7 @@ TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript
     AddExpressionContent(e.get(), element, script);
     const std::string error = e->Finish();
     if (!error.empty()) {
-        NoteText(error);
+        NotePos(TfsSourcePos::FromText(error));
         Fail("Incompatible types");
     }
     return e.release();
@@ -804,7 +827,7 @@ void TfsILBuilder::AddExpressionContent(TfsExpression* e, const TfsILNode* eleme
     for (int i = 0; i < n; ++i) {
         const TfsILNode* c = element->Items(i);
         Note(c);
-        c->PosText(e->SourcePos);
+        e->SourcePos = c->SourcePos();
         switch (c->Tag()) {
         case TfsILTag::Op: {
             std::string buffer;
@@ -895,7 +918,7 @@ bool TfsILBuilder::ResolveFromWith(const std::string& name, TfsDesignator* d,
             auto* node = new TfsXMLItem;
             node->Name = "node";
             node->SetProp("text", wv->Name());
-            node->SetProp("pos", d->LastItem()->SourcePos);
+            node->SetProp("pos", d->LastItem()->SourcePos.Text());
             source->InsertItem(0, node);
             d->LateBindingSource = std::move(source);
             lateBound = true;
@@ -928,13 +951,12 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
         Note(c);
         std::string buffer;
         TfsCustomVariable* member = FindVariable(script, c->TextView(buffer));
-        const bool variable =
-            dynamic_cast<TfsVariable*>(member) || IsExactly<TfsParamItem>(*member);
+        const bool variable = AsScriptVariable(member) || IsExactly<TfsParamItem>(*member);
         std::unique_ptr<TfsDesignator> d =
             variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
                      : std::make_unique<TfsDesignator>(script, &owner_);
         d->LateBindingNeedsDeclarations = needDeclareVars_;
-        d->AddItem(member, ErrorPosition());
+        d->AddItem(member, NotedPos());
         d->Finish();
         if (CheckArguments(d.get(), script)) d->Finish();
         return d.release();
@@ -973,7 +995,7 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
 
 bool TfsILBuilder::AddFirstItem(TfsDesignator* d, const std::string& name, const TfsILNode* element,
                                 TfsScript* script, TDesignatorMode mode) {
-    TfsDesignatorItem* item = d->AddItem(nullptr, ErrorPosition());
+    TfsDesignatorItem* item = d->AddItem(nullptr, NotedPos());
     bool lateBound = false;
     if (!ResolveFromWith(name, d, element, script, lateBound))
         item->Member = FindVariable(script, name);
@@ -983,7 +1005,7 @@ bool TfsILBuilder::AddFirstItem(TfsDesignator* d, const std::string& name, const
         if (!cls) Fail("Class type required");
         TfsCustomVariable* create = cls->FindMember("Create");
         if (!create) Fail("Undeclared identifier: 'Create'");
-        d->AddItem(create, ErrorPosition());
+        d->AddItem(create, NotedPos());
     }
     return false;
 }
@@ -995,7 +1017,7 @@ bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, const T
     auto* method = dynamic_cast<TfsMethodHelper*>(p);
     const bool indexedMethod = method && method->IsIndexProperty() && !prev->IsIndexed;
     TfsVarType k = p->TypeCode;
-    TfsDesignatorItem* item = d->AddItem(nullptr, ErrorPosition());
+    TfsDesignatorItem* item = d->AddItem(nullptr, NotedPos());
     if (k == fvtVariant && !indexedMethod) {
         switch (KindOfVariantParent(d, p, t, element, script)) {
         case TVariantParent::LateBound:
@@ -1014,7 +1036,7 @@ bool TfsILBuilder::AddMemberItem(TfsDesignator* d, const std::string& t, const T
         // The index of an indexed property becomes the arguments of the property's own step.
         prev->IsIndexed = true;
         d->RemoveLastItem();
-        NoteText(prev->SourcePos);
+        NotePos(prev->SourcePos);
         if (t != "[") Fail("Index required");
     } else if (k == fvtString) {
         if (t != "[") Fail("Strings doesn't have properties or methods");
@@ -1090,7 +1112,7 @@ void TfsILBuilder::AddAddressItem(TfsDesignator* d, const TfsILNode* target, Tfs
     auto* v = new TfsStringVariable("", fvtString, "String");
     v->Value = Variant(TextOf(target));
     script->AddItem("", v);
-    d->AddItem(v, PosOf(target));
+    d->AddItem(v, target->SourcePos());
 }
 
 void TfsILBuilder::AppendFree(TfsDesignator* d, TfsScript* script) {
@@ -1133,7 +1155,7 @@ bool TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
     bool filled = false;
     // Errors are reported at the step, or at the argument being checked; afterwards the
     // position is the last one checked. Written only when needed.
-    const std::string* noted = nullptr;
+    const TfsSourcePos* noted = nullptr;
     for (TfsDesignatorItem* item : d->Items) {
         TfsCustomVariable* m = item->Member;
         // Finish has marked the steps whose member is a designator.
@@ -1141,11 +1163,11 @@ bool TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
         noted = &item->SourcePos;
         const int na = static_cast<int>(item->Args.size());
         if (na < m->RequiredParamCount() || na > m->ParamCount()) {
-            NoteText(item->SourcePos);
+            NotePos(item->SourcePos);
             Fail(na < m->RequiredParamCount() ? "Not enough actual parameters"
                                               : "Too many actual parameters");
         }
-        if (na < m->ParamCount()) NoteText(item->SourcePos);
+        if (na < m->ParamCount()) NotePos(item->SourcePos);
         for (int k = na; k < m->ParamCount(); ++k) {
             auto e = std::make_unique<TfsExpression>(script);
             e->SourcePos = item->SourcePos;
@@ -1161,12 +1183,12 @@ bool TfsILBuilder::CheckArguments(TfsDesignator* d, TfsScript* script) {
             try {
                 CheckAssignable(m->Param(k), arg, script);
             } catch (...) {
-                NoteText(arg->SourcePos);
+                NotePos(arg->SourcePos);
                 throw;
             }
         }
     }
-    if (noted) NoteText(*noted);
+    if (noted) NotePos(*noted);
     return filled;
 }
 

@@ -110,16 +110,19 @@ private:
                          const TfsScript* script);
     TfsStatement* Record(TfsStatement* stmt, TfsStatement* list);
     // The position errors are reported at from now on: the element's (written out only when
-    // asked for), or a position text.
+    // asked for), or a position.
     void Note(const TfsILNode* element);
-    void NoteText(std::string_view pos);
+    void NotePos(TfsSourcePos pos);
+    // The noted position as a position (the text only when an error is reported).
+    TfsSourcePos NotedPos() const;
 
     TfsScript& owner_;
     bool needDeclareVars_;
     const TfsParser* scanner_;
     const TfsXMLItem* grammarTypes_;
     mutable const TfsILNode* errorNode_ = nullptr; // when set, errorPos_ is out of date
-    mutable std::string errorPos_;
+    mutable TfsSourcePos errorPos_;
+    mutable std::string errorText_; // what ErrorPosition returns
     std::string unitName_;
     const TfsILNode* programElement_ = nullptr;
     const TfsILNode* programTypes_ = nullptr; // its `types` child

@@ -940,10 +940,7 @@ bool TfsILParser::Match(const Element& e) {
             (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
             // The word at q, as ReadWordView and ReadIdentifierView give it, read once.
             int& slot = words_[static_cast<size_t>(q)];
-            if (slot == 0) {
-                scanner_.ReadWordView();
-                slot = scanner_.Position();
-            }
+            if (slot == 0) slot = scanner_.WordEndFrom(q);
             const int end = slot & kWordEnd;
             token =
                 scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
@@ -965,8 +962,7 @@ bool TfsILParser::Match(const Element& e) {
         if ((c >= '0' && c <= '9') ||
             (!hex.empty() &&
              scanner_.Text().substr(static_cast<size_t>(q - 1), hex.size()) == hex)) {
-            ownedToken_ = scanner_.ReadNumber();
-            token = ownedToken_;
+            token = scanner_.ReadNumberHere(ownedToken_);
         }
         terminal = true;
         break;
@@ -1004,7 +1000,8 @@ bool TfsILParser::Match(const Element& e) {
         break;
     }
     case Kind::Eol:
-        matched = scanner_.ReadLineEnd();
+        scanner_.SetPosition(SkippedFrom(savedPos));
+        matched = scanner_.ReadLineEndHere();
         break;
     case Kind::Switch:
     case Kind::OptionalSwitch: {

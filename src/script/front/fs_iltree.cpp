@@ -157,6 +157,10 @@ void TfsILNode::PosText(std::string& out) const {
     if (flags_ & kPos) AppendNumbers(out, line_, column_);
 }
 
+TfsSourcePos TfsILNode::XmlSourcePos() const {
+    return TfsSourcePos::FromText(xml_->Prop("pos"));
+}
+
 bool TfsILNode::Position(bool end, int& line, int& column) const noexcept {
     if (xml_ || !(flags_ & (end ? kPos1 : kPos))) return false;
     line = end ? line1_ : line_;
@@ -235,7 +239,8 @@ TfsILNode* TfsILTree::NewNodeSlow() {
 
 const TfsILNode** TfsILTree::NewListSlow(size_t count) {
     const size_t size = std::max(count, Blocks::kListEntries);
-    blocks_->lists.push_back(std::make_unique<const TfsILNode*[]>(size));
+    // Not cleared: every list is written whole by the one who asked for it.
+    blocks_->lists.push_back(std::make_unique_for_overwrite<const TfsILNode*[]>(size));
     listNext_ = blocks_->lists.back().get();
     listEnd_ = listNext_ + size;
     const TfsILNode** list = listNext_;
@@ -257,6 +262,27 @@ const TfsILNode* TfsILTree::WithFirstChild(const TfsILNode* node, const TfsILNod
     copy->kids_ = kids;
     copy->count_ = node->count_ + 1;
     return copy;
+}
+
+const TfsILNode* TfsILTree::MakeNode(std::string_view name, int line, int column,
+                                     const std::string_view* text, const TfsILNode* child) {
+    TfsILNode* n = NewNode();
+    n->name_ = name;
+    n->tag_ = TagOfName(name);
+    n->line_ = line;
+    n->column_ = column;
+    n->flags_ = TfsILNode::kPos;
+    if (text) {
+        n->text_ = *text;
+        n->flags_ |= TfsILNode::kText;
+    }
+    if (child) {
+        const TfsILNode** kids = NewList(1);
+        kids[0] = child;
+        n->kids_ = kids;
+        n->count_ = 1;
+    }
+    return n;
 }
 
 const TfsILNode* TfsILTree::Adopt(const TfsXMLItem* item) {

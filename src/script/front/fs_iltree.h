@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "value/fs_sourcepos.h"
+
 namespace pt {
 
 // A source text (a string literal, a name) as the intermediate document writes it: escaped as
@@ -111,6 +113,11 @@ public:
     std::string_view TextView(std::string& buffer) const;
     // Prop("pos") written into out (its storage reused).
     void PosText(std::string& out) const;
+    // Prop("pos") as a position: numbers, without writing the text, where the node holds them.
+    TfsSourcePos SourcePos() const {
+        if (xml_) return XmlSourcePos();
+        return flags_ & kPos ? TfsSourcePos::At(line_, column_) : TfsSourcePos();
+    }
     // Line and column of "pos" (or "pos1" with end), when the node holds them as numbers;
     // false for a node that reads its attributes from an XML element.
     bool Position(bool end, int& line, int& column) const noexcept;
@@ -132,6 +139,7 @@ private:
     TfsILTag tag_ = TfsILTag::Other;
 
     void AttributesText(std::string& out) const;
+    TfsSourcePos XmlSourcePos() const;
 };
 
 class TfsILTree {
@@ -162,6 +170,10 @@ public:
     std::string_view Keep(std::string_view text);
     // A node like `node` whose children are `child` followed by node's own.
     const TfsILNode* WithFirstChild(const TfsILNode* node, const TfsILNode* child);
+    // A node named `name` (a literal) at a position, with the text (kept by the caller for as
+    // long as the tree lives) and the one child when given.
+    const TfsILNode* MakeNode(std::string_view name, int line, int column,
+                              const std::string_view* text, const TfsILNode* child);
 
 private:
     struct Blocks;

@@ -291,11 +291,7 @@ void TfsParser::SkipBlanks() {
 
 bool TfsParser::ReadLineEnd() {
     SkipBlanks();
-    if (pos_ > size_) return false;
-    unsigned char c = At(pos_);
-    if (c != '\r' && c != '\n') return false;
-    while (pos_ <= size_ && (At(pos_) == '\r' || At(pos_) == '\n')) ++pos_;
-    return true;
+    return ReadLineEndHere();
 }
 
 std::string_view TfsParser::ReadWordView() {
@@ -303,7 +299,7 @@ std::string_view TfsParser::ReadWordView() {
     if (pos_ > size_) return {};
     unsigned char c = At(pos_);
     if (!identChars_[c] || IsDigit(c)) return {};
-    while (pos_ <= size_ && identChars_[At(pos_)]) ++pos_;
+    pos_ = WordEndFrom(pos_);
     return std::string_view(text_.data() + tokenStart_ - 1, pos_ - tokenStart_);
 }
 
@@ -355,6 +351,14 @@ bool TfsParser::ReadIntegerPart(bool& hex) {
 
 std::string TfsParser::ReadNumber() {
     SkipBlanks();
+    std::string buffer;
+    const std::string_view token = ReadNumberHere(buffer);
+    if (token.data() == buffer.data()) return buffer;
+    return std::string(token);
+}
+
+std::string_view TfsParser::ReadNumberHere(std::string& buffer) {
+    tokenStart_ = pos_;
     bool hex = false;
     if (!ReadIntegerPart(hex)) return {};
     bool fractionFailed = false;
@@ -376,21 +380,22 @@ std::string TfsParser::ReadNumber() {
             pos_ = p;
         }
     }
-    std::string result(text_.data() + tokenStart_ - 1, pos_ - tokenStart_);
-    if (hexSequence_ != "$" && !hexSequence_.empty()) {
-        std::string normalised;
-        size_t i = 0;
-        while (i < result.size()) {
-            if (result.compare(i, hexSequence_.size(), hexSequence_) == 0) {
-                normalised += '$';
-                i += hexSequence_.size();
-            } else {
-                normalised += result[i++];
-            }
+    const std::string_view result(text_.data() + tokenStart_ - 1, pos_ - tokenStart_);
+    // Every hex prefix other than "$" is written as "$" (mostly there is none to rewrite).
+    if (hexSequence_.empty() || hexSequence_ == "$" ||
+        result.find(hexSequence_) == std::string_view::npos)
+        return result;
+    buffer.clear();
+    size_t i = 0;
+    while (i < result.size()) {
+        if (result.compare(i, hexSequence_.size(), hexSequence_) == 0) {
+            buffer += '$';
+            i += hexSequence_.size();
+        } else {
+            buffer += result[i++];
         }
-        result = std::move(normalised);
     }
-    return result;
+    return buffer;
 }
 
 namespace {
@@ -522,7 +527,7 @@ std::string TfsParser::ReadBracketed() {
     return std::string(text_.data() + start - 1, pos_ - start);
 }
 
-void TfsParser::LineAndColumn(int p, int& line, int& column) const {
+void TfsParser::LineAndColumnElsewhere(int p, int& line, int& column) const {
     const int n = static_cast<int>(lines_.size());
     int l = lastLine_;
     // Positions are mostly asked for in text order: the line of the last answer, or the next.

@@ -116,6 +116,21 @@ public:
     std::string_view ReadWordView();
     std::string_view ReadIdentifierView();
     char ReadPunctuationChar();
+    // For a caller that skipped the blanks already (the grammar interpreter keeps where
+    // skipping ends): ReadLineEnd without the skipping, and where the word that ReadWordView
+    // reads from p (a byte that starts a word) ends.
+    bool ReadLineEndHere() {
+        if (pos_ > size_ || (At(pos_) != '\r' && At(pos_) != '\n')) return false;
+        while (pos_ <= size_ && (At(pos_) == '\r' || At(pos_) == '\n')) ++pos_;
+        return true;
+    }
+    // ReadNumber's token without the skipping: a view into the text, or into buffer when a hex
+    // prefix was rewritten (valid until the next SetText, or change of buffer).
+    std::string_view ReadNumberHere(std::string& buffer);
+    int WordEndFrom(int p) const {
+        while (p <= size_ && identChars_[At(p)]) ++p;
+        return p;
+    }
     // Hex prefix normalised to "$".
     std::string ReadNumber();
     // One string token, always wrapped in single quotes. Raises EConvertError "'%s' is not a
@@ -130,8 +145,18 @@ public:
     // "line:column" of the current position (or of p), both counted from 1.
     std::string PositionText() const { return PositionText(pos_); }
     std::string PositionText(int p) const;
-    // Line and column of a position (line >= 1).
-    void LineAndColumn(int p, int& line, int& column) const;
+    // Line and column of a position (line >= 1). Asked for every node of the intermediate
+    // program, mostly on the line of the previous answer: that case is answered inline.
+    void LineAndColumn(int p, int& line, int& column) const {
+        const int l = lastLine_; // 1 .. lines_.size()
+        const int* starts = lines_.data();
+        if (starts[l - 1] < p && (l == static_cast<int>(lines_.size()) || p <= starts[l])) {
+            line = l;
+            column = p - starts[l - 1];
+            return;
+        }
+        LineAndColumnElsewhere(p, line, column);
+    }
     // Position of a column in a line; -1 when the line is outside the table.
     int OffsetOf(int column, int line) const;
 
@@ -159,6 +184,7 @@ private:
     int tokenStart_ = 1;
     std::vector<int> lines_{0};
     mutable int lastLine_ = 1; // the answer of the previous LineAndColumn (positions cluster)
+    void LineAndColumnElsewhere(int p, int& line, int& column) const;
 
     std::string commentLine1_;
     std::string commentLine2_;

@@ -28,6 +28,12 @@ TfsDesignatorNode* AsDesignatorNode(TfsExpressionNode* node) noexcept {
                                                        : nullptr;
 }
 
+// The node as an operator node, else null: operators are the only nodes with a priority (a
+// virtual call instead of dynamic_cast's walk through the node classes).
+TfsOperatorNode* AsOperatorNode(TfsExpressionNode* node) noexcept {
+    return node && node->Priority() > 0 ? static_cast<TfsOperatorNode*>(node) : nullptr;
+}
+
 // Items that are plain variables or parameters: no call, no designator, no helper.
 bool IsPlainVariableItem(const TfsCustomVariable& m) noexcept {
     return IsExactly<TfsVariable>(m) || IsExactly<TfsStringVariable>(m) ||
@@ -35,6 +41,14 @@ bool IsPlainVariableItem(const TfsCustomVariable& m) noexcept {
 }
 
 } // namespace
+
+TfsVariable* AsScriptVariable(TfsCustomVariable* item) noexcept {
+    if (!item) return nullptr;
+    if (IsExactly<TfsVariable>(*item) || IsExactly<TfsStringVariable>(*item))
+        return static_cast<TfsVariable*>(item);
+    if (IsExactly<TfsProcVariable>(*item) || IsExactly<TfsParamItem>(*item)) return nullptr;
+    return dynamic_cast<TfsVariable*>(item);
+}
 
 // ---- nodes -------------------------------------------------------------------------------------
 
@@ -485,7 +499,7 @@ struct TypeCheck {
     void Check(TfsExpressionNode* node) {
         if (!node) return;
         if (IsExactly<TfsOperandNode>(*node) || IsExactly<TfsDesignatorNode>(*node)) return;
-        auto* op = dynamic_cast<TfsOperatorNode*>(node);
+        auto* op = AsOperatorNode(node);
         if (!op) return; // operands carry their own type
         Check(node->Left);
         Check(node->Right);
@@ -509,7 +523,7 @@ struct TypeCheck {
                 error = true;
         }
         if (error && firstError.empty())
-            firstError = node->SourcePos.empty() ? "0:0" : node->SourcePos;
+            firstError = node->SourcePos.Empty() ? "0:0" : node->SourcePos.Text();
         TfsVarType t = l;
         std::string_view tn = ln;
         const bool li = l == fvtInt || l == fvtInt64, ri = r == fvtInt || r == fvtInt64;
@@ -654,7 +668,7 @@ std::string TfsExpression::TryCompound(const TfsDesignator* target) {
 
 std::string TfsExpression::CutCompound(const TfsDesignator* target) {
     if (!target || target->Kind != dkVariable || target->LateBindingSource) return " ";
-    auto* op = dynamic_cast<TfsOperatorNode*>(Root);
+    auto* op = AsOperatorNode(Root);
     if (!op || !op->Left || !op->Right) return " ";
     if (op->IsStrCat) {
         // Not one of the compound forms: a statement of our own that joins in place.
@@ -719,7 +733,7 @@ TfsDesignator::~TfsDesignator() {
     for (TfsDesignatorItem* i : Items) delete i;
 }
 
-TfsDesignatorItem* TfsDesignator::AddItem(TfsCustomVariable* member, std::string_view sourcePos) {
+TfsDesignatorItem* TfsDesignator::AddItem(TfsCustomVariable* member, TfsSourcePos sourcePos) {
     auto item = std::make_unique<TfsDesignatorItem>();
     item->Member = member;
     item->SourcePos = sourcePos;
@@ -746,6 +760,10 @@ void TfsDesignator::Finish() {
         item->HasByRef = false;
         if (m && IsPlainVariableItem(*m)) {
             item->UseCall = m->ParamCount() > 0;
+            item->IsDesignator = item->IsArrayHelper = false;
+        } else if (m && IsExactly<TfsProcVariable>(*m)) {
+            // A script routine (the other common step) is called; it is nothing else.
+            item->UseCall = true;
             item->IsDesignator = item->IsArrayHelper = false;
         } else {
             item->UseCall =
@@ -779,7 +797,7 @@ void TfsDesignator::Finish() {
             !step->IsDesignator)
             DirectHelper = h;
     }
-    auto* firstVar = dynamic_cast<TfsVariable*>(first);
+    TfsVariable* firstVar = AsScriptVariable(first);
     if (Items.size() == 1 && (firstVar || (first && IsExactly<TfsParamItem>(*first)))) {
         Kind = dkVariable;
     } else if (Items.size() == 2 && dynamic_cast<TfsStringVariable*>(first) &&

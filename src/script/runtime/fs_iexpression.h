@@ -29,6 +29,10 @@ class TfsSetExpression;
 
 // ---- nodes -------------------------------------------------------------------------------------
 
+// The item as a script variable (dynamic_cast<TfsVariable*>, answered by the exact class for
+// the items most designators name), else null.
+TfsVariable* AsScriptVariable(TfsCustomVariable* item) noexcept;
+
 class TfsExpressionNode : public TfsCustomVariable {
 public:
     TfsExpressionNode() : TfsCustomVariable("", fvtVariant, "") {}
@@ -45,6 +49,7 @@ public:
     uint8_t LeftPlainKind = 0; // TfsPlainKind of LeftPlain
     uint8_t RightPlainKind = 0;
 
+    // Above 0 for operator nodes only (every operator has a priority of at least 1).
     virtual int Priority() const noexcept { return 0; }
     // The value as a condition: ReadValue converted to Boolean.
     virtual bool ReadTruth();
@@ -477,7 +482,7 @@ public:
     TfsCustomVariable* Member = nullptr;
     std::unique_ptr<TfsCustomVariable> OwnedMember; // a member made for this step only
     std::vector<TfsExpression*> Args;               // owned
-    std::string SourcePos;
+    TfsSourcePos SourcePos;
     bool IsIndexed = false;
     // Set by Finish: the member is read with ReadCall (it takes arguments or a parent value,
     // or runs script code), else with ReadValue.
@@ -510,7 +515,7 @@ public:
     std::unique_ptr<TfsXMLItem> LateBindingSource;
     bool LateBindingNeedsDeclarations = true; // the language's declarations-required flag
 
-    TfsDesignatorItem* AddItem(TfsCustomVariable* member, std::string_view sourcePos);
+    TfsDesignatorItem* AddItem(TfsCustomVariable* member, TfsSourcePos sourcePos);
     TfsDesignatorItem* LastItem() const noexcept { return Items.empty() ? nullptr : Items.back(); }
     void RemoveLastItem() noexcept;
     // Type, read-only flag, kind and references from the steps.

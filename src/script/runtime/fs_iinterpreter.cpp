@@ -125,7 +125,10 @@ Variant* TfsArgSlots::Allocate(int count) {
 TfsCustomVariable::TfsCustomVariable(std::string_view name, TfsVarType typeCode,
                                      std::string_view typeName)
     : TypeCode(typeCode), TypeName(typeName), Value(Variant::Null()), name_(name),
-      upperName_(UpperCaseAscii(name)) {}
+      upperName_(name) {
+    // In place: every expression node and designator is a nameless variable.
+    for (char& c : upperName_) c = UpperAscii(c);
+}
 
 Variant TfsCustomVariable::ReadValue() {
     return Value;
@@ -933,7 +936,7 @@ constinit const TClassInfo TfsScript::ClassInfo{"TfsScript", &TComponent::ClassI
                                                 TfsScript::PublishedProps};
 
 TfsScript::TfsScript(TComponent* owner)
-    : TComponent(owner), Statements(std::make_unique<TfsStatement>(this, "", "")) {}
+    : TComponent(owner), Statements(std::make_unique<TfsStatement>(this, TfsSourcePos(), "")) {}
 
 TfsScript::~TfsScript() {
     Reset();
@@ -1190,6 +1193,15 @@ void TfsScript::FindLineHook() noexcept {
             lineHook_ = s;
             return;
         }
+}
+
+void TfsScript::ReportLineSlow(const std::string& unitName, TfsSourcePos sourcePos) {
+    if (lineHookEpoch_ != TfsRunLineHook::Epoch() || lineHookParent_ != Parent) FindLineHook();
+    if (!lineHook_) return;
+    // "line:column" fits a string's inline storage: reporting allocates nothing.
+    std::string pos;
+    sourcePos.WriteTo(pos);
+    lineHook_->OnRunLine(this, unitName, pos);
 }
 
 void TfsScript::RecordCodeLine(std::string_view unitName, std::string_view sourcePos) {

@@ -21,6 +21,7 @@
 #include "value/TextUtil.h"
 #include "value/fs_memory.h"
 #include "value/fs_objects.h"
+#include "value/fs_sourcepos.h"
 #include "value/fs_variant.h"
 
 #include <atomic>
@@ -231,7 +232,7 @@ public:
     bool ResultWanted = true; // only for items of one script; shared items get it from the frame
     bool Shared = false;      // lives in a scope shared between threads (set by AddItem)
     TfsCustomVariable* LinkedItem = nullptr;
-    std::string SourcePos;
+    TfsSourcePos SourcePos;
     std::string SourceUnit;
     TfsVarType TypeCode;
     std::string TypeName;
@@ -504,10 +505,10 @@ private:
 // A statement list; the statement classes derive from it. Owns its nested statements.
 class TfsStatement : public TfsItemList {
 public:
-    TfsStatement(TfsScript* program, std::string sourcePos, std::string unitName)
-        : Program(program), SourcePos(std::move(sourcePos)), UnitName(std::move(unitName)) {}
+    TfsStatement(TfsScript* program, TfsSourcePos sourcePos, std::string unitName)
+        : Program(program), SourcePos(sourcePos), UnitName(std::move(unitName)) {}
     TfsScript* Program;
-    std::string SourcePos;
+    TfsSourcePos SourcePos;
     std::string UnitName;
     // Performs the nested statements in order, stopping when break, continue or exit is
     // requested on Program.
@@ -656,6 +657,12 @@ public:
         if (lineHookEpoch_ != TfsRunLineHook::Epoch() || lineHookParent_ != Parent) FindLineHook();
         if (lineHook_) lineHook_->OnRunLine(this, unitName, sourcePos);
     }
+    // The same for a statement's position, written as text only when a hook listens.
+    void ReportLine(const std::string& unitName, TfsSourcePos sourcePos) {
+        if (!TfsRunLineHook::AnySet()) return;
+        ReportLineSlow(unitName, sourcePos);
+    }
+    // Notes a line holding a statement; sourcePos is "line:column" or the line alone.
     void RecordCodeLine(std::string_view unitName, std::string_view sourcePos);
     void SetValueOf(std::string_view name, const Variant& value);
 
@@ -712,6 +719,7 @@ private:
     void DeclareEnumValues(std::string_view typeName, std::string_view names, bool bits);
 
     void FindLineHook() noexcept;
+    [[gnu::noinline]] void ReportLineSlow(const std::string& unitName, TfsSourcePos sourcePos);
     [[gnu::noinline]] void TickSlow();
 
     int32_t ticks_ = kTickInterval;

@@ -382,7 +382,7 @@ void TfsCallStmt::Perform() {
 
 // ---- branches ----------------------------------------------------------------------------------
 
-TfsIfStmt::TfsIfStmt(TfsScript* p, std::string pos, std::string unit)
+TfsIfStmt::TfsIfStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
     : TfsStatement(p, pos, unit), ElseBranch(std::make_unique<TfsStatement>(p, pos, unit)) {}
 
 TfsIfStmt::~TfsIfStmt() {
@@ -401,7 +401,7 @@ TfsCaseSelector::~TfsCaseSelector() {
     delete Values;
 }
 
-TfsCaseStmt::TfsCaseStmt(TfsScript* p, std::string pos, std::string unit)
+TfsCaseStmt::TfsCaseStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
     : TfsStatement(p, pos, unit), ElseBranch(std::make_unique<TfsStatement>(p, pos, unit)) {}
 
 TfsCaseStmt::~TfsCaseStmt() {
@@ -644,7 +644,7 @@ void TfsVbForStmt::Perform() {
     }
 }
 
-TfsCppForStmt::TfsCppForStmt(TfsScript* p, std::string pos, std::string unit)
+TfsCppForStmt::TfsCppForStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
     : TfsStatement(p, pos, unit), InitList(std::make_unique<TfsStatement>(p, pos, unit)),
       StepList(std::make_unique<TfsStatement>(p, pos, unit)) {}
 
@@ -733,7 +733,7 @@ void TfsCppForStmt::PerformCounted() {
 
 // ---- exceptions and jumps ----------------------------------------------------------------------
 
-TfsTryStmt::TfsTryStmt(TfsScript* p, std::string pos, std::string unit)
+TfsTryStmt::TfsTryStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
     : TfsStatement(p, pos, unit), Handler(std::make_unique<TfsStatement>(p, pos, unit)) {}
 
 namespace {

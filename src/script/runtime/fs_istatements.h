@@ -49,7 +49,7 @@ protected:
 // target := target op source, reading the target once.
 class TfsCompoundAssignStmt : public TfsAssignmentStmt {
 public:
-    TfsCompoundAssignStmt(TfsScript* program, std::string pos, std::string unit, TfsOperation op)
+    TfsCompoundAssignStmt(TfsScript* program, TfsSourcePos pos, std::string unit, TfsOperation op)
         : TfsAssignmentStmt(program, std::move(pos), std::move(unit)), op_(op) {}
     void Perform() override;
     bool AddToPlan(TfsStepPlan& plan) const;
@@ -65,25 +65,25 @@ private:
 
 class TfsAssignPlusStmt : public TfsCompoundAssignStmt {
 public:
-    TfsAssignPlusStmt(TfsScript* p, std::string pos, std::string unit)
+    TfsAssignPlusStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opAdd) {}
     void Perform() override { PerformAs<opAdd>(); }
 };
 class TfsAssignMinusStmt : public TfsCompoundAssignStmt {
 public:
-    TfsAssignMinusStmt(TfsScript* p, std::string pos, std::string unit)
+    TfsAssignMinusStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opSub) {}
     void Perform() override { PerformAs<opSub>(); }
 };
 class TfsAssignMulStmt : public TfsCompoundAssignStmt {
 public:
-    TfsAssignMulStmt(TfsScript* p, std::string pos, std::string unit)
+    TfsAssignMulStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opMul) {}
     void Perform() override { PerformAs<opMul>(); }
 };
 class TfsAssignDivStmt : public TfsCompoundAssignStmt {
 public:
-    TfsAssignDivStmt(TfsScript* p, std::string pos, std::string unit)
+    TfsAssignDivStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
         : TfsCompoundAssignStmt(p, std::move(pos), std::move(unit), opDiv) {}
     void Perform() override { PerformAs<opDiv>(); }
 };
@@ -120,7 +120,7 @@ private:
 
 class TfsIfStmt : public TfsStatement {
 public:
-    TfsIfStmt(TfsScript* p, std::string pos, std::string unit);
+    TfsIfStmt(TfsScript* p, TfsSourcePos pos, std::string unit);
     ~TfsIfStmt() override;
     TfsExpression* Condition = nullptr; // owned
     std::unique_ptr<TfsStatement> ElseBranch;
@@ -136,7 +136,7 @@ public:
 
 class TfsCaseStmt : public TfsStatement {
 public:
-    TfsCaseStmt(TfsScript* p, std::string pos, std::string unit);
+    TfsCaseStmt(TfsScript* p, TfsSourcePos pos, std::string unit);
     ~TfsCaseStmt() override;
     TfsExpression* Condition = nullptr; // owned
     std::unique_ptr<TfsStatement> ElseBranch;
@@ -232,7 +232,7 @@ private:
 
 class TfsCppForStmt : public TfsStatement {
 public:
-    TfsCppForStmt(TfsScript* p, std::string pos, std::string unit);
+    TfsCppForStmt(TfsScript* p, TfsSourcePos pos, std::string unit);
     ~TfsCppForStmt() override;
     std::unique_ptr<TfsStatement> InitList;
     TfsExpression* Condition = nullptr;
@@ -255,7 +255,7 @@ private:
 
 class TfsTryStmt : public TfsStatement {
 public:
-    TfsTryStmt(TfsScript* p, std::string pos, std::string unit);
+    TfsTryStmt(TfsScript* p, TfsSourcePos pos, std::string unit);
     bool IsExcept = false;
     std::unique_ptr<TfsStatement> Handler;
     void Perform() override; // own list = the protected block

@@ -343,6 +343,32 @@ TEST_F(ScriptTest, ReportLineIsCalledOncePerStatement) {
     EXPECT_EQ(lines, (std::vector<std::string>{"3", "4", "4", "5"}));
 }
 
+TEST_F(ScriptTest, PositionsOfAUnitGivenAsTextReachTheHookAsWritten) {
+    // Positions are kept as numbers; one that is not "line:column" must still read back as
+    // the intermediate text gave it.
+    script.OnGetUnit = [](TfsScript*, const std::string&, std::string& text) {
+        text = "begin end.";
+    };
+    script.OnGetILUnit = [](TfsScript*, const std::string&, std::string& text) {
+        text =
+            R"(<?xml version="1.0"?><program><callstmt pos="0012:x"><dsgn pos="1:1"><node text="Print" pos="1:1"/>)"
+            R"(<expr pos="1:7" pos1="1:8"><number text="7" pos="1:7"/></expr></dsgn>)"
+            R"(</callstmt><callstmt pos="40:2"><dsgn pos="1:1"><node text="Print" pos="1:1"/>)"
+            R"(<expr pos="1:7" pos1="1:8"><number text="8" pos="1:7"/></expr></dsgn>)"
+            R"(</callstmt><callstmt><dsgn pos="1:1"><node text="Print" pos="1:1"/>)"
+            R"(<expr pos="1:7" pos1="1:8"><number text="9" pos="1:7"/></expr></dsgn>)"
+            R"(</callstmt></program>)";
+    };
+    std::vector<std::string> positions;
+    script.OnRunLine = [&](TfsScript*, const std::string& unit, const std::string& pos) {
+        positions.push_back(unit + "@" + pos);
+    };
+    ASSERT_EQ(Run("uses 'U.pas';\nbegin\n  Print(1);\nend."), "");
+    EXPECT_EQ(out, (std::vector<std::string>{"7", "8", "9", "1"}));
+    EXPECT_EQ(positions,
+              (std::vector<std::string>{"U.pas@0012:x", "U.pas@40:2", "U.pas@", "@3:3"}));
+}
+
 TEST_F(ScriptTest, AReturnWithAValueReportsItsLineTwice) {
     // Once as the assignment to Result, once as the exit, also where both run as one
     // statement.

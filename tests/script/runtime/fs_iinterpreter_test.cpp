@@ -701,7 +701,7 @@ TEST_F(ScopeTest, RecordCodeLineKeepsSortedDistinctLinesPerUnit) {
 // Result := n * Fact(n - 1) (1 for n = 0); reads n again after the inner call.
 struct FactStmt : TfsStatement {
     TfsProcVariable* proc;
-    FactStmt(TfsProcVariable* p) : TfsStatement(p->Body(), "1:1", ""), proc(p) {}
+    FactStmt(TfsProcVariable* p) : TfsStatement(p->Body(), TfsSourcePos::At(1, 1), ""), proc(p) {}
     void Perform() override {
         const int32_t n = proc->Param(0)->Value.ToInt();
         if (n == 0) return proc->LinkedItem->WriteValue(Variant(int32_t(1)));
@@ -726,7 +726,7 @@ TEST_F(ScopeTest, RecursiveProcedureCallsSeeTheirOwnValues) {
 // Bump(var x; depth): Bump(x, depth - 1) on its own parameter, then x := x + 1.
 struct BumpStmt : TfsStatement {
     TfsProcVariable* proc;
-    BumpStmt(TfsProcVariable* p) : TfsStatement(p->Body(), "1:1", ""), proc(p) {}
+    BumpStmt(TfsProcVariable* p) : TfsStatement(p->Body(), TfsSourcePos::At(1, 1), ""), proc(p) {}
     void Perform() override {
         TfsParamItem* x = proc->Param(0);
         const int32_t depth = proc->Param(1)->Value.ToInt();
@@ -752,7 +752,8 @@ TEST_F(ScopeTest, VarParameterOfARecursiveCallSurvivesTheRestore) {
 
 struct ForeverStmt : TfsStatement {
     TfsProcVariable* proc;
-    ForeverStmt(TfsProcVariable* p) : TfsStatement(p->Body(), "1:1", ""), proc(p) {}
+    ForeverStmt(TfsProcVariable* p)
+        : TfsStatement(p->Body(), TfsSourcePos::At(1, 1), ""), proc(p) {}
     void Perform() override {
         if (proc->Param(0)->Value.ToInt() == 0) return;
         CallItem(proc, {Variant(int32_t(1))});
@@ -777,7 +778,8 @@ TEST_F(ScopeTest, RunawayRecursionStopsWithStackOverflow) {
 struct FlagStmt : TfsStatement {
     int* runs;
     bool setBreak;
-    FlagStmt(TfsScript* s, int* r, bool b) : TfsStatement(s, "1:1", ""), runs(r), setBreak(b) {}
+    FlagStmt(TfsScript* s, int* r, bool b)
+        : TfsStatement(s, TfsSourcePos::At(1, 1), ""), runs(r), setBreak(b) {}
     void Perform() override {
         ++*runs;
         if (setBreak) Program->BreakRequested = true;
