@@ -8,9 +8,11 @@
 #include "settings/MsgArray.h"
 #include "value/Assert.h"
 
+#include <array>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace pt {
 
@@ -183,6 +185,26 @@ int32_t TaPlugin::FindName(const TnoxParamsList& list, const Variant& name) {
     return list.IndexOf({raw.u.str ? raw.u.str : "", pt_str_bytes(raw.u.str)});
 }
 
+namespace {
+
+// The direct handlers of the host functions: the module object is the context, the function
+// is known at compile time.
+template <THostFunction F> Variant CallHostDirect(const void* plugin, TfsCallFrame& caller) {
+    return static_cast<TaPlugin*>(const_cast<void*>(plugin))
+        ->CallHostFunction(F, THostArgs(caller));
+}
+
+template <size_t... K>
+constexpr std::array<TfsMethodHelper::TfsDirectCall, sizeof...(K)>
+HostDirectCalls(std::index_sequence<K...>) {
+    return {CallHostDirect<static_cast<THostFunction>(K)>...};
+}
+
+constexpr auto kHostDirectCalls = HostDirectCalls(
+    std::make_index_sequence<std::tuple_size_v<decltype(HostFunctionPrototypes)>>());
+
+} // namespace
+
 void TaPlugin::RegisterHostFunctions(TfsScript& script) {
     for (size_t k = 0; k < HostFunctionPrototypes.size(); ++k) {
         const auto fn = static_cast<THostFunction>(k);
@@ -194,7 +216,10 @@ void TaPlugin::RegisterHostFunctions(TfsScript& script) {
             script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
         // THostArgs gives the handler read-only access to the slots, and nothing it makes
         // (the name cache holds its own reference) keeps a slot by address.
-        if (helper) helper->ReadsArgsOnly = FastPathsEnabled();
+        if (helper) {
+            helper->ReadsArgsOnly = FastPathsEnabled();
+            helper->SetDirectCall(kHostDirectCalls[k], this);
+        }
     }
 }
 

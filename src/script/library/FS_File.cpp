@@ -139,7 +139,7 @@ Variant ExecuteFileHandler(TObject*, TfsClassRef, std::string_view, TfsCallFrame
 constexpr TfsLibraryFunction kFunctions[] = {
     {"function ExecuteFile(const AFile, AParameters, ADirectory: string; AShowCommand: integer): "
      "integer",
-     &ExecuteFileHandler},
+     &ExecuteFileHandler, nullptr},
 };
 static_assert(std::size(kFunctions) == 1, "FS_File registers 1 function");
 

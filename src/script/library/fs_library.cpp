@@ -22,7 +22,9 @@ TfsLibraryModule::TfsLibraryModule(TfsScript* script, std::string_view category,
     s.DeclareType("LongWord", fvtInt);
     s.DeclareType("BOOL", fvtBool);
     for (const TfsLibraryFunction& f : table)
-        s.DeclareMethod(f.Prototype, TfsHelperCallEvent(f.Handler), category);
+        if (TfsMethodHelper* h =
+                s.DeclareMethod(f.Prototype, TfsHelperCallEvent(f.Handler), category))
+            if (f.Direct) h->SetDirectCall(f.Direct, nullptr);
 }
 
 void RaiseAssertionFailed(const char* file, int line) {

@@ -57,6 +57,8 @@ struct TfsLibraryFunction {
     const char* Prototype;
     Variant (*Handler)(TObject* instance, TfsClassRef classRef, std::string_view methodName,
                        TfsCallFrame& caller);
+    // The same call as a direct handler (TfsMethodHelper::SetDirectCall; no context), or null.
+    Variant (*Direct)(const void* context, TfsCallFrame& caller);
 };
 
 // Base of the library modules: declares the library's type names ("AnsiChar", "AnsiString",
@@ -474,13 +476,16 @@ template <TProtoText P, auto Fn> struct TAdapter {
     static Variant Handler(TObject*, TfsClassRef, std::string_view, TfsCallFrame& caller) {
         return Run(caller, std::make_index_sequence<Routine::Count>());
     }
+    static Variant Direct(const void*, TfsCallFrame& caller) {
+        return Run(caller, std::make_index_sequence<Routine::Count>());
+    }
 };
 
 } // namespace lib
 
 // One table line: the prototype and the routine that does the work.
 template <lib::TProtoText P, auto Fn> consteval TfsLibraryFunction LibraryFunction() {
-    return {P.Text, &lib::TAdapter<P, Fn>::Handler};
+    return {P.Text, &lib::TAdapter<P, Fn>::Handler, &lib::TAdapter<P, Fn>::Direct};
 }
 
 } // namespace pt

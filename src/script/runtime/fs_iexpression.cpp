@@ -830,6 +830,7 @@ void TfsDesignator::RemoveLastItem() noexcept {
 void TfsDesignator::Finish() {
     Kind = dkGeneric;
     DirectProc = nullptr;
+    DirectHelper = nullptr;
     LinkedRef = nullptr;
     FirstRef = nullptr;
     FirstHelper = nullptr;
@@ -869,6 +870,13 @@ void TfsDesignator::Finish() {
     if (Items.size() == 1 && first && !first->IsMacro && IsExactly<TfsProcVariable>(*first) &&
         FastPathsEnabled())
         DirectProc = static_cast<TfsProcVariable*>(first);
+    if (Items.size() == 1 && first && IsExactly<TfsMethodHelper>(*first) && FastPathsEnabled()) {
+        auto* h = static_cast<TfsMethodHelper*>(first);
+        const TfsDesignatorItem* step = Items[0];
+        if (h->DirectCall() && !h->ClassRef && !h->IsMacro && step->UseCall && !step->HasByRef &&
+            !step->IsDesignator)
+            DirectHelper = h;
+    }
     TfsVariable* firstVar = AsScriptVariable(first);
     if (Items.size() == 1 && (firstVar || (first && IsExactly<TfsParamItem>(*first)))) {
         Kind = dkVariable;
@@ -915,7 +923,32 @@ void TfsDesignator::Bind() {
 Variant TfsDesignator::ReadValue() {
     if (LateBindingSource) Bind();
     if (DirectProc) return DirectProc->CallWith(Items[0]->Args, ResultWanted);
+    if (DirectHelper) return CallHelper();
     return Evaluate(nullptr);
+}
+
+// What Evaluate does for its one step, without what the step cannot need (a parent, a nested
+// designator, a macro's text, var parameters) and without the std::function.
+Variant TfsDesignator::CallHelper() {
+    TfsMethodHelper* m = DirectHelper;
+    const std::vector<TfsExpression*>& args = Items[0]->Args;
+    const int pc = m->ParamCount();
+    TfsArgSlots slots(pc);
+    const int na = std::min<int>(pc, static_cast<int>(args.size()));
+    for (int k = 0; k < na; ++k) {
+        TfsExpression* arg = args[static_cast<size_t>(k)];
+        if (m->ReadsArgsOnly && k < 32 && IsExactly<TfsOperandNode>(*arg->Root)) {
+            slots.Borrow(k, arg->Root->Value);
+            continue;
+        }
+        slots.Data()[k] = arg->ReadValue();
+    }
+    for (int k = na; k < pc; ++k) slots.Data()[k] = m->Param(k)->DefaultValue;
+    TfsCallFrame frame(m, slots.Data(), pc);
+    frame.ParentValue = &TfsCallFrame::NullValue();
+    frame.Program = Program;
+    frame.ResultWanted = ResultWanted;
+    return m->CallDirect(frame);
 }
 
 void TfsDesignator::WriteValue(const Variant& value) {

@@ -569,6 +569,9 @@ public:
     TfsDesignatorItem* SecondRef = nullptr;   // kind 3: the index step
     // A designator of one script procedure or function: called directly (set by Finish).
     TfsProcVariable* DirectProc = nullptr;
+    // A designator of one call of a function with a direct handler (TfsMethodHelper::
+    // SetDirectCall) and no var parameter: called without the walk over steps (set by Finish).
+    TfsMethodHelper* DirectHelper = nullptr;
     std::unique_ptr<TfsXMLItem> LateBindingSource;
     bool LateBindingNeedsDeclarations = true; // the language's declarations-required flag
 
@@ -592,6 +595,8 @@ public:
 protected:
     void Bind();
     Variant Evaluate(const Variant* toWrite);
+    // Evaluate of a designator with a DirectHelper.
+    Variant CallHelper();
 };
 
 class TfsVariableDesignator : public TfsDesignator {

@@ -101,11 +101,6 @@ void TfsItemList::Remove(TfsItem* item) noexcept {
 
 // ---- frames ----------------------------------------------------------------------------------
 
-const Variant& TfsCallFrame::NullValue() noexcept {
-    static const Variant null = Variant::Null();
-    return null;
-}
-
 const Variant& TfsCallFrame::Param(int i) const {
     if (i < 0 || i > paramCount_)
         RaiseError("List index out of bounds (" + std::to_string(i) + ")");
@@ -122,16 +117,8 @@ TfsMethodHelper* TfsCallFrame::Helper() const noexcept {
     return dynamic_cast<TfsMethodHelper*>(Item);
 }
 
-TfsArgSlots::TfsArgSlots(int paramCount) : count_(paramCount + 1) {
-    slots_ = count_ <= kInline ? reinterpret_cast<Variant*>(inline_)
-                               : static_cast<Variant*>(::operator new(sizeof(Variant) * count_));
-    for (int i = 0; i < count_; ++i) (new (&slots_[i]) Variant())->Raw().vt = varNull;
-}
-
-TfsArgSlots::~TfsArgSlots() {
-    for (int i = 0; i < count_; ++i)
-        if (!(i < 32 && (borrowed_ >> i & 1))) slots_[i].~Variant();
-    if (count_ > kInline) ::operator delete(slots_);
+Variant* TfsArgSlots::Allocate(int count) {
+    return static_cast<Variant*>(::operator new(sizeof(Variant) * static_cast<size_t>(count)));
 }
 
 // ---- TfsCustomVariable -----------------------------------------------------------------------
@@ -863,7 +850,15 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
     }
 }
 
+void TfsMethodHelper::SetDirectCall(TfsDirectCall call, const void* context) noexcept {
+    if (ClassRef || isIndexProperty_ || TypeCode == fvtConstructor || !FastPathsEnabled()) return;
+    directCall_ = call;
+    directContext_ = context;
+}
+
 Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {
+    if (directCall_ && !ClassRef) [[likely]]
+        return directCall_(directContext_, frame);
     TObject* instance = InstanceOf(frame);
     const std::string_view name = isIndexProperty_ ? std::string_view(getName_) : UpperName();
     if (OnHelperCall) {
@@ -956,6 +951,14 @@ void TfsStatement::Perform() {
 
 void TfsStatement::PerformEach() {
     PerformPass();
+}
+
+void TfsStatement::PerformPassFrom(int from) {
+    const TfsScript* const p = Program;
+    for (size_t i = static_cast<size_t>(from); i < list_.size(); ++i) {
+        static_cast<TfsStatement*>(list_[i])->Perform();
+        if (p->BreakRequested | p->ContinueRequested | p->ExitRequested) break;
+    }
 }
 
 bool FastPathsEnabled() noexcept {

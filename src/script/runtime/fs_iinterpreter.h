@@ -154,6 +154,10 @@ protected:
 // the value being assigned (indexed properties). The caller owns the slots; nothing of a call
 // is kept in the shared item, so one item serves calls on several threads at once.
 class TfsCallFrame {
+    // The record NullValue reads: a constant, so that every frame's default parent costs
+    // nothing (no guarded static, no call).
+    static constexpr PtValue kNullRecord{varNull, 0, 0, 0, {}};
+
 public:
     // slots must hold paramCount + 1 values.
     TfsCallFrame(TfsCustomVariable* item, Variant* slots, int paramCount) noexcept
@@ -174,7 +178,7 @@ public:
     Variant& ValueToSet() noexcept { return slots_[paramCount_]; }
     TfsMethodHelper* Helper() const noexcept;
 
-    static const Variant& NullValue() noexcept;
+    static const Variant& NullValue() noexcept { return Variant::FromRaw(kNullRecord); }
 
 private:
     Variant* slots_;
@@ -184,8 +188,15 @@ private:
 // Slots for one frame, inline for up to eight parameters. All slots start as Null.
 class TfsArgSlots {
 public:
-    explicit TfsArgSlots(int paramCount);
-    ~TfsArgSlots();
+    explicit TfsArgSlots(int paramCount) : count_(paramCount + 1) {
+        slots_ = count_ <= kInline ? reinterpret_cast<Variant*>(inline_) : Allocate(count_);
+        for (int i = 0; i < count_; ++i) (new (&slots_[i]) Variant())->Raw().vt = varNull;
+    }
+    ~TfsArgSlots() {
+        for (int i = 0; i < count_; ++i)
+            if (!(i < 32 && (borrowed_ >> i & 1))) slots_[i].~Variant();
+        if (count_ > kInline) ::operator delete(slots_);
+    }
     TfsArgSlots(const TfsArgSlots&) = delete;
     TfsArgSlots& operator=(const TfsArgSlots&) = delete;
     Variant* Data() noexcept { return slots_; }
@@ -197,6 +208,7 @@ public:
     }
 
 private:
+    static Variant* Allocate(int count);
     static constexpr int kInline = 9;
     alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
     Variant* slots_;
@@ -422,6 +434,16 @@ public:
     // else the live object the parent value refers to (a stale handle raises).
     TObject* InstanceOf(const TfsCallFrame& frame) const;
 
+    // The helper-style handler of a function without a class as a plain function and its
+    // context, given besides OnHelperCall (which it must match): calls take it without the
+    // std::function and its unused arguments. Ignored for members of classes, indexed
+    // properties and constructors, and with the specialised paths off.
+    using TfsDirectCall = Variant (*)(const void* context, TfsCallFrame& caller);
+    void SetDirectCall(TfsDirectCall call, const void* context) noexcept;
+    TfsDirectCall DirectCall() const noexcept { return directCall_; }
+    // The call through the direct handler (precondition: DirectCall()).
+    Variant CallDirect(TfsCallFrame& frame) const { return directCall_(directContext_, frame); }
+
 private:
     TfsMethodHelper(TfsPrototype&& proto, std::string_view text, const TfsScript* scope);
     Variant TakeParamValues();
@@ -442,6 +464,8 @@ private:
     std::string getName_, setName_;
     std::atomic<PtArray*> paramValues_{nullptr}; // cached argument array (ParamValues)
     std::atomic<TArgSlots*> slots_{nullptr};     // made on the first shared call
+    TfsDirectCall directCall_ = nullptr;
+    const void* directContext_ = nullptr;
 };
 
 // Handlers of properties declared with DeclareProperty; the property name handed over is the
@@ -517,6 +541,8 @@ public:
     }
     // PerformList with the walk written out in place: the body of a loop, run once per pass.
     [[gnu::always_inline]] inline void PerformPass();
+    // The rest of a pass from the statement at index `from`, as PerformPass runs it.
+    void PerformPassFrom(int from);
 
 private:
     void PerformEach();

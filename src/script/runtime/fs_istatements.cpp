@@ -151,6 +151,18 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
         writeItem_->WriteValue(v);
 }
 
+bool TfsAssignmentStmt::AddToPlan(TfsStepPlan& plan) const {
+    const PtValue* value = nullptr;
+    return plainVar_ && plan.AddTree(Source->Root, value) && plan.AddStore(plainVar_, value) &&
+           plan.EndSegment() >= 0;
+}
+
+bool TfsCompoundAssignStmt::AddToPlan(TfsStepPlan& plan) const {
+    const PtValue* value = nullptr;
+    return plainVar_ && plan.AddTree(Source->Root, value) &&
+           plan.AddCompound(plainVar_, op_, value) && plan.EndSegment() >= 0;
+}
+
 namespace {
 
 // x := x op y on numbers kept in place: Double (or Variant) op Double or Integer, Integer (or
@@ -333,6 +345,11 @@ void TfsCallStmt::Prepare() {
     if ((IsExactly<TfsVariable>(*v) || IsExactly<TfsParamItem>(*v)) && !v->ReadOnly) counter_ = v;
 }
 
+bool TfsCallStmt::AddToPlan(TfsStepPlan& plan) const {
+    return prepared_ && step_ && counter_ && plan.AddStep(counter_, step_) &&
+           plan.EndSegment() >= 0;
+}
+
 void TfsCallStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     if (!prepared_) [[unlikely]]
@@ -406,6 +423,45 @@ void TfsCaseStmt::Perform() {
 
 // ---- loops -------------------------------------------------------------------------------------
 
+namespace {
+
+bool AddStatementToPlan(TfsStepPlan& plan, const TfsItem* item) {
+    const auto& st = *static_cast<const TfsStatement*>(item);
+    if (IsExactly<TfsAssignmentStmt>(st))
+        return static_cast<const TfsAssignmentStmt&>(st).AddToPlan(plan);
+    if (IsExactly<TfsAssignPlusStmt>(st) || IsExactly<TfsAssignMinusStmt>(st) ||
+        IsExactly<TfsAssignMulStmt>(st) || IsExactly<TfsAssignDivStmt>(st))
+        return static_cast<const TfsCompoundAssignStmt&>(st).AddToPlan(plan);
+    if (IsExactly<TfsCallStmt>(st)) return static_cast<const TfsCallStmt&>(st).AddToPlan(plan);
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<TfsLoopPlan> TfsLoopPlan::Make(const TfsExpression* condition,
+                                               const TfsStatement& body,
+                                               const TfsStatement* stepList) {
+    if (!FastPathsEnabled()) return nullptr;
+    auto plan = std::make_unique<TfsLoopPlan>();
+    TfsStepPlan& steps = plan->Steps;
+    if (condition) {
+        if (!steps.AddTest(condition->Root)) return nullptr;
+        plan->Test = steps.EndSegment();
+        if (plan->Test < 0) return nullptr;
+    }
+    plan->BodyFirst = plan->Test + 1;
+    for (int i = 0; i < body.Count(); ++i)
+        if (!AddStatementToPlan(steps, body.At(i))) return nullptr;
+    plan->BodyCount = body.Count();
+    plan->StepFirst = plan->BodyFirst + plan->BodyCount;
+    if (stepList) {
+        for (int i = 0; i < stepList->Count(); ++i)
+            if (!AddStatementToPlan(steps, stepList->At(i))) return nullptr;
+        plan->StepCount = stepList->Count();
+    }
+    return plan;
+}
+
 TfsRepeatStmt::~TfsRepeatStmt() {
     delete Condition;
 }
@@ -427,9 +483,40 @@ TfsWhileStmt::~TfsWhileStmt() {
 void TfsWhileStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
+    if (!planned_) [[unlikely]] {
+        plan_ = TfsLoopPlan::Make(Condition, *this, nullptr);
+        planned_ = true;
+    }
+    if (plan_) return PerformPlanned();
     while (Condition->ReadTruth()) {
         PerformPass();
         if (PassEnds(Program)) break;
+    }
+}
+
+// A pass of steps sets no flag (no break, continue or exit can run) and reports no line (no
+// hook is set): only the time limit's tick is left of PassEnds.
+void TfsWhileStmt::PerformPlanned() {
+    const TfsLoopPlan& plan = *plan_;
+    const int n = plan.BodyCount;
+    for (;;) {
+        if (plan.Usable()) [[likely]] {
+            int k = n;
+            do {
+                int t = plan.RunTest();
+                if (t < 0) t = Condition->ReadTruth();
+                if (!t) return;
+                k = plan.RunSegments(plan.BodyFirst, n);
+                if (k < n) break;
+                Program->Tick();
+            } while (!TfsRunLineHook::AnySet());
+            if (k == n) continue; // a line hook was set: the next pass takes the general path
+            PerformPassFrom(k);
+        } else {
+            if (!Condition->ReadTruth()) return;
+            PerformPass();
+        }
+        if (PassEnds(Program)) return;
     }
 }
 
@@ -454,6 +541,15 @@ void TfsForStmt::Perform() {
     const int64_t passes = Down ? int64_t(start) - end + 1 : int64_t(end) - start + 1;
     const int32_t step = Down ? -1 : 1;
     int32_t value = start;
+    if (!planned_) [[unlikely]] {
+        plan_ = TfsLoopPlan::Make(nullptr, *this, nullptr);
+        planned_ = true;
+    }
+    // With a plan, passes run as steps while they can (see TfsWhileStmt::PerformPlanned);
+    // usable is checked again after a pass that a statement's own Perform finished.
+    const TfsLoopPlan* plan = plan_.get();
+    bool usable = plan && plan->Usable();
+    const int n = plan ? plan->BodyCount : 0;
     for (int64_t pass = 0; pass < passes; ++pass, value += (pass < passes ? step : 0)) {
         PtValue& raw = Counter->Value.Raw();
         if (raw.vt == varInteger) {
@@ -461,8 +557,19 @@ void TfsForStmt::Perform() {
         } else {
             Counter->Value = Variant(value);
         }
-        PerformPass();
+        if (usable) {
+            const int k = plan->RunSegments(plan->BodyFirst, n);
+            if (k == n) [[likely]] {
+                Program->Tick();
+                usable = !TfsRunLineHook::AnySet();
+                continue;
+            }
+            PerformPassFrom(k);
+        } else {
+            PerformPass();
+        }
         if (PassEnds(Program)) break;
+        usable = plan && plan->Usable();
     }
 }
 
@@ -493,6 +600,14 @@ void TfsVbForStmt::Perform() {
         const int32_t last = end.Raw().u.i32;
         const int32_t by = sk == varByte ? int32_t{step.Raw().u.u8} : step.Raw().u.i32;
         int32_t at = v.Raw().u.i32;
+        if (!planned_) [[unlikely]] {
+            plan_ = TfsLoopPlan::Make(nullptr, *this, nullptr);
+            planned_ = true;
+        }
+        // A body of number statements runs as steps as in TfsForStmt::Perform.
+        const TfsLoopPlan* plan = plan_.get();
+        bool usable = plan && plan->Usable();
+        const int n = plan ? plan->BodyCount : 0;
         for (;;) {
             if (down ? at < last : at > last) return;
             PtValue& raw = Counter->Value.Raw();
@@ -500,8 +615,18 @@ void TfsVbForStmt::Perform() {
                 raw.u.i32 = at;
             else
                 Counter->Value = Variant(at);
-            PerformPass();
-            if (PassEnds(Program)) return;
+            const int k = usable ? plan->RunSegments(plan->BodyFirst, n) : 0;
+            if (usable && k == n) [[likely]] {
+                Program->Tick();
+                usable = !TfsRunLineHook::AnySet();
+            } else {
+                if (usable)
+                    PerformPassFrom(k);
+                else
+                    PerformPass();
+                if (PassEnds(Program)) return;
+                usable = plan && plan->Usable();
+            }
             int32_t next;
             if (__builtin_add_overflow(at, by, &next)) {
                 v = Variant(at);
@@ -531,10 +656,78 @@ void TfsCppForStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
     InitList->Perform();
+    if (!planned_) [[unlikely]] {
+        plan_ = TfsLoopPlan::Make(Condition, *this, StepList.get());
+        TfsCustomVariable* v = nullptr;
+        int delta = 0;
+        if (!plan_ && FastPathsEnabled() && StepList->Count() == 1 &&
+            IsExactly<TfsCallStmt>(*StepList->At(0)) &&
+            IntegerBoundTest(Condition->Root, v, cmp_, bound_) &&
+            static_cast<const TfsCallStmt*>(StepList->At(0))->SteppedVariable(delta) == v &&
+            (v->TypeCode == fvtInt || v->TypeCode == fvtVariant)) {
+            counter_ = v;
+            delta_ = delta;
+        }
+        planned_ = true;
+    }
+    if (plan_) return PerformPlanned();
+    if (counter_) return PerformCounted();
     while (Condition->ReadTruth()) {
         PerformPass();
         if (PassEnds(Program)) break;
         StepList->Perform();
+    }
+}
+
+// As TfsWhileStmt::PerformPlanned, with the step list after each pass.
+void TfsCppForStmt::PerformPlanned() {
+    const TfsLoopPlan& plan = *plan_;
+    const int n = plan.BodyCount;
+    for (;;) {
+        if (plan.Usable()) [[likely]] {
+            int k = n;
+            do {
+                int t = plan.RunTest();
+                if (t < 0) t = Condition->ReadTruth();
+                if (!t) return;
+                k = plan.RunSegments(plan.BodyFirst, n);
+                if (k < n) break;
+                Program->Tick();
+                const int j = plan.RunSegments(plan.StepFirst, plan.StepCount);
+                if (j < plan.StepCount) {
+                    StepList->PerformPassFrom(j);
+                    break;
+                }
+            } while (!TfsRunLineHook::AnySet());
+            if (k == n) continue; // the step list ran: the next pass starts with the condition
+            PerformPassFrom(k);
+        } else {
+            if (!Condition->ReadTruth()) return;
+            PerformPass();
+        }
+        if (PassEnds(Program)) return;
+        StepList->Perform();
+    }
+}
+
+// The condition and x++ / x-- as the general paths decide them for an Integer (a comparison
+// of two Integers; a step without overflow, which reports its line only to a hook): any other
+// kind, a read hook or a line hook takes the statements themselves.
+void TfsCppForStmt::PerformCounted() {
+    PtValue& c = counter_->Value.Raw();
+    for (;;) {
+        const bool go = c.vt == varInteger && !counter_->OnGetVarValue
+                            ? detail::CompareNative<int32_t>(cmp_, c.u.i32, bound_)
+                            : Condition->ReadTruth();
+        if (!go) return;
+        PerformPass();
+        if (PassEnds(Program)) return;
+        int32_t next;
+        if (c.vt == varInteger && !counter_->OnGetVarValue && !TfsRunLineHook::AnySet() &&
+            !__builtin_add_overflow(c.u.i32, delta_, &next))
+            c.u.i32 = next;
+        else
+            StepList->Perform();
     }
 }
 

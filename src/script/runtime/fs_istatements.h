@@ -32,6 +32,8 @@ public:
     void Perform() override;
     // What Perform does, in line where this unit calls it (return e).
     inline void Assign();
+    // Appends this statement as one segment of number steps (false: it cannot be one).
+    bool AddToPlan(TfsStepPlan& plan) const;
 
 protected:
     TfsCustomVariable* writeItem_ = nullptr;
@@ -52,6 +54,7 @@ public:
     TfsCompoundAssignStmt(TfsScript* program, TfsSourcePos pos, std::string unit, TfsOperation op)
         : TfsAssignmentStmt(program, std::move(pos), std::move(unit)), op_(op) {}
     void Perform() override;
+    bool AddToPlan(TfsStepPlan& plan) const;
 
 protected:
     // Perform with the operation known when compiling (its number paths fold).
@@ -102,6 +105,13 @@ public:
     // Called once Target and Modifier are set (Perform calls it when nobody did).
     void Prepare();
     void Perform() override;
+    bool AddToPlan(TfsStepPlan& plan) const;
+    // The plain variable or parameter that x++ / x-- steps in place, and by how much (+1 or
+    // -1); null for any other statement.
+    TfsCustomVariable* SteppedVariable(int& delta) const noexcept {
+        delta = step_;
+        return prepared_ && step_ ? counter_ : nullptr;
+    }
 
 private:
     int8_t step_ = 0; // 0: a call; +1 / -1: x++ / x--
@@ -135,6 +145,41 @@ public:
     void Perform() override; // own list = selectors
 };
 
+// The statements of a loop run as number steps when every one of them can be (assignments
+// and x++ / x-- of numbers to plain variables): the condition (a comparison), the body and
+// the step list of a C-style for, each statement one segment. Made at the loop's first run;
+// not made with the specialised paths off.
+struct TfsLoopPlan {
+    TfsStepPlan Steps;
+    int Test = -1; // the condition's segment
+    int BodyFirst = 0;
+    int BodyCount = 0;
+    int StepFirst = 0; // the step list's segments follow the body's
+    int StepCount = 0;
+
+    // A plan for a loop of this condition (null: none), body and step list (null: none), or
+    // null.
+    static std::unique_ptr<TfsLoopPlan>
+    Make(const TfsExpression* condition, const TfsStatement& body, const TfsStatement* stepList);
+    // Whether passes may run as steps: no line hook, Steps.Guard(). Once true, it stays true
+    // for as long as passes run as steps only and no line hook is set: they run no script or
+    // host code and store numbers only.
+    [[gnu::always_inline]] bool Usable() const noexcept {
+        return !TfsRunLineHook::AnySet() && Steps.Guard();
+    }
+    // The condition: 1 or 0; -1 when its steps gave up and the expression must decide.
+    [[gnu::always_inline]] int RunTest() const {
+        return Steps.Run(Test) ? Steps.Output(Test)->u.boolean != 0 : -1;
+    }
+    // Runs segments first .. first + count - 1; returns the index (from 0) of the one that
+    // gave up, else count.
+    [[gnu::always_inline]] int RunSegments(int first, int count) const {
+        for (int k = 0; k < count; ++k)
+            if (!Steps.Run(first + k)) return k;
+        return count;
+    }
+};
+
 class TfsRepeatStmt : public TfsStatement {
 public:
     using TfsStatement::TfsStatement;
@@ -150,6 +195,11 @@ public:
     ~TfsWhileStmt() override;
     TfsExpression* Condition = nullptr;
     void Perform() override;
+
+private:
+    void PerformPlanned();
+    std::unique_ptr<TfsLoopPlan> plan_;
+    bool planned_ = false;
 };
 
 class TfsForStmt : public TfsStatement {
@@ -161,6 +211,10 @@ public:
     TfsExpression* EndValue = nullptr;
     bool Down = false;
     void Perform() override;
+
+private:
+    std::unique_ptr<TfsLoopPlan> plan_; // of the body (no condition)
+    bool planned_ = false;
 };
 
 class TfsVbForStmt : public TfsStatement {
@@ -172,6 +226,10 @@ public:
     TfsExpression* EndValue = nullptr;
     TfsExpression* Step = nullptr; // optional
     void Perform() override;
+
+private:
+    std::unique_ptr<TfsLoopPlan> plan_; // of the body (no condition)
+    bool planned_ = false;
 };
 
 class TfsCppForStmt : public TfsStatement {
@@ -182,6 +240,19 @@ public:
     TfsExpression* Condition = nullptr;
     std::unique_ptr<TfsStatement> StepList;
     void Perform() override;
+
+private:
+    void PerformPlanned();
+    // `for (...; c op bound; c++)` (or c--) of a plain Integer counter c: the condition and
+    // the step in line while c holds an Integer.
+    void PerformCounted();
+    std::unique_ptr<TfsLoopPlan> plan_;
+    TfsCustomVariable* counter_ = nullptr;
+    TfsCallStmt* counterStep_ = nullptr;
+    int32_t bound_ = 0;
+    int32_t delta_ = 0;
+    TfsCompare cmp_ = cmpLt;
+    bool planned_ = false;
 };
 
 class TfsTryStmt : public TfsStatement {

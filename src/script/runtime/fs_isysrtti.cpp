@@ -55,12 +55,18 @@ TfsSysFunctions::TfsSysFunctions(TfsScript* script) : TfsRTTIModule(script) {
     const TSysFunctionDef* table = SysFunctionTable(count);
     for (int i = 0; i < count; ++i) {
         TSysFunctionBody body = table[i].Body;
-        s.DeclareMethod(
+        TfsMethodHelper* h = s.DeclareMethod(
             table[i].Prototype,
             TfsHelperCallEvent([body](void*, TfsClassRef, std::string_view, TfsCallFrame& caller) {
                 return body(&caller.Slot(0));
             }),
             table[i].Category);
+        if (h)
+            h->SetDirectCall(
+                [](const void* def, TfsCallFrame& caller) {
+                    return static_cast<const TSysFunctionDef*>(def)->Body(&caller.Slot(0));
+                },
+                &table[i]);
     }
 
     for (const KindConst& k : kKindConsts) s.DeclareConst(k.Name, "Integer", Variant(k.Value));

@@ -433,6 +433,50 @@ end.)");
     EXPECT_EQ(out, (std::vector<std::string>{"101", "203"}));
 }
 
+TEST_F(ScriptTest, ALineHookSeesEveryStatementOfALoopOfNumberStatements) {
+    // Such loops run as steps while nobody listens; with a hook every statement reports.
+    std::vector<std::string> lines;
+    script.OnRunLine = [&](TfsScript*, const std::string&, const std::string& pos) {
+        lines.push_back(pos.substr(0, pos.find(':')));
+    };
+    ASSERT_EQ(Run("var i, n: Integer;\nbegin\n  i := 0; n := 1;\n  while i < 2 do\n  begin\n"
+                  "    i := i + 1;\n    n := n * 3;\n  end;\n  Print(n);\nend."),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"9"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"3", "3", "4", "6", "7", "6", "7", "9"}));
+}
+
+// The arguments a call hands over, as "a;b;"; the result counts the calls.
+Variant NoteArguments(std::vector<std::string>& calls, const TfsCallFrame& f) {
+    std::string args;
+    for (int i = 0; i < f.ParamCount(); ++i) args += f.Slot(i).ToStrLoose() + ";";
+    calls.push_back(args);
+    return Variant(static_cast<int32_t>(calls.size()));
+}
+
+TEST_F(ScriptTest, FunctionsWithPlainHandlersGetTheirArgumentsAndDefaults) {
+    // A function whose handler is also given as a plain function is called through it; the
+    // slots it sees are those of the general call: literals, variables, nested calls, defaults.
+    std::vector<std::string> calls;
+    TfsMethodHelper* h = system.DeclareMethod(
+        "function Note(a: Variant; b: String = 'dflt'): Integer",
+        TfsHelperCallEvent([&](TObject*, TfsClassRef, std::string_view, TfsCallFrame& f) {
+            return NoteArguments(calls, f);
+        }));
+    ASSERT_NE(h, nullptr);
+    h->ReadsArgsOnly = true;
+    h->SetDirectCall(
+        [](const void* c, TfsCallFrame& f) {
+            return NoteArguments(*static_cast<std::vector<std::string>*>(const_cast<void*>(c)), f);
+        },
+        &calls);
+    ASSERT_EQ(Run("var s: String;\nbegin\n  s := 'var';\n  Note(1);\n  Note(s, 'lit');\n"
+                  "  Print(Note(Note(2) + 10, s + '!'));\nend."),
+              "");
+    EXPECT_EQ(calls, (std::vector<std::string>{"1;dflt;", "var;lit;", "2;dflt;", "13;var!;"}));
+    EXPECT_EQ(out, (std::vector<std::string>{"4"}));
+}
+
 // Runs f on a thread with a stack far larger than any nesting of script calls needs, so that
 // the count of nested calls, not the native stack guard, stops a runaway recursion (also in
 // sanitizer builds, whose frames are many times larger).

@@ -15,8 +15,9 @@ struct LimitedScript {
     TfsScript script;
     TMemoryAccount memory;
 
-    explicit LimitedScript(const std::string& text) {
+    explicit LimitedScript(const std::string& text, const char* language = "PascalScript") {
         script.Parent = GlobalUnit();
+        script.SyntaxType = language;
         script.Lines = SplitLines(text);
         EXPECT_TRUE(script.Compile()) << script.ErrorLocation << ": " << script.ErrorText;
         memory.Measure = [](void* s) { return static_cast<TfsScript*>(s)->HeldBytes(); };
@@ -44,6 +45,9 @@ TEST(TimeLimit, EndsEveryKindOfRunawayAndNoScriptCatchesIt) {
         "for i := 1 to 2000000000 do while i > 0 do;",
         "Spin(0);",
         "while True do begin if caught = 5 then break; continue; end;",
+        // Loops of number statements only, run as steps.
+        "while i >= 0 do begin i := i * 1; caught := caught + 0; end;",
+        "for i := 1 to 2000000000 do while i > 0 do i := i + 0;",
     };
     for (const char* body : bodies) {
         LimitedScript s(std::string("var caught, i: Integer;\n"
@@ -51,6 +55,22 @@ TEST(TimeLimit, EndsEveryKindOfRunawayAndNoScriptCatchesIt) {
                                     "Spin(n + 1); Spin(n + 1); end; end;\n"
                                     "begin\n  caught := 0;\n  try\n    ") +
                         body + "\n  except\n    caught := 2;\n  end;\nend.");
+        s.script.StartTimeLimit(20);
+        EXPECT_EQ(s.Run(), "ETimeLimitExceeded: Script time limit exceeded") << body;
+        EXPECT_EQ(s.Value("caught").ToInt(), 0) << body;
+    }
+}
+
+TEST(TimeLimit, EndsCStyleLoopsWithCountersInLine) {
+    const char* bodies[] = {
+        "for (i = 0; i < 1; i++) i = -5;",            // counter tested and stepped in line
+        "for (i = 0; i < 1; i++) { i = i - 1; }",     // every statement a number step
+        "for (i = 0; i < 1; i++) { s = s; i = -5; }", // a string in the body
+    };
+    for (const char* body : bodies) {
+        LimitedScript s(std::string("int i, caught; string s;\n{\n  caught = 0;\n  try {\n    ") +
+                            body + "\n  } except { caught = 2; }\n}",
+                        "C++Script");
         s.script.StartTimeLimit(20);
         EXPECT_EQ(s.Run(), "ETimeLimitExceeded: Script time limit exceeded") << body;
         EXPECT_EQ(s.Value("caught").ToInt(), 0) << body;
