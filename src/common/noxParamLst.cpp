@@ -246,6 +246,8 @@ void ClearItemValue(PtValue& v) noexcept {
 }
 
 bool SameText(const char* text, std::string_view s) noexcept {
+    // Byte by byte: names that differ mostly do so in their first bytes, and a search that
+    // calls nothing keeps its loop free of saved registers.
     if (pt_str_bytes(text) != s.size()) return false;
     for (size_t k = 0; k < s.size(); ++k)
         if (text[k] != s[k]) return false;
@@ -549,14 +551,12 @@ TnoxParamsListItem* TnoxParamsList::SetValueShared(char* name, const Variant& va
     return TnoxParamsListItem::Of(it);
 }
 
-const TnoxNameCache::TKey* TnoxNameCache::Get(char* name, TnoxItemPool& pool) noexcept {
+const TnoxNameCache::TKey* TnoxNameCache::Add(char* name, TnoxItemPool& pool) noexcept {
     if (!Counted(name)) return nullptr;
     if (generation_ != pool.Generation()) {
         Release();
         generation_ = pool.Generation();
     }
-    for (size_t k = 0; k < kEntries; ++k)
-        if (names_[k] == name) return &entries_[k].Key;
     const uint32_t len = pt_str_bytes(name);
     Entry& e = entries_[next_];
     try {

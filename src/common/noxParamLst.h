@@ -12,6 +12,8 @@
 
 #include "value/fs_variant.h"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +28,31 @@ class ENoxListError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Whether the `len` bytes at `a` and at `b` are equal. Names are short: up to 16 bytes are
+// compared as two overlapping words (never reading outside either text's `len` bytes), which
+// costs the same few instructions whatever the length; longer ones go to memcmp.
+inline bool SameBytes(const char* a, const char* b, size_t len) noexcept {
+    if (len >= 8) {
+        if (len > 16) return std::memcmp(a, b, len) == 0;
+        uint64_t a0, b0, a1, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + len - 8, 8);
+        std::memcpy(&b1, b + len - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (len >= 4) {
+        uint32_t a0, b0, a1, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + len - 4, 4);
+        std::memcpy(&b1, b + len - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    // 0 to 3 bytes: the first, the middle and the last cover them all.
+    return len == 0 || (a[0] == b[0] && a[len / 2] == b[len / 2] && a[len - 1] == b[len - 1]);
+}
 
 class TnoxParamsListItem : public PtParamsListItem {
 public:
@@ -89,11 +116,8 @@ public:
     int32_t NameEntry(std::string_view name, int32_t hint = -1) noexcept {
         if (hint >= 0 && size_t(hint) < names_.size()) {
             const char* text = names_[size_t(hint)].Text;
-            if (pt_str_bytes(text) == name.size()) {
-                size_t k = 0;
-                while (k < name.size() && text[k] == name[k]) ++k;
-                if (k == name.size()) return hint;
-            }
+            if (pt_str_bytes(text) == name.size() && SameBytes(text, name.data(), name.size()))
+                return hint;
         }
         return FindName(name);
     }
@@ -193,10 +217,17 @@ public:
 
     // The key of the counted boundary string `name`; null for a constant or a null string and
     // when out of memory (the caller then searches by text).
-    const TKey* Get(char* name, TnoxItemPool& pool) noexcept;
+    const TKey* Get(char* name, TnoxItemPool& pool) noexcept {
+        // A text in the cache is counted and held by its entry, so its address stands for it.
+        if (name && generation_ == pool.Generation())
+            for (size_t k = 0; k < kEntries; ++k)
+                if (names_[k] == name) return &entries_[k].Key;
+        return Add(name, pool);
+    }
     void Release() noexcept;
 
 private:
+    const TKey* Add(char* name, TnoxItemPool& pool) noexcept;
     struct Entry {
         char* Name = nullptr;
         std::string Folded;

@@ -460,7 +460,7 @@ TEST(NoxParamsList, PooledCopiesTakeTheirNamesFromThePool) {
     const PtParamsListItem* a = out->ItemAt(0);
     EXPECT_NE(a->Name, low);
     EXPECT_EQ(a->LowerName, a->Name); // one text serves both fields
-    EXPECT_EQ(*pt_str_refp(low), 2); // the place's hint holds the source text it met there
+    EXPECT_EQ(*pt_str_refp(low), 2);  // the place's hint holds the source text it met there
     EXPECT_EQ(out->ItemAt(4)->PtParamsListItem::Name, a->Name); // the second row's low
     EXPECT_EQ(out->ItemAt(1)->PtParamsListItem::LowerName,
               out->ItemAt(2)->PtParamsListItem::LowerName);
@@ -560,3 +560,64 @@ TEST(NoxParamsList, PoolReleasesTextValuesSharedOrNot) {
     EXPECT_EQ(pool.Spare(), 2u);
     EXPECT_EQ(shared.ToStr(), "shared");
 }
+
+namespace {
+
+// The word-wise comparison sees a difference in any byte, at every length around the word
+// sizes, and reads nothing outside the compared bytes (each text is a block of its own size).
+TEST(NoxParamsList, SameBytesSeesEveryByte) {
+    for (size_t len = 0; len <= 40; ++len) {
+        SCOPED_TRACE(len);
+        std::unique_ptr<char[]> a(new char[len ? len : 1]), b(new char[len ? len : 1]);
+        for (size_t k = 0; k < len; ++k) a[k] = b[k] = static_cast<char>('a' + k % 26);
+        EXPECT_TRUE(SameBytes(a.get(), b.get(), len));
+        for (size_t p = 0; p < len; ++p) {
+            b[p] = static_cast<char>(b[p] ^ 0x20);
+            EXPECT_FALSE(SameBytes(a.get(), b.get(), len)) << p;
+            b[p] = a[p];
+        }
+    }
+}
+
+// A host that makes new name texts for every row: the copy checks the name found at the same
+// place before by its bytes. Names of one length that differ in a single byte, anywhere, come
+// out under their own names.
+TEST(NoxParamsList, CopiesTellApartNamesDifferingInOneByte) {
+    TnoxItemPool pool;
+    ListPtr row = NewList();
+    for (size_t len : {1, 3, 4, 7, 8, 9, 15, 16, 17, 24}) {
+        const std::string base(len, 'n');
+        for (size_t p = 0; p <= len; ++p) {
+            SCOPED_TRACE(testing::Message() << len << " " << p);
+            std::string name = base;
+            if (p < len) name[p] = 'M';
+            ListPtr src = NewList({name.c_str(), "Tail"});
+            row->ClearKeepingCapacity(&pool);
+            row->AppendRowCopy(*src, 0, &pool);
+            ASSERT_EQ(Dump(*row), Dump(*src));
+            EXPECT_EQ(row->ItemAt(0)->LowerName(), LowerCaseAscii(name));
+        }
+    }
+}
+
+// A key made before the pool let go of its names is made again: it finds items named from
+// the new table by address.
+TEST(NoxParamsList, NameKeysFollowThePoolsNames) {
+    TnoxItemPool pool;
+    TnoxNameCache names;
+    Variant temp = Bytes("TEMP");
+    ListPtr src = NewList({"Id", "Temp"}), row = NewList();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        row->AppendRowCopy(*src, 0, &pool);
+        const TnoxNameCache::TKey* key = names.Get(temp.Raw().u.str, pool);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->Lower, row->ItemAt(1)->PtParamsListItem::LowerName);
+        EXPECT_EQ(row->IndexOfKey(*key), 1);
+        row->ClearKeepingCapacity(&pool);
+        pool.Release();
+    }
+    EXPECT_EQ(names.Get(nullptr, pool), nullptr);
+}
+
+} // namespace
