@@ -205,9 +205,11 @@ void TnoxParamsList::Reserve(int32_t capacity) {
 }
 
 PtParamsListItem* TnoxItemPool::Take() noexcept {
-    if (free_.empty()) return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
-    PtParamsListItem* it = free_.back();
-    free_.pop_back();
+    PtParamsListItem* it = free_;
+    if (!it) return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+    std::memcpy(&free_, it, sizeof free_);
+    std::memset(static_cast<void*>(it), 0, sizeof free_);
+    --spare_;
     return it;
 }
 
@@ -275,23 +277,22 @@ void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
     if (!item) return;
     ClearItemValue(item->Value);
     if (!Reclaim(item)) ReleaseNames(item);
-    if (free_.size() >= kMaxItems) {
-        free(item);
-        return;
-    }
-    try {
-        free_.push_back(item);
-    } catch (...) {
+    if (spare_ >= kMaxItems) {
         free(item);
         return;
     }
     std::memset(static_cast<void*>(item), 0, sizeof *item);
+    std::memcpy(static_cast<void*>(item), &free_, sizeof free_);
+    free_ = item;
+    ++spare_;
 }
 
 void TnoxItemPool::Release() noexcept {
-    for (PtParamsListItem* it : free_) free(it);
-    free_.clear();
-    free_.shrink_to_fit();
+    while (PtParamsListItem* it = free_) {
+        std::memcpy(&free_, it, sizeof free_);
+        free(it);
+    }
+    spare_ = 0;
     for (TName& n : names_) {
         int32_t* rc = pt_str_refp(n.Text);
         if (__atomic_sub_fetch(rc, 1 + n.Spare, __ATOMIC_ACQ_REL) == 0) free(rc);

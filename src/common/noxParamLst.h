@@ -108,7 +108,7 @@ public:
     void Give(PtParamsListItem* item) noexcept;
     // Frees the spare blocks and drops the names.
     void Release() noexcept;
-    size_t Spare() const noexcept { return free_.size(); }
+    size_t Spare() const noexcept { return spare_; }
 
     // The entry of the name `name` (exact bytes), made when missing; -1 when the table is full
     // or out of memory (the caller then names its item without the table). `hint`, an entry
@@ -187,7 +187,10 @@ private:
     bool GrowHints(size_t position) noexcept;
     int32_t AddName(std::string_view name, bool lowerForm) noexcept;
 
-    std::vector<PtParamsListItem*> free_;
+    // The spare blocks, each linked to the next through its first word (the rest zero): giving
+    // a block back neither allocates nor calls anything.
+    PtParamsListItem* free_ = nullptr;
+    size_t spare_ = 0;
     std::vector<TName> names_;
     std::unordered_map<std::string_view, int32_t> byText_; // keys are the entries' texts
     std::vector<THint> hints_;

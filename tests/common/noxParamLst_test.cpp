@@ -340,6 +340,13 @@ TEST(NoxParamsList, RowCopyAndMoveGiveWhatCopyRowAndAddRowGive) {
     const PtParamsListItem zero{};
     EXPECT_EQ(std::memcmp(block, &zero, sizeof zero), 0);
     free(block);
+    EXPECT_EQ(pool.Spare(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        block = pool.Take();
+        EXPECT_EQ(std::memcmp(block, &zero, sizeof zero), 0) << k;
+        free(block);
+    }
+    EXPECT_EQ(pool.Spare(), 0u);
     EXPECT_EQ(*pt_str_refp(src->ItemAt(0)->PtParamsListItem::Name), 1);
 }
 
