@@ -355,6 +355,12 @@ public:
     Variant ReadValue() override;
 };
 
+// Whether a node is a "+" or "-" node of the fast paths (TPlusNode, TMinusNode).
+bool IsSumNode(const TfsExpressionNode& node) noexcept;
+// What such a node gives for its two operand values already evaluated (l, a temporary, may be
+// consumed), taking the same steps as its ReadValue.
+Variant ApplySumNode(const TfsOperatorNode& node, Variant& l, const Variant& r);
+
 // "STRCAT" of a varString left side: the left string followed by the loose string form of the
 // right side.
 Variant JoinLoose(const Variant& left, const Variant& right);
