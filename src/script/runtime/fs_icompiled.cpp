@@ -1,7 +1,7 @@
 #include "script/runtime/fs_icompiled.h"
 
-#include <utility>
 #include <typeinfo>
+#include <utility>
 
 namespace pt {
 

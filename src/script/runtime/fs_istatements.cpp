@@ -121,11 +121,11 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 
 // The operands as the node reads them: in order, the left one copied before the right one runs.
 [[gnu::always_inline]] inline void TfsAssignmentStmt::AssignSum() {
-    const auto operand = [](TfsExpressionNode* node, const TfsCustomVariable* plain,
-                            uint8_t kind) PT_INLINE_LAMBDA {
-        const Variant* in = InPlace(plain, kind);
-        return in ? *in : node->ReadValue();
-    };
+    const auto operand = [](TfsExpressionNode* node, const TfsCustomVariable* plain, uint8_t kind)
+                             PT_INLINE_LAMBDA {
+                                 const Variant* in = InPlace(plain, kind);
+                                 return in ? *in : node->ReadValue();
+                             };
     Variant l = operand(sum_->Left, sum_->LeftPlain, sum_->LeftPlainKind);
     const Variant r = operand(sum_->Right, sum_->RightPlain, sum_->RightPlainKind);
     const PtValue& a = l.Raw();
