@@ -844,11 +844,10 @@ void TfsReturnStmt::Perform() {
     // An expression cannot set this scope's flags (a routine it calls has scopes of its own),
     // so nothing a list would check between the two parts can have changed. A plain
     // assignment runs in line.
-    auto* const assign = static_cast<TfsStatement*>(list_[0]);
-    if (IsExactly<TfsAssignmentStmt>(*assign))
-        static_cast<TfsAssignmentStmt*>(assign)->Assign();
+    if (TfsAssignmentStmt* const plain = PlainAssign)
+        plain->Assign();
     else
-        assign->Perform();
+        static_cast<TfsStatement*>(list_[0])->Perform();
     Program->ReportLine(UnitName, SourcePos);
     Program->ExitRequested = true;
 }

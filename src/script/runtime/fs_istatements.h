@@ -293,6 +293,8 @@ public:
 class TfsReturnStmt : public TfsStatement {
 public:
     using TfsStatement::TfsStatement;
+    // The nested statement when it is a plain assignment (run in line), set by the builder.
+    TfsAssignmentStmt* PlainAssign = nullptr;
     void Perform() override;
 };
 
