@@ -313,6 +313,8 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             list->Remove(assign);
             auto* r = new TfsReturnStmt(script, pos, unitName_);
             r->Add(assign);
+            if (IsExactly<TfsAssignmentStmt>(*assign))
+                r->PlainAssign = static_cast<TfsAssignmentStmt*>(assign);
             Record(r, list);
         } else {
             Record(new TfsExitStmt(script, pos, unitName_), list);

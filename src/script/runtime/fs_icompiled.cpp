@@ -1,6 +1,7 @@
 #include "script/runtime/fs_icompiled.h"
 
 #include <typeinfo>
+#include <utility>
 
 namespace pt {
 
@@ -314,6 +315,69 @@ void TfsQuickCompare::Prepare(TfsExpressionNode* root) {
     HookA = hooks[0];
     HookB = hooks[1];
     Cmp = cmp;
+    PrepareIntRange();
+}
+
+namespace {
+
+// The comparison with its operands exchanged: k < v is v > k.
+TfsCompare Mirrored(TfsCompare cmp) noexcept {
+    switch (cmp) {
+    case cmpLt:
+        return cmpGt;
+    case cmpLe:
+        return cmpGe;
+    case cmpGt:
+        return cmpLt;
+    case cmpGe:
+        return cmpLe;
+    default:
+        return cmp;
+    }
+}
+
+} // namespace
+
+void TfsQuickCompare::PrepareIntRange() {
+    // The variable goes first; a constant that is not an Integer keeps the general test.
+    if (!HookA && HookB && A->vt == varInteger) {
+        std::swap(A, B);
+        std::swap(HookA, HookB);
+        Cmp = Mirrored(Cmp);
+    }
+    if (!HookA || HookB || B->vt != varInteger) return;
+    const int32_t k = B->u.i32;
+    int32_t lo = INT32_MIN, hi = INT32_MAX;
+    bool outside = false;
+    switch (Cmp) {
+    case cmpEq:
+    case cmpNe:
+        lo = hi = k;
+        outside = Cmp == cmpNe;
+        break;
+    case cmpLt: // never true below the smallest Integer: outside the whole range
+        if (k == INT32_MIN)
+            outside = true;
+        else
+            hi = k - 1;
+        break;
+    case cmpLe:
+        hi = k;
+        break;
+    case cmpGt:
+        if (k == INT32_MAX)
+            outside = true;
+        else
+            lo = k + 1;
+        break;
+    case cmpGe:
+        lo = k;
+        break;
+    }
+    IntRange = true;
+    Outside = outside;
+    Lo = static_cast<uint32_t>(lo);
+    Span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
 }
 
 bool IntegerBoundTest(TfsExpressionNode* root, TfsCustomVariable*& var, TfsCompare& cmp,

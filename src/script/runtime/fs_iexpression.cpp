@@ -272,6 +272,19 @@ Variant TPlusNode::ReadValue() {
                                   });
 }
 
+bool IsSumNode(const TfsExpressionNode& node) noexcept {
+    return IsExactly<TPlusNode>(node) || IsExactly<TMinusNode>(node);
+}
+
+Variant ApplySumNode(const TfsOperatorNode& node, Variant& l, const Variant& r) {
+    const TfsOperation op = node.Code == opcPlus ? opAdd : opSub;
+    PtValue out{};
+    if (FastArith(op, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
+    if (op == opSub) return VarBinaryOp(opSub, l, r);
+    if (node.IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+    return VarBinaryOp(opAdd, std::move(l), r);
+}
+
 Variant TPlusGeneralNode::ReadValue() {
     const Variant l = Left->ReadValue();
     const Variant r = Right->ReadValue();

@@ -355,6 +355,12 @@ public:
     Variant ReadValue() override;
 };
 
+// Whether a node is a "+" or "-" node of the fast paths (TPlusNode, TMinusNode).
+bool IsSumNode(const TfsExpressionNode& node) noexcept;
+// What such a node gives for its two operand values already evaluated (l, a temporary, may be
+// consumed), taking the same steps as its ReadValue.
+Variant ApplySumNode(const TfsOperatorNode& node, Variant& l, const Variant& r);
+
 // "STRCAT" of a varString left side: the left string followed by the loose string form of the
 // right side.
 Variant JoinLoose(const Variant& left, const Variant& right);
@@ -433,11 +439,21 @@ struct TfsQuickCompare {
     const TfsCustomVariable* HookA = nullptr; // the variable A belongs to, else null
     const TfsCustomVariable* HookB = nullptr;
     TfsCompare Cmp = cmpEq;
+    // A variable against an Integer constant (either side): while the variable holds an
+    // Integer, the comparison is one unsigned range test, A - Lo <= Span, inverted when
+    // Outside; no dispatch on the comparison.
+    bool IntRange = false;
+    bool Outside = false;
+    uint32_t Lo = 0;
+    uint32_t Span = 0;
 
     // Sets the fields for root, or clears them.
     void Prepare(TfsExpressionNode* root);
+    void PrepareIntRange();
     // 1 or 0; -1 when the expression must decide.
     [[gnu::always_inline]] int Test() const {
+        if (IntRange && !HookA->OnGetVarValue && A->vt == varInteger) [[likely]]
+            return (static_cast<uint32_t>(A->u.i32) - Lo <= Span) != Outside;
         if ((HookA && HookA->OnGetVarValue) || (HookB && HookB->OnGetVarValue)) return -1;
         bool r;
         if (!NumericCompare(Cmp, *A, *B, r)) return -1;
@@ -470,7 +486,7 @@ public:
     std::string TryCompound(const TfsDesignator* target);
 
     Variant ReadValue() override { return Root->ReadValue(); }
-    bool ReadTruth() {
+    [[gnu::always_inline]] bool ReadTruth() {
         if (quick_.A) {
             const int t = quick_.Test();
             if (t >= 0) [[likely]]

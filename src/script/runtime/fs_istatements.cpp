@@ -42,6 +42,7 @@ void TfsAssignmentStmt::Prepare() {
     storedKind_ = 0xFFFF;
     storesAny_ = false;
     compiled_ = nullptr;
+    sum_ = nullptr;
     if (Target->Kind == dkVariable && !Target->LateBindingSource) writeItem_ = Target->LinkedRef;
     if (!FastPathsEnabled()) return;
     readPlain_ = PlainItemOf(Source->Root, readPlainKind_);
@@ -72,6 +73,10 @@ void TfsAssignmentStmt::Prepare() {
             break;
         }
         compiled_ = TfsCompiledNode::Of(Source->Root);
+        TfsExpressionNode* const root = Source->Root;
+        if ((storedKind_ == varInteger || storesAny_) && IsSumNode(*root) && root->Left &&
+            root->Right && (root->LeftPlainKind == pkNone || root->RightPlainKind == pkNone))
+            sum_ = static_cast<TfsOperatorNode*>(root);
     }
 }
 
@@ -114,8 +119,47 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 
 } // namespace
 
+// The operands as the node reads them: in order, the left one copied before the right one runs.
+[[gnu::always_inline]] inline void TfsAssignmentStmt::AssignSum() {
+    const auto operand = [](TfsExpressionNode* node, const TfsCustomVariable* plain, uint8_t kind)
+                             PT_INLINE_LAMBDA {
+                                 const Variant* in = InPlace(plain, kind);
+                                 return in ? *in : node->ReadValue();
+                             };
+    Variant l = operand(sum_->Left, sum_->LeftPlain, sum_->LeftPlainKind);
+    const Variant r = operand(sum_->Right, sum_->RightPlain, sum_->RightPlainKind);
+    const PtValue& a = l.Raw();
+    const PtValue& b = r.Raw();
+    int32_t s;
+    if (a.vt == varInteger && b.vt == varInteger &&
+        !(sum_->Code == opcPlus ? __builtin_add_overflow(a.u.i32, b.u.i32, &s)
+                                : __builtin_sub_overflow(a.u.i32, b.u.i32, &s)) &&
+        !plainVar_->OnGetVarValue) [[likely]] {
+        PtValue& slot = plainVar_->Value.Raw();
+        if (Variant::Owns(slot.vt)) {
+            plainVar_->Value = Variant(s);
+        } else {
+            // The record Variant(s) makes, as two 8-byte halves.
+            StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(s)});
+        }
+        return;
+    }
+    Variant v = ApplySumNode(*sum_, l, r);
+    if (!plainVar_->OnGetVarValue) {
+        if (v.Kind() == storedKind_ || storesAny_)
+            plainVar_->Value = std::move(v);
+        else
+            StoreInto(plainVar_, std::move(v));
+    } else
+        writeItem_->WriteValue(v);
+}
+
 [[gnu::always_inline]] inline void TfsAssignmentStmt::Assign() {
     Program->ReportLine(UnitName, SourcePos);
+    if (sum_) {
+        AssignSum();
+        return;
+    }
     if (compiled_ && !plainVar_->OnGetVarValue) {
         // A number or Boolean owns nothing: it is stored as a raw record, or converted as the
         // variable's type wants.
@@ -800,11 +844,10 @@ void TfsReturnStmt::Perform() {
     // An expression cannot set this scope's flags (a routine it calls has scopes of its own),
     // so nothing a list would check between the two parts can have changed. A plain
     // assignment runs in line.
-    auto* const assign = static_cast<TfsStatement*>(list_[0]);
-    if (IsExactly<TfsAssignmentStmt>(*assign))
-        static_cast<TfsAssignmentStmt*>(assign)->Assign();
+    if (TfsAssignmentStmt* const plain = PlainAssign)
+        plain->Assign();
     else
-        assign->Perform();
+        static_cast<TfsStatement*>(list_[0])->Perform();
     Program->ReportLine(UnitName, SourcePos);
     Program->ExitRequested = true;
 }

@@ -46,6 +46,12 @@ protected:
     bool storesAny_ = false; // plainVar_ stores every value as it comes (a Variant)
     // The source when it is a compiled numeric expression and the target is plainVar_.
     TfsCompiledNode* compiled_ = nullptr;
+    // The source when it is a "+" or "-" of two operands not both read in place (f(x) + f(y))
+    // and plainVar_ stores Integers: an Integer sum is stored without a value in between.
+    TfsOperatorNode* sum_ = nullptr;
+
+private:
+    [[gnu::always_inline]] inline void AssignSum();
 };
 
 // target := target op source, reading the target once.
@@ -287,6 +293,8 @@ public:
 class TfsReturnStmt : public TfsStatement {
 public:
     using TfsStatement::TfsStatement;
+    // The nested statement when it is a plain assignment (run in line), set by the builder.
+    TfsAssignmentStmt* PlainAssign = nullptr;
     void Perform() override;
 };
 
