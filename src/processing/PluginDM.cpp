@@ -237,9 +237,8 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
             if (!list) throw std::logic_error("the module is not loaded");
             return *list;
         };
-        std::string store;
-        auto name0 = [&] { return NameText(args[0], store); };
-        const uint32_t source = CurrentRec ? CurrentRec->SourceTag : 0;
+        // Read only by the send functions (the row functions, called on every row, skip it).
+        auto source = [this]() -> uint32_t { return CurrentRec ? CurrentRec->SourceTag : 0; };
 
         switch (fn) {
         case THostFunction::SetVariable: {
@@ -288,22 +287,24 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
             TfSendData send = SendDataFn();
             if (!send) return Variant();
             return Variant(
-                send(HostTag.load(), 0, source, data.data(), static_cast<int32_t>(data.size())));
+                send(HostTag.load(), 0, source(), data.data(), static_cast<int32_t>(data.size())));
         }
         case THostFunction::SendString: {
             const std::string data = args[0].ToStrLoose();
             TfSendString send = SendStringFn();
             if (!send) return Variant();
-            return Variant(send(HostTag.load(), 0, source, data.empty() ? nullptr : data.c_str()));
+            return Variant(
+                send(HostTag.load(), 0, source(), data.empty() ? nullptr : data.c_str()));
         }
         case THostFunction::SendByte: {
             const uint32_t byte = static_cast<uint32_t>(args[0].ToInt64() & 0xFF);
             TfSendByte send = SendByteFn();
             if (!send) return Variant();
-            return Variant(send(HostTag.load(), 0, source, byte));
+            return Variant(send(HostTag.load(), 0, source(), byte));
         }
         case THostFunction::SendEvent: {
-            const std::string type(name0());
+            std::string store;
+            const std::string type(NameText(args[0], store));
             const Variant& values = args[1];
             TOwnedList list(TnoxParamsList::Create());
             if (values.IsArray() && values.ArrayDims() == 1) {
