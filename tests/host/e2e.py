@@ -57,6 +57,14 @@ class Ctx:
             os.mkdir(d)
         self.env = dict(os.environ, TMPDIR=self.tmpdir, XDG_RUNTIME_DIR=self.rundir,
                         HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        self.brokers = []  # stopped when the case ends, whatever its outcome
+
+    def close(self, passed):
+        """Stops the case's brokers; removes its folder unless the case failed (kept for a look)."""
+        for b in self.brokers:
+            b.stop()
+        if passed:
+            shutil.rmtree(self.tmp, ignore_errors=True)
 
     def no_leftovers(self, what=""):
         for d in (self.tmpdir, self.rundir, self.home):
@@ -696,6 +704,7 @@ class Broker:
         with open(self.conf, "w") as f:
             f.write("\n".join(conf) + "\n")
         self.proc = None
+        c.brokers.append(self)
         self.start()
 
     def start(self):
@@ -714,7 +723,11 @@ class Broker:
     def stop(self):
         if self.proc and self.proc.poll() is None:
             self.proc.terminate()
-            self.proc.wait(timeout=10)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
         self.proc = None
 
     def url(self, topic, **opts):
@@ -1466,11 +1479,16 @@ def main():
         print("\n".join(CASES))
         return 0
     c = Ctx(args)
+    passed = False
     try:
         CASES[args.case](c)
+        passed = True
     except Skip as s:
         print(f"SKIPPED: {s}")
+        passed = True
         return 77
+    finally:
+        c.close(passed)
     print("ok")
     return 0
 
