@@ -407,6 +407,17 @@ def script_inline_expression(c):
     c.no_leftovers()
 
 
+def rows_come_out_as(c, script, lines, want):
+    """Runs the inline script over the JSON lines: the rows out must be `want`, in order."""
+    rc, out, err = c.run("run", "-q", "-e", script, input=("\n".join(lines) + "\n").encode(),
+                         plugin=None)
+    eq(rc, 0, err)
+    got = lines_of(out)
+    eq(len(got), len(want))
+    for n, (g, w) in enumerate(zip(got, want)):
+        eq(g, w, f"row {n + 1}")
+
+
 @case
 def script_rows_of_changing_shapes(c):
     need_script_runtime(c)
@@ -425,13 +436,7 @@ def script_rows_of_changing_shapes(c):
             if not row:
                 continue  # the plug-in runs no script on a row without items
             want.append(json.dumps({**row, "k": 1}, separators=(",", ":"), ensure_ascii=False))
-    rc, out, err = c.run("run", "-q", "-e", "SetVariable('k', 1);",
-                         input=("\n".join(lines) + "\n").encode(), plugin=None)
-    eq(rc, 0, err)
-    got = lines_of(out)
-    eq(len(got), len(want))
-    for n, (g, w) in enumerate(zip(got, want)):
-        eq(g, w, f"row {n + 1}")
+    rows_come_out_as(c, "SetVariable('k', 1);", lines, want)
 
 
 @case
@@ -447,13 +452,7 @@ def script_array_values_keep_their_place(c):
         lines.append('{"n":%d}' % i)
         extra = ',"x":[%d,"a",2.5]' % i if i % 700 == 0 else ""
         want.append('{"n":%d%s,"t":"row"}' % (i, extra))
-    rc, out, err = c.run("run", "-q", "-e", script, input=("\n".join(lines) + "\n").encode(),
-                         plugin=None)
-    eq(rc, 0, err)
-    got = lines_of(out)
-    eq(len(got), len(want))
-    for n, (g, w) in enumerate(zip(got, want)):
-        eq(g, w, f"row {n + 1}")
+    rows_come_out_as(c, script, lines, want)
 
 
 @case
@@ -468,13 +467,7 @@ def script_rows_of_ten_thousand_items(c):
         row["n"] = i
         lines.append(json.dumps(row, separators=(",", ":")))
         want.append(json.dumps({**row, "k": 1}, separators=(",", ":")))
-    rc, out, err = c.run("run", "-q", "-e", "SetVariable('k', 1);",
-                         input=("\n".join(lines) + "\n").encode(), plugin=None)
-    eq(rc, 0, err)
-    got = lines_of(out)
-    eq(len(got), len(want))
-    for n, (g, w) in enumerate(zip(got, want)):
-        eq(g, w, f"row {n + 1}")
+    rows_come_out_as(c, "SetVariable('k', 1);", lines, want)
 
 
 @case
