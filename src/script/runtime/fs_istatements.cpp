@@ -538,30 +538,52 @@ void TfsWhileStmt::Perform() {
     }
 }
 
-// A pass of steps sets no flag (no break, continue or exit can run) and reports no line (no
-// hook is set): only the time limit's tick is left of PassEnds.
-void TfsWhileStmt::PerformPlanned() {
-    const TfsLoopPlan& plan = *plan_;
+namespace {
+
+// The passes of a loop with a plan (its body is `loop`'s own list; `stepList` is a C-style
+// for's, null for a while loop). A pass of steps sets no flag (no break, continue or exit can
+// run) and reports no line (no hook is set): only the time limit's tick is left of PassEnds.
+// A segment that gives up hands the rest of its pass to the statements themselves.
+[[gnu::always_inline]] inline void PerformPlannedLoop(TfsStatement& loop, const TfsLoopPlan& plan,
+                                                      TfsExpression* condition,
+                                                      TfsStatement* stepList) {
+    TfsScript* program = loop.Program;
     const int n = plan.BodyCount;
     for (;;) {
         if (plan.Usable()) [[likely]] {
             int k = n;
             do {
                 int t = plan.RunTest();
-                if (t < 0) t = Condition->ReadTruth();
+                if (t < 0) t = condition->ReadTruth();
                 if (!t) return;
                 k = plan.RunSegments(plan.BodyFirst, n);
                 if (k < n) break;
-                Program->Tick();
+                program->Tick();
+                if (stepList) {
+                    const int j = plan.RunSegments(plan.StepFirst, plan.StepCount);
+                    if (j < plan.StepCount) {
+                        stepList->PerformPassFrom(j);
+                        break;
+                    }
+                }
             } while (!TfsRunLineHook::AnySet());
-            if (k == n) continue; // a line hook was set: the next pass takes the general path
-            PerformPassFrom(k);
+            // The whole pass ran (a line hook was set, or a step gave up and the step list
+            // finished): the next pass starts with the condition.
+            if (k == n) continue;
+            loop.PerformPassFrom(k);
         } else {
-            if (!Condition->ReadTruth()) return;
-            PerformPass();
+            if (!condition->ReadTruth()) return;
+            loop.PerformPass();
         }
-        if (PassEnds(Program)) return;
+        if (PassEnds(program)) return;
+        if (stepList) stepList->Perform();
     }
+}
+
+} // namespace
+
+void TfsWhileStmt::PerformPlanned() {
+    PerformPlannedLoop(*this, *plan_, Condition, nullptr);
 }
 
 TfsForStmt::~TfsForStmt() {
@@ -723,35 +745,8 @@ void TfsCppForStmt::Perform() {
     }
 }
 
-// As TfsWhileStmt::PerformPlanned, with the step list after each pass.
 void TfsCppForStmt::PerformPlanned() {
-    const TfsLoopPlan& plan = *plan_;
-    const int n = plan.BodyCount;
-    for (;;) {
-        if (plan.Usable()) [[likely]] {
-            int k = n;
-            do {
-                int t = plan.RunTest();
-                if (t < 0) t = Condition->ReadTruth();
-                if (!t) return;
-                k = plan.RunSegments(plan.BodyFirst, n);
-                if (k < n) break;
-                Program->Tick();
-                const int j = plan.RunSegments(plan.StepFirst, plan.StepCount);
-                if (j < plan.StepCount) {
-                    StepList->PerformPassFrom(j);
-                    break;
-                }
-            } while (!TfsRunLineHook::AnySet());
-            if (k == n) continue; // the step list ran: the next pass starts with the condition
-            PerformPassFrom(k);
-        } else {
-            if (!Condition->ReadTruth()) return;
-            PerformPass();
-        }
-        if (PassEnds(Program)) return;
-        StepList->Perform();
-    }
+    PerformPlannedLoop(*this, *plan_, Condition, StepList.get());
 }
 
 // The condition and x++ / x-- as the general paths decide them for an Integer (a comparison
