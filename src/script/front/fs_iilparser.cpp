@@ -157,6 +157,9 @@ struct TfsILParser::Element {
     bool hasErr = false;
     bool nodeIsUses = false; // node="uses": the clause's units are included
     bool nodeIsExpr = false; // node="expr": the end position is written too
+    // A char, keyword or ident without node and children: matched by MatchToken, which needs
+    // no frame of its own beyond the nesting count.
+    bool plainToken = false;
     // What the byte after the blanks at the element's start decides, for the scanner settings
     // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
     // it certainly succeeds without reading anything; in both cases it writes no output,
@@ -405,6 +408,8 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
     }
     for (int i = 0; i < item.Count(); ++i)
         e->children.push_back(CompileElement(*item.Items(i), false));
+    e->plainToken = (e->kind == Kind::Char || e->kind == Kind::Keyword || e->kind == Kind::Ident) &&
+                    e->children.empty() && !e->hasNode;
     return e;
 }
 
@@ -697,16 +702,63 @@ inline int TfsILParser::QuickAnswer(const Element& e) {
     int q = skipped_[static_cast<size_t>(p)];
     if (q == 0) {
         q = SkippedFrom(p);
-        scanner_.SetPosition(p);
+        scanner_.MoveTo(p);
     }
-    const auto b = static_cast<unsigned char>(scanner_.CharAt(q));
+    const auto b = static_cast<unsigned char>(scanner_.ByteAt(q));
     return e.fails[b] ? 1 : e.passesEmpty[b] ? 2 : 0;
 }
 
 // Run is called for nearly every element Match meets: the quick answer is taken inline.
 inline bool TfsILParser::Run(const Element& e) {
     if (const int quick = QuickAnswer(e)) return quick == 2;
+    if (e.plainToken) return MatchToken(e);
     return e.passTo ? RunPassedOn(e) : Match(e);
+}
+
+// Match for a plain token (a third of all elements tried): the same reads, checks, error and
+// leaf, without the general frame.
+bool TfsILParser::MatchToken(const Element& e) {
+    if (depth_ >= kMaxNesting) throw NestingTooDeep{};
+    const int savedPos = scanner_.Position();
+    std::string_view token;
+    char punctuation = '\0';
+    int end = savedPos;
+    if (e.kind == Kind::Char) {
+        const int q = e.skipBlanks ? SkippedFrom(savedPos) : savedPos;
+        const char c = scanner_.ByteAt(q);
+        if ((e.text.empty() || (e.text.size() == 1 && c == e.text[0])) &&
+            bytes_.punctuation[static_cast<unsigned char>(c)]) {
+            punctuation = c;
+            token = std::string_view(&punctuation, 1);
+            end = q + 1;
+        }
+    } else {
+        const int q = SkippedFrom(savedPos);
+        const auto c = static_cast<unsigned char>(scanner_.ByteAt(q));
+        if (bytes_.wordStarts[c] && (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
+            int& slot = words_[static_cast<size_t>(q)];
+            if (slot == 0) slot = scanner_.WordEndFrom(q);
+            end = slot & kWordEnd;
+            token =
+                scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
+            if (e.kind == Kind::Ident) {
+                if (!(slot & kWordChecked))
+                    slot |= kWordChecked | (scanner_.IsKeyword(token) ? kWordIsKeyword : 0);
+                if (slot & kWordIsKeyword) token = {};
+            }
+        }
+    }
+    if (token.empty() || (!e.text.empty() && !TokenEquals(token, e.text))) {
+        if (e.hasErr) RecordError(e, savedPos);
+        scanner_.MoveTo(savedPos);
+        return false;
+    }
+    scanner_.MoveTo(end);
+    if (e.hasAdd) {
+        if (!e.addRegular) irregular_ = true;
+        AppendLeaf(e.add, e.addTag, e.addText.empty() ? token : std::string_view(e.addText), end);
+    }
+    return true;
 }
 
 bool TfsILParser::RunPassedOn(const Element& element) {
@@ -723,16 +775,12 @@ bool TfsILParser::RunPassedOn(const Element& element) {
         ++passedOn.count;
         e = e->passTo;
         if (const int quick = QuickAnswer(*e)) return quick == 2;
-        if (!e->passTo) return Match(*e);
+        if (!e->passTo) return e->plainToken ? MatchToken(*e) : Match(*e);
     }
 }
 
 void TfsILParser::AnalyseGrammar() {
-    // The sets depend only on the grammar and on the scanner settings it gives, which differ
-    // only in the extended character set: a kept grammar analysed for them is ready.
-    const int settings = owner_.ExtendedCharset() ? 2 : 1;
-    if (grammar_->AnalysedFor == settings) return;
-    grammar_->AnalysedFor = 0;
+    // The byte classes are the parser's own (the matcher reads them too): made every time.
     bytes_ = {};
     for (int b = 0; b < 256; ++b) {
         const auto c = static_cast<unsigned char>(b);
@@ -748,6 +796,11 @@ void TfsILParser::AnalyseGrammar() {
     bytes_.stringStarts.set('#');
     if (scanner_.StringQuote() != '\0')
         bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
+    // The sets depend only on the grammar and on the scanner settings it gives, which differ
+    // only in the extended character set: a kept grammar analysed for them is ready.
+    const int settings = owner_.ExtendedCharset() ? 2 : 1;
+    if (grammar_->AnalysedFor == settings) return;
+    grammar_->AnalysedFor = 0;
     for (const auto& e : grammar_->Pool) e->analysis = 0;
     for (const auto& e : grammar_->Pool) Analyse(*e);
     for (const auto& e : grammar_->Pool) {
@@ -896,7 +949,7 @@ void TfsILParser::Analyse(const Element& e) {
 int TfsILParser::SkippedFrom(int p) {
     int& slot = skipped_[static_cast<size_t>(p)];
     if (slot == 0) {
-        scanner_.SetPosition(p);
+        scanner_.MoveTo(p);
         scanner_.SkipBlanks();
         slot = scanner_.Position();
     }
@@ -923,8 +976,8 @@ bool TfsILParser::Match(const Element& e) {
     // back on failure anyway).
     case Kind::Char: {
         const int q = e.skipBlanks ? SkippedFrom(savedPos) : savedPos;
-        scanner_.SetPosition(q);
-        if (e.text.empty() || (e.text.size() == 1 && scanner_.CharAt(q) == e.text[0])) {
+        scanner_.MoveTo(q);
+        if (e.text.empty() || (e.text.size() == 1 && scanner_.ByteAt(q) == e.text[0])) {
             punctuation = scanner_.ReadPunctuationChar();
             if (punctuation != '\0') token = std::string_view(&punctuation, 1);
         }
@@ -934,8 +987,8 @@ bool TfsILParser::Match(const Element& e) {
     case Kind::Keyword:
     case Kind::Ident: {
         const int q = SkippedFrom(savedPos);
-        scanner_.SetPosition(q);
-        const unsigned char c = static_cast<unsigned char>(scanner_.CharAt(q));
+        scanner_.MoveTo(q);
+        const unsigned char c = static_cast<unsigned char>(scanner_.ByteAt(q));
         if (scanner_.IsIdentChar(c) && !(c >= '0' && c <= '9') &&
             (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
             // The word at q, as ReadWordView and ReadIdentifierView give it, read once.
@@ -949,15 +1002,15 @@ bool TfsILParser::Match(const Element& e) {
                     slot |= kWordChecked | (scanner_.IsKeyword(token) ? kWordIsKeyword : 0);
                 if (slot & kWordIsKeyword) token = {};
             }
-            scanner_.SetPosition(end);
+            scanner_.MoveTo(end);
         }
         terminal = true;
         break;
     }
     case Kind::Number: {
         const int q = SkippedFrom(savedPos);
-        scanner_.SetPosition(q);
-        const char c = scanner_.CharAt(q);
+        scanner_.MoveTo(q);
+        const char c = scanner_.ByteAt(q);
         const std::string& hex = scanner_.HexSequence();
         if ((c >= '0' && c <= '9') ||
             (!hex.empty() &&
@@ -969,8 +1022,8 @@ bool TfsILParser::Match(const Element& e) {
     }
     case Kind::String: {
         const int q = SkippedFrom(savedPos);
-        scanner_.SetPosition(q);
-        const char c = scanner_.CharAt(q);
+        scanner_.MoveTo(q);
+        const char c = scanner_.ByteAt(q);
         if (c == '#' || (c != '\0' && c == scanner_.StringQuote())) {
             ownedToken_ = scanner_.ReadString();
             token = ownedToken_;
@@ -1000,7 +1053,7 @@ bool TfsILParser::Match(const Element& e) {
         break;
     }
     case Kind::Eol:
-        scanner_.SetPosition(SkippedFrom(savedPos));
+        scanner_.MoveTo(SkippedFrom(savedPos));
         matched = scanner_.ReadLineEndHere();
         break;
     case Kind::Switch:
@@ -1008,16 +1061,16 @@ bool TfsILParser::Match(const Element& e) {
         // Every alternative starts from the same position, whatever the previous one left, so
         // the byte that decides many of them is the same for all: the answers Run would give
         // from it are taken here, without a call per alternative.
-        const auto b = static_cast<unsigned char>(scanner_.CharAt(SkippedFrom(savedPos)));
+        const auto b = static_cast<unsigned char>(scanner_.ByteAt(SkippedFrom(savedPos)));
         if (!e.candidates.empty() && depth_ + e.childrenQuickDepth <= kMaxNesting) {
             // The same answers, from the table: only the alternatives the byte leaves open.
             for (uint64_t open = e.candidates[b]; open != 0; open &= open - 1) {
                 const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
                 if (child->quick && child->passesEmpty[b]) {
-                    scanner_.SetPosition(savedPos);
+                    scanner_.MoveTo(savedPos);
                     return true;
                 }
-                scanner_.SetPosition(savedPos);
+                scanner_.MoveTo(savedPos);
                 if (Run(*child)) return true;
             }
         } else
@@ -1025,15 +1078,15 @@ bool TfsILParser::Match(const Element& e) {
                 if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
                     if (child->fails[b]) continue;
                     if (child->passesEmpty[b]) {
-                        scanner_.SetPosition(savedPos);
+                        scanner_.MoveTo(savedPos);
                         return true;
                     }
                 }
-                scanner_.SetPosition(savedPos);
+                scanner_.MoveTo(savedPos);
                 if (Run(*child)) return true;
             }
     }
-        scanner_.SetPosition(savedPos);
+        scanner_.MoveTo(savedPos);
         if (e.kind == Kind::OptionalSwitch) return true;
         RecordError(e, savedPos);
         return false;
@@ -1043,7 +1096,7 @@ bool TfsILParser::Match(const Element& e) {
     case Kind::Optional:
         for (const Element* child : e.children)
             if (!Run(*child)) {
-                scanner_.SetPosition(savedPos);
+                scanner_.MoveTo(savedPos);
                 break;
             }
         return true;
@@ -1071,7 +1124,7 @@ bool TfsILParser::Match(const Element& e) {
                 break;
             }
     }
-    if (!result) scanner_.SetPosition(savedPos);
+    if (!result) scanner_.MoveTo(savedPos);
     if (e.isRule && e.hasNode) EmitNode(e, result, savedPos, savedRecords);
     return result;
 }
@@ -1092,10 +1145,10 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         endPos = scanner_.Position();
         if (!passResult) break;
         if (!e.text.empty()) {
-            scanner_.SetPosition(SkippedFrom(endPos));
+            scanner_.MoveTo(SkippedFrom(endPos));
             const char separator = scanner_.ReadPunctuationChar();
             if (separator == '\0' || e.text.size() != 1 || separator != e.text[0]) {
-                scanner_.SetPosition(endPos);
+                scanner_.MoveTo(endPos);
                 break;
             }
         }
@@ -1109,11 +1162,11 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
             errorPos_.clear();
             errorForgivable_ = false;
         }
-        scanner_.SetPosition(endPos);
+        scanner_.MoveTo(endPos);
         result = true;
     }
     if (!result && e.kind == Kind::OptionalLoop) {
-        scanner_.SetPosition(savedPos);
+        scanner_.MoveTo(savedPos);
         result = true;
     }
     return result;
@@ -1123,7 +1176,7 @@ void TfsILParser::RecordError(const Element& e, int savedPos) {
     if (!e.hasErr || !errorText_.empty() || e.errMessage.empty()) return;
     const int current = scanner_.Position();
     errorPos_ = scanner_.PositionText(SkippedFrom(savedPos));
-    scanner_.SetPosition(current);
+    scanner_.MoveTo(current);
     errorText_ = e.errMessage;
     errorForgivable_ = e.term;
 }
@@ -1158,7 +1211,7 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
     if (!e.nodeRegular) irregular_ = true;
     const int current = scanner_.Position();
     const int from = SkippedFrom(savedPos);
-    scanner_.SetPosition(current);
+    scanner_.MoveTo(current);
     records_.push_back({Record::Close, e.nodeIsExpr, e.nodeTag, e.node, 0, 0, 0, 0, from, current,
                         static_cast<uint32_t>(savedRecords)});
 }

@@ -174,6 +174,7 @@ private:
     const Element* FindRule(std::string_view lowerName) const;
 
     bool Match(const Element& e);
+    bool MatchToken(const Element& e);
     // Match, unless the byte after the blanks already decides the element.
     bool Run(const Element& e);
     int QuickAnswer(const Element& e);
