@@ -169,11 +169,19 @@ struct TfsILParser::Element {
     mutable unsigned char analysis = 0;   // 0 not yet, 1 in progress, 2 done
     bool hasNode = false, hasAdd = false; // node and add are not empty
     mutable int quickDepth = 0;
+    // The deepest nesting at which Run may take the quick answer (-1: it has none).
+    mutable int quickDeepest = -1;
     // Where Match would only pass this element's frame on to one other element (a reference
     // without node, add, err or children goes to its rule; a rule or sequence without node or
     // add to its only child, unless that is a loop, which may fail without putting the
     // position back): Run counts the frame and goes there directly.
     const Element* passTo = nullptr;
+    // The end of that chain (an element that passes nothing on) and the frames up to it; when
+    // every element on the way answers the first byte as this one does (passDirect), Run goes
+    // to the end at once.
+    const Element* passEnd = nullptr;
+    int passFrames = 0;
+    mutable bool passDirect = false;
     const Element* target = nullptr;
     // Run reads a bit of each for nearly every element; Match reads the children.
     mutable std::bitset<256> fails;
@@ -338,6 +346,20 @@ void TfsILParser::CompileGrammar() {
                    e->add.empty() && e->children.size() == 1 &&
                    e->children[0]->kind != Kind::Loop) {
             e->passTo = e->children[0];
+        }
+    }
+    for (auto& e : grammar_->Pool) {
+        // A chain that comes back to itself (a rule that only calls itself) is walked frame by
+        // frame to the nesting limit, as Match would.
+        int frames = 0;
+        const Element* end = e.get();
+        while (end->passTo && frames <= static_cast<int>(grammar_->Pool.size())) {
+            end = end->passTo;
+            ++frames;
+        }
+        if (frames > 0 && !end->passTo) {
+            e->passEnd = end;
+            e->passFrames = frames;
         }
     }
 }
@@ -697,7 +719,7 @@ bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
 // 1: the byte after the blanks proves that e fails here; 2: that it passes reading nothing;
 // 0: it must be tried.
 inline int TfsILParser::QuickAnswer(const Element& e) {
-    if (!e.quick || depth_ + e.quickDepth > kMaxNesting) return 0;
+    if (depth_ > e.quickDeepest) return 0;
     const int p = scanner_.Position();
     int q = skipped_[static_cast<size_t>(p)];
     if (q == 0) {
@@ -769,6 +791,13 @@ bool TfsILParser::RunPassedOn(const Element& element) {
         int count = 0;
         ~PassedOn() { depth -= count; }
     } passedOn{depth_};
+    if (element.passDirect && depth_ + element.passFrames <= kMaxNesting) {
+        // No element on the way has an answer of its own: only their frames count.
+        depth_ += element.passFrames;
+        passedOn.count = element.passFrames;
+        const Element& e = *element.passEnd;
+        return e.plainToken ? MatchToken(e) : Match(e);
+    }
     for (const Element* e = &element;;) {
         if (depth_ >= kMaxNesting) throw NestingTooDeep{};
         ++depth_;
@@ -815,6 +844,15 @@ void TfsILParser::AnalyseGrammar() {
             for (int b = 0; b < 256; ++b)
                 if (!(c.quick && c.fails[static_cast<size_t>(b)]))
                     e->candidates[static_cast<size_t>(b)] |= uint64_t{1} << i;
+        }
+    }
+    for (const auto& e : grammar_->Pool) {
+        e->passDirect = e->passEnd != nullptr;
+        int frames = 0;
+        for (const Element* c = e->passTo; c && e->passDirect; c = c->passTo) {
+            ++frames;
+            e->passDirect = c->fails == e->fails && c->passesEmpty == e->passesEmpty &&
+                            (!e->quick || c->quickDepth + frames == e->quickDepth);
         }
     }
     grammar_->AnalysedFor = settings;
@@ -943,6 +981,7 @@ void TfsILParser::Analyse(const Element& e) {
     e.passesEmpty = passesEmpty;
     e.quickDepth = 1 + depth;
     e.quick = fails.any() || passesEmpty.any();
+    e.quickDeepest = e.quick ? kMaxNesting - e.quickDepth : -1;
     e.analysis = 2;
 }
 
