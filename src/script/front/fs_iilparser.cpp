@@ -160,6 +160,8 @@ struct TfsILParser::Element {
     // A char, keyword or ident without node and children: matched by MatchToken, which needs
     // no frame of its own beyond the nesting count.
     bool plainToken = false;
+    // Which matcher Enter calls (set when compiled).
+    enum class Mode : unsigned char { General, Token, Sequence, Switch } mode = Mode::General;
     // What the byte after the blanks at the element's start decides, for the scanner settings
     // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
     // it certainly succeeds without reading anything; in both cases it writes no output,
@@ -432,6 +434,10 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
         e->children.push_back(CompileElement(*item.Items(i), false));
     e->plainToken = (e->kind == Kind::Char || e->kind == Kind::Keyword || e->kind == Kind::Ident) &&
                     e->children.empty() && !e->hasNode;
+    e->mode = e->plainToken                                                ? Element::Mode::Token
+              : e->kind == Kind::Rule || e->kind == Kind::Sequence         ? Element::Mode::Sequence
+              : e->kind == Kind::Switch || e->kind == Kind::OptionalSwitch ? Element::Mode::Switch
+                                                                           : Element::Mode::General;
     return e;
 }
 
@@ -512,7 +518,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     if (!program) RaiseError("Invalid language definition");
     bool matched = false;
     try {
-        matched = Match(*program);
+        matched = Enter(*program);
     } catch (const NestingTooDeep&) {
         if (errorText_.empty() || errorForgivable_) {
             errorText_ = kNestingTooDeep;
@@ -733,8 +739,83 @@ inline int TfsILParser::QuickAnswer(const Element& e) {
 // Run is called for nearly every element Match meets: the quick answer is taken inline.
 inline bool TfsILParser::Run(const Element& e) {
     if (const int quick = QuickAnswer(e)) return quick == 2;
-    if (e.plainToken) return MatchToken(e);
-    return e.passTo ? RunPassedOn(e) : Match(e);
+    return e.passTo ? RunPassedOn(e) : Enter(e);
+}
+
+// Match, through the matcher made for the element's kind.
+inline bool TfsILParser::Enter(const Element& e) {
+    switch (e.mode) {
+    case Element::Mode::Token:
+        return MatchToken(e);
+    case Element::Mode::Sequence:
+        return MatchSequence(e);
+    case Element::Mode::Switch:
+        return MatchSwitch(e);
+    default:
+        return Match(e);
+    }
+}
+
+// Match for a rule or a sequence: the node and leaf around the children, which run in order.
+bool TfsILParser::MatchSequence(const Element& e) {
+    DepthGuard guard(depth_);
+    const int savedPos = scanner_.Position();
+    size_t savedRecords = records_.size();
+    if (!e.isRule && e.hasNode) EmitNode(e, true, savedPos, savedRecords);
+    if (e.hasAdd) {
+        if (!e.addRegular) irregular_ = true;
+        AppendLeaf(e.add, e.addTag, e.addText, scanner_.Position());
+    }
+    bool result = true;
+    for (const Element* child : e.children)
+        if (!Run(*child)) {
+            result = false;
+            break;
+        }
+    if (!result) scanner_.MoveTo(savedPos);
+    if (e.isRule && e.hasNode) {
+        if (!result && !e.nodeIsUses)
+            records_.resize(savedRecords);
+        else
+            EmitNode(e, result, savedPos, savedRecords);
+    }
+    return result;
+}
+
+bool TfsILParser::MatchSwitch(const Element& e) {
+    DepthGuard guard(depth_);
+    return MatchAlternatives(e, scanner_.Position());
+}
+
+bool TfsILParser::MatchAlternatives(const Element& e, int savedPos) {
+    // Every alternative starts from the same position, whatever the previous one left, so
+    // the byte that decides many of them is the same for all: the answers Run would give
+    // from it are taken here, without a call per alternative.
+    const auto b = static_cast<unsigned char>(scanner_.ByteAt(SkippedFrom(savedPos)));
+    if (!e.candidates.empty() && depth_ + e.childrenQuickDepth <= kMaxNesting) {
+        // The same answers, from the table: only the alternatives the byte leaves open.
+        for (uint64_t open = e.candidates[b]; open != 0; open &= open - 1) {
+            const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
+            scanner_.MoveTo(savedPos);
+            if (child->quick && child->passesEmpty[b]) return true;
+            if (child->passTo ? RunPassedOn(*child) : Enter(*child)) return true;
+        }
+    } else
+        for (const Element* child : e.children) {
+            if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
+                if (child->fails[b]) continue;
+                if (child->passesEmpty[b]) {
+                    scanner_.MoveTo(savedPos);
+                    return true;
+                }
+            }
+            scanner_.MoveTo(savedPos);
+            if (Run(*child)) return true;
+        }
+    scanner_.MoveTo(savedPos);
+    if (e.kind == Kind::OptionalSwitch) return true;
+    RecordError(e, savedPos);
+    return false;
 }
 
 // Match for a plain token (a third of all elements tried): the same reads, checks, error and
@@ -795,8 +876,7 @@ bool TfsILParser::RunPassedOn(const Element& element) {
         // No element on the way has an answer of its own: only their frames count.
         depth_ += element.passFrames;
         passedOn.count = element.passFrames;
-        const Element& e = *element.passEnd;
-        return e.plainToken ? MatchToken(e) : Match(e);
+        return Enter(*element.passEnd);
     }
     for (const Element* e = &element;;) {
         if (depth_ >= kMaxNesting) throw NestingTooDeep{};
@@ -804,7 +884,7 @@ bool TfsILParser::RunPassedOn(const Element& element) {
         ++passedOn.count;
         e = e->passTo;
         if (const int quick = QuickAnswer(*e)) return quick == 2;
-        if (!e->passTo) return e->plainToken ? MatchToken(*e) : Match(*e);
+        if (!e->passTo) return Enter(*e);
     }
 }
 
@@ -1096,39 +1176,8 @@ bool TfsILParser::Match(const Element& e) {
         matched = scanner_.ReadLineEndHere();
         break;
     case Kind::Switch:
-    case Kind::OptionalSwitch: {
-        // Every alternative starts from the same position, whatever the previous one left, so
-        // the byte that decides many of them is the same for all: the answers Run would give
-        // from it are taken here, without a call per alternative.
-        const auto b = static_cast<unsigned char>(scanner_.ByteAt(SkippedFrom(savedPos)));
-        if (!e.candidates.empty() && depth_ + e.childrenQuickDepth <= kMaxNesting) {
-            // The same answers, from the table: only the alternatives the byte leaves open.
-            for (uint64_t open = e.candidates[b]; open != 0; open &= open - 1) {
-                const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
-                if (child->quick && child->passesEmpty[b]) {
-                    scanner_.MoveTo(savedPos);
-                    return true;
-                }
-                scanner_.MoveTo(savedPos);
-                if (Run(*child)) return true;
-            }
-        } else
-            for (const Element* child : e.children) {
-                if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
-                    if (child->fails[b]) continue;
-                    if (child->passesEmpty[b]) {
-                        scanner_.MoveTo(savedPos);
-                        return true;
-                    }
-                }
-                scanner_.MoveTo(savedPos);
-                if (Run(*child)) return true;
-            }
-    }
-        scanner_.MoveTo(savedPos);
-        if (e.kind == Kind::OptionalSwitch) return true;
-        RecordError(e, savedPos);
-        return false;
+    case Kind::OptionalSwitch:
+        return MatchAlternatives(e, savedPos);
     case Kind::Loop:
     case Kind::OptionalLoop:
         return MatchLoop(e, savedPos);

@@ -175,6 +175,10 @@ private:
 
     bool Match(const Element& e);
     bool MatchToken(const Element& e);
+    bool MatchSequence(const Element& e);
+    bool MatchSwitch(const Element& e);
+    bool MatchAlternatives(const Element& e, int savedPos);
+    bool Enter(const Element& e);
     // Match, unless the byte after the blanks already decides the element.
     bool Run(const Element& e);
     int QuickAnswer(const Element& e);
