@@ -474,6 +474,12 @@ const char* const kNestingTooDeep = "Nesting too deep";
 } // namespace
 
 bool TfsILParser::MakeIL(std::string_view text) {
+    // The nesting count as it was, whatever ends the parse (the matchers leave it to this).
+    struct KeepDepth {
+        int& depth;
+        const int at = depth;
+        ~KeepDepth() { depth = at; }
+    } keepDepth{depth_};
     records_.clear();
     arena_.clear();
     irregular_ = false;
@@ -739,7 +745,21 @@ inline int TfsILParser::QuickAnswer(const Element& e) {
 // Run is called for nearly every element Match meets: the quick answer is taken inline.
 inline bool TfsILParser::Run(const Element& e) {
     if (const int quick = QuickAnswer(e)) return quick == 2;
-    return e.passTo ? RunPassedOn(e) : Enter(e);
+    return Descend(e);
+}
+
+// Run without the quick answer: to the element, or to where its frames are passed on.
+inline bool TfsILParser::Descend(const Element& e) {
+    if (!e.passTo) return Enter(e);
+    if (e.passDirect && depth_ + e.passFrames <= kMaxNesting) {
+        // No element on the way has an answer of its own: only their frames count. After a
+        // throw MakeIL puts the count back.
+        depth_ += e.passFrames;
+        const bool result = Enter(*e.passEnd);
+        depth_ -= e.passFrames;
+        return result;
+    }
+    return RunPassedOn(e);
 }
 
 // Match, through the matcher made for the element's kind.
@@ -798,7 +818,7 @@ bool TfsILParser::MatchAlternatives(const Element& e, int savedPos) {
             const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
             scanner_.MoveTo(savedPos);
             if (child->quick && child->passesEmpty[b]) return true;
-            if (child->passTo ? RunPassedOn(*child) : Enter(*child)) return true;
+            if (Descend(*child)) return true;
         }
     } else
         for (const Element* child : e.children) {
@@ -872,12 +892,6 @@ bool TfsILParser::RunPassedOn(const Element& element) {
         int count = 0;
         ~PassedOn() { depth -= count; }
     } passedOn{depth_};
-    if (element.passDirect && depth_ + element.passFrames <= kMaxNesting) {
-        // No element on the way has an answer of its own: only their frames count.
-        depth_ += element.passFrames;
-        passedOn.count = element.passFrames;
-        return Enter(*element.passEnd);
-    }
     for (const Element* e = &element;;) {
         if (depth_ >= kMaxNesting) throw NestingTooDeep{};
         ++depth_;

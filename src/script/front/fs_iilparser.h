@@ -179,6 +179,7 @@ private:
     bool MatchSwitch(const Element& e);
     bool MatchAlternatives(const Element& e, int savedPos);
     bool Enter(const Element& e);
+    bool Descend(const Element& e);
     // Match, unless the byte after the blanks already decides the element.
     bool Run(const Element& e);
     int QuickAnswer(const Element& e);
