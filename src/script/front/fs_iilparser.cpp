@@ -776,6 +776,28 @@ inline bool TfsILParser::Enter(const Element& e) {
     }
 }
 
+inline void TfsILParser::EmitNode(const Element& e, bool success, int savedPos,
+                                  size_t& savedRecords) {
+    if (!e.hasNode) return;
+    if (e.nodeIsUses) {
+        IncludeUnits(savedRecords);
+        return;
+    }
+    if (!success) {
+        records_.resize(savedRecords);
+        return;
+    }
+    if (!e.nodeRegular) irregular_ = true;
+    const int current = scanner_.Position();
+    int from = skipped_[static_cast<size_t>(savedPos)];
+    if (from == 0) {
+        from = SkipFrom(savedPos);
+        scanner_.MoveTo(current);
+    }
+    records_.push_back({Record::Close, e.nodeIsExpr, e.nodeTag, e.node, 0, 0, 0, 0, from, current,
+                        static_cast<uint32_t>(savedRecords)});
+}
+
 // Match for a rule or a sequence: the node and leaf around the children, which run in order.
 bool TfsILParser::MatchSequence(const Element& e) {
     DepthGuard guard(depth_);
@@ -793,12 +815,7 @@ bool TfsILParser::MatchSequence(const Element& e) {
             break;
         }
     if (!result) scanner_.MoveTo(savedPos);
-    if (e.isRule && e.hasNode) {
-        if (!result && !e.nodeIsUses)
-            records_.resize(savedRecords);
-        else
-            EmitNode(e, result, savedPos, savedRecords);
-    }
+    if (e.isRule) EmitNode(e, result, savedPos, savedRecords);
     return result;
 }
 
@@ -1079,14 +1096,10 @@ void TfsILParser::Analyse(const Element& e) {
     e.analysis = 2;
 }
 
-int TfsILParser::SkippedFrom(int p) {
-    int& slot = skipped_[static_cast<size_t>(p)];
-    if (slot == 0) {
-        scanner_.MoveTo(p);
-        scanner_.SkipBlanks();
-        slot = scanner_.Position();
-    }
-    return slot;
+int TfsILParser::SkipFrom(int p) {
+    scanner_.MoveTo(p);
+    scanner_.SkipBlanks();
+    return skipped_[static_cast<size_t>(p)] = scanner_.Position();
 }
 
 bool TfsILParser::Match(const Element& e) {
@@ -1290,11 +1303,10 @@ void TfsILParser::AppendLeaf(std::string_view name, TfsILTag tag, std::string_vi
                         static_cast<uint32_t>(text.size()), 0, 0, p, 0, 0});
 }
 
-void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t& savedRecords) {
-    if (e.node.empty()) return;
-    if (e.nodeIsUses) {
-        // The clause's file leaves are replaced by the units they name, last name first. A
-        // name is the leaf's text as the document writes it, without its first and last byte.
+void TfsILParser::IncludeUnits(size_t& savedRecords) {
+    // The clause's file leaves are replaced by the units they name, last name first. A
+    // name is the leaf's text as the document writes it, without its first and last byte.
+    {
         while (records_.size() > savedRecords) {
             const Record last = records_.back();
             records_.pop_back();
@@ -1304,18 +1316,7 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
             if (name.size() < 2) continue;
             IncludeUnit(name.substr(1, name.size() - 2), savedRecords);
         }
-        return;
     }
-    if (!success) {
-        records_.resize(savedRecords);
-        return;
-    }
-    if (!e.nodeRegular) irregular_ = true;
-    const int current = scanner_.Position();
-    const int from = SkippedFrom(savedPos);
-    scanner_.MoveTo(current);
-    records_.push_back({Record::Close, e.nodeIsExpr, e.nodeTag, e.node, 0, 0, 0, 0, from, current,
-                        static_cast<uint32_t>(savedRecords)});
 }
 
 void TfsILParser::IncludeUnit(const std::string& name, size_t& savedRecords) {
