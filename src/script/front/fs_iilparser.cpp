@@ -594,8 +594,10 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
         const TfsILNode* node;
         uint32_t start;
     };
-    std::vector<Pending> pending;
-    pending.reserve(64);
+    // At most one entry per record waits at a time.
+    const auto waiting = std::make_unique_for_overwrite<Pending[]>(records_.size() + 1);
+    Pending* pending = waiting.get();
+    size_t waits = 0;
     const auto place = [&](TfsILNode* node, int p) {
         scanner_.LineAndColumn(p, node->line_, node->column_);
         node->flags_ |= TfsILNode::kPos;
@@ -610,7 +612,7 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
             node->text_ = chars.substr(r.textAt, r.textSize);
             node->flags_ = TfsILNode::kText;
             place(node, r.pos);
-            pending.push_back({node, static_cast<uint32_t>(i)});
+            pending[waits++] = {node, static_cast<uint32_t>(i)};
             continue;
         }
         place(node, r.pos);
@@ -618,26 +620,23 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
             scanner_.LineAndColumn(r.pos1, node->line1_, node->column1_);
             node->flags_ |= TfsILNode::kPos1;
         }
-        size_t first = pending.size();
+        size_t first = waits;
         while (first > 0 && pending[first - 1].start >= r.openAt) --first;
-        const size_t count = pending.size() - first;
+        const size_t count = waits - first;
         const TfsILNode** kids = tree_.NewList(count);
         for (size_t k = 0; k < count; ++k) kids[k] = pending[first + k].node;
         node->kids_ = kids;
         node->count_ = static_cast<int32_t>(count);
-        pending.resize(first);
-        pending.push_back({node, r.openAt});
+        waits = first;
+        pending[waits++] = {node, r.openAt};
     }
-    std::vector<const TfsILNode*> top;
-    top.reserve(pending.size() + 1);
-    for (const Pending& p : pending) top.push_back(p.node);
-    top.push_back(tree_.Adopt(types));
     TfsILNode* root = tree_.NewNode();
     root->name_ = "program";
-    const TfsILNode** kids = tree_.NewList(top.size());
-    std::copy(top.begin(), top.end(), kids);
+    const TfsILNode** kids = tree_.NewList(waits + 1);
+    for (size_t k = 0; k < waits; ++k) kids[k] = pending[k].node;
+    kids[waits] = tree_.Adopt(types);
     root->kids_ = kids;
-    root->count_ = static_cast<int32_t>(top.size());
+    root->count_ = static_cast<int32_t>(waits + 1);
     tree_.SetRoot(root);
 }
 
