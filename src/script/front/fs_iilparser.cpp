@@ -717,9 +717,13 @@ TfsXMLDocument& TfsILParser::ILDocument() const {
     return il_;
 }
 
-bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {
-    if (token == lowerText) return true;
-    return !scanner_.CaseSensitive() && IsSameText(token, lowerText);
+inline bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {
+    if (token.size() != lowerText.size()) return false;
+    // The text is lower case: the token's bytes, lowered unless case counts, must equal it.
+    const bool exact = scanner_.CaseSensitive();
+    for (size_t i = 0; i < token.size(); ++i)
+        if ((exact ? token[i] : LowerAscii(token[i])) != lowerText[i]) return false;
+    return true;
 }
 
 bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
