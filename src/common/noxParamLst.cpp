@@ -378,11 +378,12 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
     if (e < 0) {
         const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
         e = pool->NameEntry(name, hint ? hint->Entry : -1);
-        if (e >= 0 && hint) TnoxItemPool::SetHint(*hint, e, src->Name);
+        if (e >= 0 && hint) pool->SetHint(*hint, e, src->Name);
     }
     if (e >= 0) {
         pool->SetNames(it, e);
     } else {
+        pool->NoteUntabled();
         it->Name = src->Name;
         it->LowerName = src->LowerName;
         pt_str_addref(it->Name);
@@ -438,22 +439,44 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     }
     if (end > first) Reserve(Count + (end - first));
     const bool notify = !IsThisSide(); // this side's Notify does nothing
+    // Whether every item is named from the pool's table, and with the entry the copy before
+    // gave its place (noted in the pool for the row loop's searches).
+    bool table = pool && Count == 0;
+    const bool mayRepeat = table && pool->LastCopyNames() != TnoxItemPool::cnOther &&
+                           pool->LastCopyCount() == end - first;
+    // A place whose entry differs from the copy before moves its hint (a place without a hint
+    // counts as a move); an item the table could not name is counted too. Both are rare, so
+    // the copy compares the counts once.
+    const uint32_t moves = pool ? pool->HintMoves() : 0;
+    const uint32_t untabled = pool ? pool->Untabled() : 0;
     for (int32_t i = first; i < end; ++i) {
         const PtParamsListItem* from = src.Items[i];
-        if (!from) continue;
+        if (!from) {
+            table = false;
+            continue;
+        }
         if (from->Value.vt == PT_VAR_STRING || Count >= Capacity) {
+            table = false;
             AddItemCopy(from); // the conversion to a wide string, or another side's Grow
             continue;
         }
         TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
         // A hint's text is never blank.
         const int32_t known = hint && hint->Source == from->Name ? hint->Entry : -1;
-        if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
+        if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) {
+            table = false;
+            continue;
+        }
         PtParamsListItem* it = CopyItem(from, pool, hint, known);
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
         if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
     }
+    if (pool)
+        pool->NoteCopy(!table || pool->Untabled() != untabled    ? TnoxItemPool::cnOther
+                       : mayRepeat && pool->HintMoves() == moves ? TnoxItemPool::cnRepeated
+                                                                 : TnoxItemPool::cnTable,
+                       end - first);
     return end < src.Count ? end + 1 : end;
 }
 
@@ -529,7 +552,14 @@ TnoxParamsListItem* TnoxParamsList::SetValueShared(char* name, const Variant& va
     const uint32_t len = pt_str_bytes(name);
     const std::string_view text{name ? name : "", len};
     const TnoxNameCache::TKey* key = names.Get(name, pool);
-    const int32_t i = key ? IndexOfKey(*key) : IndexOf(text);
+    return SetValueFound(key ? IndexOfKey(*key) : IndexOf(text), name, key, value, pool);
+}
+
+TnoxParamsListItem* TnoxParamsList::SetValueFound(int32_t i, char* name,
+                                                  const TnoxNameCache::TKey* key,
+                                                  const Variant& value, TnoxItemPool& pool) {
+    const uint32_t len = pt_str_bytes(name);
+    const std::string_view text{name ? name : "", len};
     if (i >= 0) {
         PtParamsListItem* it = Items[i];
         if (!pt_value_for_list(&it->Value, &value.Raw())) throw std::bad_alloc();
@@ -576,6 +606,7 @@ const TnoxNameCache::TKey* TnoxNameCache::Add(char* name, TnoxItemPool& pool) no
     e.Key.Folded = e.Folded;
     e.Key.Lower = folded >= 0 ? pool.NameText(folded) : nullptr;
     e.Key.Entry = self;
+    e.Key.MemoState = 0;
     next_ = (next_ + 1) % kEntries;
     return &e.Key;
 }

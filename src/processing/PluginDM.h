@@ -168,6 +168,16 @@ private:
     void SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value);
     // IndexOf (name) in a list of this module, by the name's key when it is a byte string.
     int32_t FindName(const TnoxParamsList& list, const Variant& name);
+    // IndexOfKey (key) in a list of this module; the answer the key remembers when the list's
+    // names are still those it was found in (see namesState_).
+    int32_t FindKey(const TnoxParamsList& list, const TnoxNameCache::TKey& key);
+    // The state of the names of CurrentRow or StoredValues while rows run; 0: not known.
+    uint64_t* NamesStateOf(const TnoxParamsList& list) noexcept;
+    // The state after `change` (an appended item's table text of its lower-case name, or a
+    // deleted position shifted left and marked in bit 0) from `from`.
+    uint64_t NextNamesState(uint64_t from, uintptr_t change) noexcept;
+    // An item was appended to `list` (last) or removed at `deleted` (-1: appended).
+    void NoteNamesChanged(TnoxParamsList& list, int32_t deleted) noexcept;
 
     std::mutex settingsLock_;
     TModuleSettings settings_; // guarded by settingsLock_
@@ -177,6 +187,27 @@ private:
     // changes only under ProcessingLock, so it holds for a whole packet).
     TnoxParamsList::TRowMarker rowMarker_;
     TnoxNameCache names_; // the names scripts give the host functions, by their texts
+    // Searches remembered, while a packet's rows run. Names repeat and the first match counts,
+    // so a position found before holds only while the names before it are the same. A state
+    // number stands for one sequence of (lower-case) names: rows copied with the names the
+    // row before had (the pool says so) get the same number, and so does the row after the
+    // same change from the same state (an item appended under the same table text, a
+    // deletion at the same position), through the table of steps. Numbers are never reused;
+    // 0 means "not known" (an item named outside the table, a change made another way) and
+    // is never remembered. The stored values get a new number per packet and per item added.
+    bool namesTracked_ = false;
+    uint64_t nextNamesState_ = 1;
+    uint64_t rowNames_ = 0;    // CurrentRow's state
+    uint64_t copiedNames_ = 0; // the state of a row as copied in (0: another sequence each time)
+    uint64_t storedNames_ = 0; // StoredValues' state
+    struct TNamesStep {
+        uint64_t From;
+        uintptr_t Change;
+        uint64_t To;
+    };
+    static constexpr int kNamesSteps = 32;
+    TNamesStep namesSteps_[kNamesSteps];
+    int namesStepCount_ = 0;
     std::string discardText_;
     bool discardTextReady_ = false;
     uint32_t discardTextVersion_ = 0; // maData's, when discardText_ was looked up
