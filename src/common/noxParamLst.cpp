@@ -589,7 +589,19 @@ const TnoxNameCache::TKey* TnoxNameCache::Add(char* name, TnoxItemPool& pool) no
         generation_ = pool.Generation();
     }
     const uint32_t len = pt_str_bytes(name);
-    Entry& e = entries_[next_];
+    // The name's home place when free, else the first free one; only a full cache evicts, in
+    // turn (a name evicting another one's home place on every row would make both again).
+    size_t at = HomeOf(name);
+    if (names_[at]) {
+        at = kEntries;
+        for (size_t k = 0; k < kEntries && at == kEntries; ++k)
+            if (!names_[k]) at = k;
+        if (at == kEntries) {
+            at = next_;
+            next_ = (next_ + 1) % kEntries;
+        }
+    }
+    Entry& e = entries_[at];
     try {
         e.Folded.assign(name, len);
     } catch (...) {
@@ -602,12 +614,11 @@ const TnoxNameCache::TKey* TnoxNameCache::Add(char* name, TnoxItemPool& pool) no
     pt_str_release(e.Name);
     pt_str_addref(name);
     e.Name = name;
-    names_[next_] = name;
+    names_[at] = name;
     e.Key.Folded = e.Folded;
     e.Key.Lower = folded >= 0 ? pool.NameText(folded) : nullptr;
     e.Key.Entry = self;
     e.Key.MemoState = 0;
-    next_ = (next_ + 1) % kEntries;
     return &e.Key;
 }
 

@@ -250,14 +250,24 @@ public:
     // when out of memory (the caller then searches by text).
     const TKey* Get(char* name, TnoxItemPool& pool) noexcept {
         // A text in the cache is counted and held by its entry, so its address stands for it.
-        if (name && generation_ == pool.Generation())
+        // It sits at the place its address picks unless another name had that place first.
+        if (name && generation_ == pool.Generation()) {
+            const size_t home = HomeOf(name);
+            if (names_[home] == name) return &entries_[home].Key;
             for (size_t k = 0; k < kEntries; ++k)
                 if (names_[k] == name) return &entries_[k].Key;
+        }
         return Add(name, pool);
     }
     void Release() noexcept;
 
 private:
+    static size_t HomeOf(const char* name) noexcept {
+        static_assert((kEntries & (kEntries - 1)) == 0);
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15u) >>
+                                   56) &
+               (kEntries - 1);
+    }
     const TKey* Add(char* name, TnoxItemPool& pool) noexcept;
     struct Entry {
         char* Name = nullptr;

@@ -169,6 +169,35 @@ const Variant& THostArgs::operator[](int32_t i) const {
     return (*params_)[i];
 }
 
+inline uint64_t* TaPlugin::NamesStateOf(const TnoxParamsList& list) noexcept {
+    if (!namesTracked_) return nullptr;
+    if (&list == CurrentRow) return &rowNames_;
+    if (&list == StoredValues) return &storedNames_;
+    return nullptr;
+}
+
+// In line: a remembered answer costs a few comparisons; the search, out of line, keeps the
+// registers it needs out of the common path.
+[[gnu::always_inline]] inline int32_t TaPlugin::FindKey(const TnoxParamsList& list,
+                                                        const TnoxNameCache::TKey& key) {
+    const uint64_t* state = NamesStateOf(list);
+    const uint64_t now = state ? *state : 0;
+    if (now && key.MemoState == now && key.MemoCount == list.GetCount()) [[likely]]
+        return key.MemoPos;
+    return SearchKey(list, key, now);
+}
+
+int32_t TaPlugin::SearchKey(const TnoxParamsList& list, const TnoxNameCache::TKey& key,
+                            uint64_t state) {
+    const int32_t i = list.IndexOfKey(key);
+    if (state) {
+        key.MemoState = state;
+        key.MemoCount = list.GetCount();
+        key.MemoPos = i;
+    }
+    return i;
+}
+
 void TaPlugin::SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value) {
     const PtValue& raw = name.Raw();
     const int32_t before = list.GetCount();
@@ -196,26 +225,6 @@ int32_t TaPlugin::FindName(const TnoxParamsList& list, const Variant& name) {
     if (const TnoxNameCache::TKey* key = names_.Get(raw.u.str, ItemPool()))
         return FindKey(list, *key);
     return list.IndexOf({raw.u.str ? raw.u.str : "", pt_str_bytes(raw.u.str)});
-}
-
-uint64_t* TaPlugin::NamesStateOf(const TnoxParamsList& list) noexcept {
-    if (!namesTracked_) return nullptr;
-    if (&list == CurrentRow) return &rowNames_;
-    if (&list == StoredValues) return &storedNames_;
-    return nullptr;
-}
-
-int32_t TaPlugin::FindKey(const TnoxParamsList& list, const TnoxNameCache::TKey& key) {
-    const uint64_t* state = NamesStateOf(list);
-    const uint64_t now = state ? *state : 0;
-    if (now && key.MemoState == now && key.MemoCount == list.GetCount()) return key.MemoPos;
-    const int32_t i = list.IndexOfKey(key);
-    if (now) {
-        key.MemoState = now;
-        key.MemoCount = list.GetCount();
-        key.MemoPos = i;
-    }
-    return i;
 }
 
 uint64_t TaPlugin::NextNamesState(uint64_t from, uintptr_t change) noexcept {

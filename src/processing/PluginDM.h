@@ -171,6 +171,8 @@ private:
     // IndexOfKey (key) in a list of this module; the answer the key remembers when the list's
     // names are still those it was found in (see namesState_).
     int32_t FindKey(const TnoxParamsList& list, const TnoxNameCache::TKey& key);
+    // IndexOfKey (key), remembered for `state` (0: not remembered).
+    int32_t SearchKey(const TnoxParamsList& list, const TnoxNameCache::TKey& key, uint64_t state);
     // The state of the names of CurrentRow or StoredValues while rows run; 0: not known.
     uint64_t* NamesStateOf(const TnoxParamsList& list) noexcept;
     // The state after `change` (an appended item's table text of its lower-case name, or a
