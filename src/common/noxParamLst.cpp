@@ -258,12 +258,13 @@ bool SameText(const char* text, std::string_view s) noexcept {
 
 } // namespace
 
-bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
+[[gnu::always_inline]] inline bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
     const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
-    if (tag == 0 || tag > names_.size()) return false;
-    TName& n = names_[tag - 1];
+    TName* names = names_.data();
+    if (tag - 1 >= names_.size()) return false; // also tag 0
+    TName& n = names[tag - 1];
     if (n.Text != item->Name) return false;
-    TName& l = names_[size_t(n.Lower)];
+    TName& l = names[size_t(n.Lower)];
     if (l.Text != item->LowerName) return false;
     // The item's references become spare ones of the table: the counts stay as they are.
     ++n.Spare;
@@ -273,8 +274,7 @@ bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
     return true;
 }
 
-void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
-    if (!item) return;
+[[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item) noexcept {
     ClearItemValue(item->Value);
     if (!Reclaim(item)) ReleaseNames(item);
     if (spare_ >= kMaxItems) {
@@ -285,6 +285,20 @@ void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
     std::memcpy(static_cast<void*>(item), &free_, sizeof free_);
     free_ = item;
     ++spare_;
+}
+
+void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
+    if (item) GiveOne(item);
+}
+
+void TnoxItemPool::GiveAll(PtParamsListItem** items, int32_t count) noexcept {
+    // One loop for a list's items: the calls below are rare (a text freed, a name released
+    // the usual way), so the loop keeps what it needs in registers across items.
+    for (int32_t i = 0; i < count; ++i) {
+        PtParamsListItem* it = items[i];
+        items[i] = nullptr;
+        if (it) GiveOne(it);
+    }
 }
 
 void TnoxItemPool::Release() noexcept {
@@ -403,13 +417,14 @@ void TnoxParamsList::ClearKeepingCapacity(TnoxItemPool* pool) {
         return;
     }
     // The default Notify does nothing, so dropping the pointers needs no call per item.
-    for (int32_t i = 0; i < Count; ++i) {
-        PtParamsListItem* it = Items[i];
-        Items[i] = nullptr;
-        if (pool)
-            pool->Give(it);
-        else
+    if (pool) {
+        pool->GiveAll(Items, Count);
+    } else {
+        for (int32_t i = 0; i < Count; ++i) {
+            PtParamsListItem* it = Items[i];
+            Items[i] = nullptr;
             pt_item_free(it);
+        }
     }
     Count = 0;
 }

@@ -106,6 +106,8 @@ public:
     PtParamsListItem* Take() noexcept;
     // Destroys the item (what pt_item_free does) and keeps its block.
     void Give(PtParamsListItem* item) noexcept;
+    // Give of each of the `count` items (null ones skipped), each slot set to null.
+    void GiveAll(PtParamsListItem** items, int32_t count) noexcept;
     // Frees the spare blocks and drops the names.
     void Release() noexcept;
     size_t Spare() const noexcept { return spare_; }
@@ -202,6 +204,7 @@ private:
         --n.Spare;
     }
     bool Reclaim(PtParamsListItem* item) noexcept;
+    void GiveOne(PtParamsListItem* item) noexcept;
     int32_t FindName(std::string_view name) noexcept;
     bool GrowHints(size_t position) noexcept;
     int32_t AddName(std::string_view name, bool lowerForm) noexcept;

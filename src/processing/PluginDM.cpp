@@ -163,8 +163,7 @@ bool HostFunctionOfName(std::string_view upperName, THostFunction& fn) noexcept 
     return false;
 }
 
-const Variant& THostArgs::operator[](int32_t i) const {
-    if (frame_) return frame_->Param(i);
+const Variant& THostArgs::FromParams(int32_t i) const {
     if (!params_ || !params_->IsArray()) throw std::invalid_argument("missing argument");
     return (*params_)[i];
 }
@@ -262,51 +261,10 @@ void TaPlugin::NoteNamesChanged(TnoxParamsList& list, int32_t deleted) noexcept 
     *state = NextNamesState(*state, reinterpret_cast<uintptr_t>(last->LowerName));
 }
 
-namespace {
-
-// The direct handlers of the host functions: the module object is the context, the function
-// is known at compile time.
-template <THostFunction F> Variant CallHostDirect(const void* plugin, TfsCallFrame& caller) {
-    return static_cast<TaPlugin*>(const_cast<void*>(plugin))
-        ->CallHostFunction(F, THostArgs(caller));
-}
-
-template <size_t... K>
-constexpr std::array<TfsMethodHelper::TfsDirectCall, sizeof...(K)>
-HostDirectCalls(std::index_sequence<K...>) {
-    return {CallHostDirect<static_cast<THostFunction>(K)>...};
-}
-
-constexpr auto kHostDirectCalls = HostDirectCalls(
-    std::make_index_sequence<std::tuple_size_v<decltype(HostFunctionPrototypes)>>());
-
-} // namespace
-
-void TaPlugin::RegisterHostFunctions(TfsScript& script) {
-    for (size_t k = 0; k < HostFunctionPrototypes.size(); ++k) {
-        const auto fn = static_cast<THostFunction>(k);
-        TfsHelperCallEvent handler = [this, fn](TObject*, TfsClassRef, std::string_view,
-                                                TfsCallFrame& caller) {
-            return CallHostFunction(fn, THostArgs(caller));
-        };
-        TfsMethodHelper* helper =
-            script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
-        // THostArgs gives the handler read-only access to the slots, and nothing it makes
-        // (the name cache holds its own reference) keeps a slot by address.
-        if (helper) {
-            helper->ReadsArgsOnly = FastPathsEnabled();
-            helper->SetDirectCall(kHostDirectCalls[k], this);
-        }
-    }
-}
-
-Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) {
-    THostFunction fn;
-    if (!HostFunctionOfName(name, fn)) return Variant();
-    return CallHostFunction(fn, THostArgs(params));
-}
-
-Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
+// In line in each direct handler, where the function is a constant: the handler is that
+// function's case alone.
+[[gnu::always_inline]] inline Variant TaPlugin::RunHostFunction(THostFunction fn,
+                                                                const THostArgs& args) {
     try {
         TnoxParamsList* row = CurrentRow;
         TnoxParamsList* stored = StoredValues;
@@ -415,6 +373,53 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
         // Dropped: the script goes on; a result not yet set stays as handed in.
     }
     return Variant();
+}
+
+namespace {
+
+// The direct handlers of the host functions: the module object is the context, the function
+// is known at compile time.
+template <THostFunction F> Variant CallHostDirect(const void* plugin, TfsCallFrame& caller) {
+    return static_cast<TaPlugin*>(const_cast<void*>(plugin))->RunHostFunction(F, THostArgs(caller));
+}
+
+template <size_t... K>
+constexpr std::array<TfsMethodHelper::TfsDirectCall, sizeof...(K)>
+HostDirectCalls(std::index_sequence<K...>) {
+    return {CallHostDirect<static_cast<THostFunction>(K)>...};
+}
+
+constexpr auto kHostDirectCalls = HostDirectCalls(
+    std::make_index_sequence<std::tuple_size_v<decltype(HostFunctionPrototypes)>>());
+
+} // namespace
+
+void TaPlugin::RegisterHostFunctions(TfsScript& script) {
+    for (size_t k = 0; k < HostFunctionPrototypes.size(); ++k) {
+        const auto fn = static_cast<THostFunction>(k);
+        TfsHelperCallEvent handler = [this, fn](TObject*, TfsClassRef, std::string_view,
+                                                TfsCallFrame& caller) {
+            return CallHostFunction(fn, THostArgs(caller));
+        };
+        TfsMethodHelper* helper =
+            script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
+        // THostArgs gives the handler read-only access to the slots, and nothing it makes
+        // (the name cache holds its own reference) keeps a slot by address.
+        if (helper) {
+            helper->ReadsArgsOnly = FastPathsEnabled();
+            helper->SetDirectCall(kHostDirectCalls[k], this);
+        }
+    }
+}
+
+Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) {
+    THostFunction fn;
+    if (!HostFunctionOfName(name, fn)) return Variant();
+    return CallHostFunction(fn, THostArgs(params));
+}
+
+Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
+    return RunHostFunction(fn, args);
 }
 
 // ---- the module object -----------------------------------------------------------------------

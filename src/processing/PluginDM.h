@@ -90,9 +90,14 @@ class THostArgs {
 public:
     explicit THostArgs(const TfsCallFrame& frame) noexcept : frame_(&frame) {}
     explicit THostArgs(const Variant& params) noexcept : params_(&params) {}
-    const Variant& operator[](int32_t i) const;
+    const Variant& operator[](int32_t i) const {
+        if (frame_) [[likely]]
+            return frame_->Param(i);
+        return FromParams(i);
+    }
 
 private:
+    const Variant& FromParams(int32_t i) const;
     const TfsCallFrame* frame_ = nullptr;
     const Variant* params_ = nullptr;
 };
@@ -134,6 +139,9 @@ public:
     Variant CallHostFunction(std::string_view name, Variant& params);
     // The same for a function already resolved.
     Variant CallHostFunction(THostFunction fn, const THostArgs& args);
+    // Its body, in line where the function is a constant (the direct handlers each get their
+    // function's case alone); only this module's own source expands it.
+    Variant RunHostFunction(THostFunction fn, const THostArgs& args);
 
     // Loads `c` from the settings store under ProcessingLock: not prepared, not compiled,
     // stored values emptied. With `replace`, c becomes Config and the old one is destroyed,
