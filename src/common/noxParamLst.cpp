@@ -230,23 +230,29 @@ void ReleaseNames(PtParamsListItem* item) noexcept {
     pt_str_release(item->LowerName);
 }
 
-// Names are short: a loop the compiler keeps inline beats a call of memcmp.
-// Empties the value of an item the pool takes back. A text whose count is 1 is held by this
+// Drops a text value of an item the pool takes back. A text whose count is 1 is held by this
 // item alone: nobody else has it to take another reference meanwhile, so it is freed without
 // a locked instruction (the acquiring load orders the free after every earlier release of
 // it). A host that frees its packet after the call leaves the output's texts so.
-void ClearItemValue(PtValue& v) noexcept {
-    if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
-        int32_t* rc = pt_str_refp(v.u.ptr);
-        if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1) {
-            free(rc);
-            std::memset(static_cast<void*>(&v), 0, sizeof v);
-            return;
-        }
-    }
-    pt_value_clear(&v);
+[[gnu::noinline]] void ReleaseItemText(void* text) noexcept {
+    int32_t* rc = pt_str_refp(text);
+    if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
+        free(rc);
+    else
+        pt_str_release(text);
 }
 
+// Drops what the value of an item the pool takes back holds (numbers hold nothing: no call).
+// The item's block is zeroed afterwards, so the value is not.
+[[gnu::always_inline]] inline void DropItemValue(PtValue& v) noexcept {
+    if (v.vt & PT_VAR_ARRAY) {
+        if (!(v.vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
+    } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
+        ReleaseItemText(v.u.ptr);
+    }
+}
+
+// Names are short: a loop the compiler keeps inline beats a call of memcmp.
 bool SameText(const char* text, std::string_view s) noexcept {
     // Byte by byte: names that differ mostly do so in their first bytes, and a search that
     // calls nothing keeps its loop free of saved registers.
@@ -275,7 +281,7 @@ bool SameText(const char* text, std::string_view s) noexcept {
 }
 
 [[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item) noexcept {
-    ClearItemValue(item->Value);
+    DropItemValue(item->Value);
     if (!Reclaim(item)) ReleaseNames(item);
     if (spare_ >= kMaxItems) {
         free(item);
