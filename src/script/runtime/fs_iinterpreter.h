@@ -351,7 +351,7 @@ private:
     void BuildSaveList();
     TfsScript* MainProgram() { return mainFound_ ? main_ : FindMainProgram(); }
     TfsScript* FindMainProgram();
-    // Runs the statements of the body with the call bookkeeping (depth, ActiveProgram).
+    // Runs the statements of the body with the call bookkeeping (depth, flags).
     void RunBody();
     // Puts the Result variable at its starting value.
     void ResetResult();
@@ -365,13 +365,15 @@ private:
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
     // A fixed call once everything the call needs is known (ready_), and the one before.
     template <int N> Variant RunFixed(PtValue* in, bool resultWanted);
-    template <int N, bool SaveLocals> Variant RunReady(PtValue* in, bool resultWanted);
-    template <int N> [[gnu::noinline]] Variant RunSavingLocals(PtValue* in, bool resultWanted);
+    // A ready call does not note resultWanted in ResultWanted: a script routine runs the same
+    // either way (only registered functions read it).
+    template <int N, bool SaveLocals> Variant RunReady(PtValue* in);
+    template <int N> [[gnu::noinline]] Variant RunSavingLocals(PtValue* in);
     // A recursive call, and the body may have locals to set aside (its items changed since the
     // list was made, or the list is not empty).
     bool NeedsLocalsSaved() const noexcept;
     template <int N> [[gnu::noinline]] Variant RunFirst(PtValue* in, bool resultWanted);
-    template <int N> void EndReady(PtValue* in, TfsScript* previousActive, bool recursive) noexcept;
+    template <int N> void EndReady(PtValue* in, bool recursive) noexcept;
     [[gnu::noinline]] const std::vector<TfsCustomVariable*>* LocalsToSave(PtValue* in, int n);
     void NoteReady() noexcept;
 
@@ -379,8 +381,11 @@ private:
     std::vector<TfsCustomVariable*> saved_;       // items a recursive call saves
     std::vector<TfsCustomVariable*> savedLocals_; // the same without parameters and Result
     uint32_t savedFor_ = ~0u;                     // Body ItemsVersion() saved_ was built for
-    bool hasLocals_ = false;                      // savedLocals_ is not empty
-    TfsScript* main_ = nullptr;                   // the main program above the body, once found
+    // savedFor_, with kHasLocals added when savedLocals_ is not empty: a recursive call has
+    // nothing to set aside exactly when it equals the body's ItemsVersion().
+    static constexpr uint64_t kHasLocals = uint64_t{1} << 32;
+    uint64_t saveKey_ = kHasLocals;
+    TfsScript* main_ = nullptr; // the main program above the body, once found
     bool mainFound_ = false;
     bool hasByRef_ = false;
     // The value a call starts its Result with, once a plain Result variable has been reset.
@@ -601,7 +606,6 @@ public:
     TfsRunLineHook OnRunLine;
     TfsGetVariableValueEvent OnGetVarValue;
     TfsScript* Parent = nullptr;
-    TfsScript* ActiveProgram = nullptr;
     // Nesting of script routine calls in this main program ("Stack overflow" past 1000).
     int CallDepth = 0;
     // ScriptStackFloor() of the thread running this main program, taken when it starts.
