@@ -636,7 +636,8 @@ template <int N>
 
 // A fixed call with its arguments in `in`, which it releases.
 template <int N>
-[[gnu::always_inline]] inline Variant TfsProcVariable::RunFixed(PtValue* in, bool resultWanted) {
+[[gnu::always_inline]] inline Variant TfsProcVariable::RunFixed(PtValue* in,
+                                                                const bool& resultWanted) {
     if (!ready_) [[unlikely]]
         return RunFirst<N>(in, resultWanted);
     if (NeedsLocalsSaved()) [[unlikely]]

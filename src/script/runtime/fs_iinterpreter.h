@@ -364,7 +364,8 @@ private:
     Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
     // A fixed call once everything the call needs is known (ready_), and the one before.
-    template <int N> Variant RunFixed(PtValue* in, bool resultWanted);
+    // resultWanted by reference: only the first call reads it.
+    template <int N> Variant RunFixed(PtValue* in, const bool& resultWanted);
     // A ready call does not note resultWanted in ResultWanted: a script routine runs the same
     // either way (only registered functions read it).
     template <int N, bool SaveLocals> Variant RunReady(PtValue* in);
@@ -591,14 +592,15 @@ public:
     TfsScript& operator=(const TfsScript&) = delete;
 
     int AddedBy = 0;
+    // Together, so that a routine call sets and clears them with one store.
     bool BreakRequested = false;
     bool ContinueRequested = false;
     bool ExitRequested = false;
+    bool IsRunning = false;
     std::string ErrorText;
     std::string ErrorLocation;
     std::string ErrorUnitName;
     bool ExtendedCharset = false;
-    bool IsRunning = false;
     std::vector<std::string> Lines;
     bool IsMainProgram = false;
     TfsGetUnitEvent OnGetILUnit;
