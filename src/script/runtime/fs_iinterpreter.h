@@ -539,10 +539,12 @@ public:
     // What Perform does for a plain list, called directly: a list of one statement runs it
     // without looking at the flags (nothing follows).
     void PerformList() {
-        const size_t n = list_.size();
-        if (n == 1)
-            static_cast<TfsStatement*>(list_[0])->Perform();
-        else if (n != 0)
+        // Ends compared, not a count: one instruction less on every branch and body.
+        TfsItem* const* const first = list_.data();
+        TfsItem* const* const end = first + list_.size();
+        if (end == first + 1)
+            static_cast<TfsStatement*>(*first)->Perform();
+        else if (end != first)
             PerformEach();
     }
     // PerformList with the walk written out in place: the body of a loop, run once per pass.

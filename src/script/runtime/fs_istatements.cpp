@@ -121,8 +121,10 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 
 // The operands as the node reads them: in order, the left one copied before the right one runs.
 void TfsAssignmentStmt::AssignSum() {
+    // An operand that is never read in place (a call: the usual case here) is tested first.
     const auto operand = [](TfsExpressionNode* node, const TfsCustomVariable* plain, uint8_t kind)
                              PT_INLINE_LAMBDA {
+                                 if (kind == pkNone) return node->ReadValue();
                                  const Variant* in = InPlace(plain, kind);
                                  return in ? *in : node->ReadValue();
                              };
