@@ -520,18 +520,19 @@ private:
 };
 
 void TfsQuickArg::ReadInto(PtValue& slot) const {
-    if (Var && Expr->Root == Root) {
-        if (Offset) {
-            const PtValue& raw = Var->Value.Raw();
-            int32_t r;
-            if (!Var->OnGetVarValue && raw.vt == varInteger &&
-                !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
-                // The record of an Integer: the kind, then the value in the low half.
-                static_assert(std::endian::native == std::endian::little);
-                StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(r)});
-                return;
-            }
-        } else if (const Variant* v = InPlace(Var, Kind)) {
+    // Offset is tested first: it is only set with a variable (n - 1, the commonest argument).
+    if (Offset) {
+        const PtValue& raw = Var->Value.Raw();
+        int32_t r;
+        if (Expr->Root == Root && !Var->OnGetVarValue && raw.vt == varInteger &&
+            !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
+            // The record of an Integer: the kind, then the value in the low half.
+            static_assert(std::endian::native == std::endian::little);
+            StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(r)});
+            return;
+        }
+    } else if (Var && Expr->Root == Root) {
+        if (const Variant* v = InPlace(Var, Kind)) {
             if (!Variant::Owns(v->Kind()))
                 StoreRaw(slot, LoadRaw(v->Raw()));
             else
