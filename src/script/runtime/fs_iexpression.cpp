@@ -1,6 +1,7 @@
 #include "script/runtime/fs_iexpression.h"
 
 #include "script/runtime/fs_icompiled.h"
+#include "script/runtime/fs_istrchain.h"
 
 #include "script/front/fs_xml.h"
 #include "script/runtime/fs_isysrtti.h"
@@ -699,7 +700,7 @@ bool TreeTooDeep(TfsExpressionNode* root) noexcept {
 } // namespace
 
 std::string TfsExpression::Finish() {
-    Root = TfsCompiledNode::Unwrap(Root);
+    Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     if (!finished_) {
         finished_ = true;
         TfsExpressionNode* tree = Root->Left;
@@ -723,7 +724,7 @@ std::string TfsExpression::Finish() {
     TypeName = Root->TypeName;
     auto* d = AsDesignatorNode(Root);
     ReadOnly = !(d && !d->Designator->ReadOnly);
-    if (check.firstError.empty()) Root = TfsCompiledNode::Wrap(Root);
+    if (check.firstError.empty()) Root = TfsStrChainNode::Wrap(TfsCompiledNode::Wrap(Root));
     quick_.Prepare(check.firstError.empty() ? Root : nullptr);
     return check.firstError;
 }
@@ -752,9 +753,9 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 } // namespace
 
 std::string TfsExpression::TryCompound(const TfsDesignator* target) {
-    Root = TfsCompiledNode::Unwrap(Root);
+    Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     std::string sym = CutCompound(target);
-    Root = TfsCompiledNode::Wrap(Root);
+    Root = TfsStrChainNode::Wrap(TfsCompiledNode::Wrap(Root));
     quick_.Prepare(Root);
     return sym;
 }
