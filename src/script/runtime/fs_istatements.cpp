@@ -119,8 +119,21 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 
 } // namespace
 
+[[gnu::always_inline]] inline void TfsReturnStmt::Leave() const {
+    if (TfsRunLineHook::AnySet()) [[unlikely]] {
+        LeaveReporting();
+        return;
+    }
+    Program->ExitRequested = true;
+}
+
+void TfsReturnStmt::LeaveReporting() const {
+    Program->ReportLine(UnitName, SourcePos);
+    Program->ExitRequested = true;
+}
+
 // The operands as the node reads them: in order, the left one copied before the right one runs.
-void TfsAssignmentStmt::AssignSum() {
+template <bool Exit> void TfsAssignmentStmt::AssignSum(const TfsReturnStmt* exit) {
     // An operand that is never read in place (a call: the usual case here) is tested first.
     const auto operand = [](TfsExpressionNode* node, const TfsCustomVariable* plain, uint8_t kind)
                              PT_INLINE_LAMBDA {
@@ -144,6 +157,7 @@ void TfsAssignmentStmt::AssignSum() {
             // The record Variant(s) makes, as two 8-byte halves.
             StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(s)});
         }
+        if constexpr (Exit) exit->Leave();
         return;
     }
     Variant v = ApplySumNode(*sum_, l, r);
@@ -154,15 +168,17 @@ void TfsAssignmentStmt::AssignSum() {
             StoreInto(plainVar_, std::move(v));
     } else
         writeItem_->WriteValue(v);
+    if constexpr (Exit) exit->Leave();
 }
 
 // The commonest assignments in line, in a form that needs no saved registers: a plain source
 // whose value owns nothing and has the stored kind, copied over a value that owns nothing.
 // The rest is out of line (AssignSum, AssignOther), which tests the plain case again.
-[[gnu::always_inline]] inline void TfsAssignmentStmt::Assign() {
-    Program->ReportLine(UnitName, SourcePos);
+template <bool Exit, bool Report>
+[[gnu::always_inline]] inline void TfsAssignmentStmt::Assign(const TfsReturnStmt* exit) {
+    if constexpr (Report) Program->ReportLine(UnitName, SourcePos);
     if (sum_) {
-        AssignSum();
+        AssignSum<Exit>(exit);
         return;
     }
     if (!compiled_ && plainVar_ && !plainVar_->OnGetVarValue) {
@@ -171,11 +187,20 @@ void TfsAssignmentStmt::AssignSum() {
             PtValue& slot = plainVar_->Value.Raw();
             if (!Variant::Owns(k) && (k == storedKind_ || storesAny_) && !Variant::Owns(slot.vt)) {
                 StoreRaw(slot, LoadRaw(in->Raw()));
+                if constexpr (Exit) exit->Leave();
                 return;
             }
         }
     }
+    if constexpr (Exit)
+        AssignOtherThenLeave(exit);
+    else
+        AssignOther();
+}
+
+void TfsAssignmentStmt::AssignOtherThenLeave(const TfsReturnStmt* exit) {
     AssignOther();
+    exit->Leave();
 }
 
 void TfsAssignmentStmt::AssignOther() {
@@ -851,19 +876,29 @@ void TfsExitStmt::Perform() {
 }
 
 void TfsAssignmentStmt::Perform() {
-    Assign();
+    Assign<false>(nullptr);
 }
 
 void TfsReturnStmt::Perform() {
     // An expression cannot set this scope's flags (a routine it calls has scopes of its own),
     // so nothing a list would check between the two parts can have changed. A plain
-    // assignment runs in line.
-    if (TfsAssignmentStmt* const plain = PlainAssign)
-        plain->Assign();
-    else
-        static_cast<TfsStatement*>(list_[0])->Perform();
-    Program->ReportLine(UnitName, SourcePos);
-    Program->ExitRequested = true;
+    // assignment runs in line and ends with Leave itself; while no line hook is set its line
+    // report is nothing, and the whole return makes no call that it must come back from.
+    TfsAssignmentStmt* const plain = PlainAssign;
+    if (!plain || TfsRunLineHook::AnySet()) [[unlikely]] {
+        PerformReporting();
+        return;
+    }
+    plain->Assign<true, false>(this);
+}
+
+void TfsReturnStmt::PerformReporting() {
+    if (TfsAssignmentStmt* const plain = PlainAssign) {
+        plain->Assign<true>(this);
+        return;
+    }
+    static_cast<TfsStatement*>(list_[0])->Perform();
+    Leave();
 }
 
 TfsWithStmt::~TfsWithStmt() {

@@ -20,6 +20,8 @@
 
 namespace pt {
 
+class TfsReturnStmt;
+
 class TfsAssignmentStmt : public TfsStatement {
 public:
     using TfsStatement::TfsStatement;
@@ -30,8 +32,10 @@ public:
     // designator) and the item read (the expression's single operand, else the expression).
     void Prepare();
     void Perform() override;
-    // What Perform does, in line where this unit calls it (return e).
-    inline void Assign();
+    // What Perform does, in line where this unit calls it. With Exit (return e), what `exit`
+    // does after the store follows on every path, so that the return needs no frame of its own.
+    // Without Report the caller has found that no line hook is set (the report is then nothing).
+    template <bool Exit, bool Report = true> inline void Assign(const TfsReturnStmt* exit);
     // Appends this statement as one segment of number steps (false: it cannot be one).
     bool AddToPlan(TfsStepPlan& plan) const;
 
@@ -51,8 +55,9 @@ protected:
     TfsOperatorNode* sum_ = nullptr;
 
 private:
-    [[gnu::noinline]] void AssignSum();
+    template <bool Exit> [[gnu::noinline]] void AssignSum(const TfsReturnStmt* exit);
     [[gnu::noinline]] void AssignOther();
+    [[gnu::noinline]] void AssignOtherThenLeave(const TfsReturnStmt* exit);
 };
 
 // target := target op source, reading the target once.
@@ -297,6 +302,14 @@ public:
     // The nested statement when it is a plain assignment (run in line), set by the builder.
     TfsAssignmentStmt* PlainAssign = nullptr;
     void Perform() override;
+    // The exit's part once Result is stored: its line report, then the request. While no
+    // line hook is set this is one test and one store.
+    inline void Leave() const;
+
+private:
+    [[gnu::noinline]] void LeaveReporting() const;
+    // Perform while a line hook is set or for any other assignment.
+    [[gnu::noinline]] void PerformReporting();
 };
 
 // Evaluates the with-object into its hidden variable; the body follows in the same list.
