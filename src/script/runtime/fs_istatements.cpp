@@ -157,7 +157,12 @@ template <bool Exit> void TfsAssignmentStmt::AssignSum(const TfsReturnStmt* exit
             // The record Variant(s) makes, as two 8-byte halves.
             StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(s)});
         }
-        if constexpr (Exit) exit->Leave();
+        if constexpr (Exit) {
+            exit->Leave();
+            // Still Integers, whose release is nothing: said for the compiler, which cannot
+            // see that the call above leaves them alone.
+            if (a.vt != varInteger || b.vt != varInteger) __builtin_unreachable();
+        }
         return;
     }
     Variant v = ApplySumNode(*sum_, l, r);

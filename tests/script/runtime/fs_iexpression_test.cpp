@@ -390,8 +390,7 @@ TEST_F(ScriptTest, AReturnWithAValueReportsItsLineTwice) {
                   "\nPrint(F(2));"),
               "");
     EXPECT_EQ(out, (std::vector<std::string>{"1"}));
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"6", "2", "4", "2", "3", "3", "2", "3", "3", "4"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"6", "2", "4", "2", "3", "3", "2", "3", "3", "4"}));
 }
 
 TEST_F(ScriptTest, AHookSetWhileAReturnedValueIsWorkedOutSeesTheExit) {
@@ -399,22 +398,21 @@ TEST_F(ScriptTest, AHookSetWhileAReturnedValueIsWorkedOutSeesTheExit) {
     // then see the return's exit, in a plain sum and in any other expression.
     script.SyntaxType = "JScript";
     std::vector<std::string> lines;
-    system.DeclareMethod("function Arm: Integer",
-                         [&](TObject*, TfsClassRef, std::string_view, TfsCallFrame&) {
-                             script.OnRunLine = [&](TfsScript*, const std::string&,
-                                                    const std::string& pos) {
-                                 lines.push_back(pos.substr(0, pos.find(':')));
-                             };
-                             return Variant(int32_t(1));
-                         });
+    system.DeclareMethod(
+        "function Arm: Integer", [&](TObject*, TfsClassRef, std::string_view, TfsCallFrame&) {
+            script.OnRunLine = [&](TfsScript*, const std::string&, const std::string& pos) {
+                lines.push_back(pos.substr(0, pos.find(':')));
+            };
+            return Variant(int32_t(1));
+        });
     for (const char* expr : {"Arm() + 1", "Arm() * 2", "Arm()"}) {
         SCOPED_TRACE(expr);
         lines.clear();
         out.clear();
         script.OnRunLine = nullptr;
-        ASSERT_EQ(Run(std::string("function F() {\n  return ") + expr +
-                      ";\n}\nvar x = F();\nPrint(x);"),
-                  "");
+        ASSERT_EQ(
+            Run(std::string("function F() {\n  return ") + expr + ";\n}\nvar x = F();\nPrint(x);"),
+            "");
         EXPECT_EQ(out.size(), 1u);
         EXPECT_EQ(lines, (std::vector<std::string>{"2", "5"}));
     }
