@@ -379,10 +379,14 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     }
     const TfsILNode* srcElement = Child(element, src);
     if (!srcElement) Fail("Expression expected");
-    std::unique_ptr<TfsExpression> source(BuildExpression(srcElement, script));
+    // Compiled once the compound form has cut the tree (x := x + e keeps e).
+    std::unique_ptr<TfsExpression> source(BuildExpression(srcElement, script, false));
     if (target->ReadOnly) Fail("Left side cannot be assigned to");
     CheckAssignable(target.get(), source.get(), script);
-    if (modifier == " ") modifier = source->TryCompound(target.get());
+    if (modifier == " ")
+        modifier = source->TryCompound(target.get());
+    else
+        source->Compile();
 
     const TfsSourcePos pos = element->SourcePos();
     TfsAssignmentStmt* s;
@@ -800,7 +804,8 @@ TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, std::string_vie
 
 // ---- expressions -------------------------------------------------------------------------------
 
-TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript* script) {
+TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript* script,
+                                             bool compile) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
     e->SourcePos = element->SourcePos();
@@ -815,7 +820,7 @@ TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript
             sourceRanges_.push_back({e.get(), p0, p1});
     }
     AddExpressionContent(e.get(), element, script);
-    const std::string error = e->Finish();
+    const std::string error = e->Finish(compile);
     if (!error.empty()) {
         NotePos(TfsSourcePos::FromText(error));
         Fail("Incompatible types");

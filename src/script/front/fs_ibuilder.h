@@ -80,7 +80,10 @@ private:
     TfsVarType ResolveType(std::string& typeName, TfsScript* script);
     TfsCustomVariable* FindVariable(TfsScript* script, std::string_view name);
 
-    TfsExpression* BuildExpression(const TfsILNode* element, TfsScript* script);
+    // compile: choose the expression's compiled form now (false: the caller calls Compile
+    // once it has reshaped the tree).
+    TfsExpression* BuildExpression(const TfsILNode* element, TfsScript* script,
+                                   bool compile = true);
     void AddExpressionContent(TfsExpression* e, const TfsILNode* element, TfsScript* script);
     TfsSetExpression* BuildSet(const TfsILNode* element, TfsScript* script);
     bool ResolveFromWith(const std::string& name, TfsDesignator* d, const TfsILNode* element,

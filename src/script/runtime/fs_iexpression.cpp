@@ -129,7 +129,7 @@ TfsOperandNode::TfsOperandNode(const Variant& value) {
 }
 
 TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
-    : TfsOperandNode(Variant::Null()), Designator(designator), Item(designator) {
+    : Designator(designator), Item(designator) {
     if (designator->Kind == dkVariable && !designator->LateBindingSource)
         Item = designator->LinkedRef;
     TypeCode = designator->TypeCode;
@@ -394,7 +394,7 @@ bool ValueInArray(const Variant& value, const Variant& array) {
 // ---- expressions -------------------------------------------------------------------------------
 
 TfsExpression::TfsExpression(TfsScript* program)
-    : TfsCustomExpression("", fvtVariant, ""), Root(new TNoneNode), CurrentNode(Root),
+    : Root(new TNoneNode), CurrentNode(Root),
       Program(program) {}
 
 TfsExpression::~TfsExpression() {
@@ -698,7 +698,7 @@ bool TreeTooDeep(TfsExpressionNode* root) noexcept {
 
 } // namespace
 
-std::string TfsExpression::Finish() {
+std::string TfsExpression::Finish(bool compile) {
     Root = TfsCompiledNode::Unwrap(Root);
     if (!finished_) {
         finished_ = true;
@@ -723,9 +723,18 @@ std::string TfsExpression::Finish() {
     TypeName = Root->TypeName;
     auto* d = AsDesignatorNode(Root);
     ReadOnly = !(d && !d->Designator->ReadOnly);
-    if (check.firstError.empty()) Root = TfsCompiledNode::Wrap(Root);
-    quick_.Prepare(check.firstError.empty() ? Root : nullptr);
+    const bool sound = check.firstError.empty();
+    if (sound && compile) {
+        Compile();
+    } else {
+        quick_.Prepare(nullptr);
+    }
     return check.firstError;
+}
+
+void TfsExpression::Compile() {
+    Root = TfsCompiledNode::Wrap(TfsCompiledNode::Unwrap(Root));
+    quick_.Prepare(Root);
 }
 
 TfsDesignator* TfsExpression::RootDesignator() const noexcept {
@@ -754,8 +763,7 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 std::string TfsExpression::TryCompound(const TfsDesignator* target) {
     Root = TfsCompiledNode::Unwrap(Root);
     std::string sym = CutCompound(target);
-    Root = TfsCompiledNode::Wrap(Root);
-    quick_.Prepare(Root);
+    Compile();
     return sym;
 }
 
@@ -820,7 +828,7 @@ void TfsDesignator::SetLateBinder(TfsLateBinder binder) noexcept {
 }
 
 TfsDesignator::TfsDesignator(TfsScript* program, TfsScript* mainProgram)
-    : TfsCustomVariable("", fvtVariant, ""), Program(program), MainProgram(mainProgram) {}
+    : TfsCustomVariable(TNameless{}), Program(program), MainProgram(mainProgram) {}
 
 TfsDesignator::~TfsDesignator() {
     for (TfsDesignatorItem* i : Items) delete i;

@@ -36,7 +36,7 @@ TfsVariable* AsScriptVariable(TfsCustomVariable* item) noexcept;
 
 class TfsExpressionNode : public TfsCustomVariable {
 public:
-    TfsExpressionNode() : TfsCustomVariable("", fvtVariant, "") {}
+    TfsExpressionNode() noexcept : TfsCustomVariable(TNameless{}) {}
     ~TfsExpressionNode() override;
 
     TfsExpressionNode* Left = nullptr;  // owned
@@ -65,6 +65,9 @@ class TfsOperandNode : public TfsExpressionNode {
 public:
     explicit TfsOperandNode(const Variant& value);
     Variant ReadValue() override { return Value; }
+
+protected:
+    TfsOperandNode() noexcept = default; // Null, set up by the derived node
 };
 
 // A designator (owned) read through its item: the variable of a plain-variable designator,
@@ -479,8 +482,12 @@ public:
     void AddConstant(const Variant& value);
     void AddDesignator(TfsDesignator* designator); // takes ownership
     void AddSet(TfsSetExpression* set);            // takes ownership
-    // Type-checks the tree; returns the position of the first error, or "".
-    std::string Finish();
+    // Type-checks the tree; returns the position of the first error, or "". compile: also
+    // choose the compiled form and the quick condition (else Compile does that later, once
+    // the tree has its final shape).
+    std::string Finish(bool compile = true);
+    // The compiled form and the quick condition of a finished tree.
+    void Compile();
     // x := x op e / x := e op x: cuts the tree down to e and returns the operator ("+", "-",
     // "*", "/", or "&" for a string join x := x & e), else " ".
     std::string TryCompound(const TfsDesignator* target);
@@ -536,7 +543,7 @@ void TfsQuickArg::ReadInto(PtValue& slot) const {
 // range: [1, 3..5] is stored as 1, 3, null, 5.
 class TfsSetExpression : public TfsCustomExpression {
 public:
-    TfsSetExpression() : TfsCustomExpression("", fvtVariant, "") {}
+    TfsSetExpression() = default;
     ~TfsSetExpression() override;
     std::vector<TfsExpression*> Elements; // owned; null = range marker
     void Add(TfsExpression* element) { Elements.push_back(element); }

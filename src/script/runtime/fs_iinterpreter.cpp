@@ -125,9 +125,8 @@ Variant* TfsArgSlots::Allocate(int count) {
 
 TfsCustomVariable::TfsCustomVariable(std::string_view name, TfsVarType typeCode,
                                      std::string_view typeName)
-    : TypeCode(typeCode), TypeName(typeName), Value(Variant::Null()), name_(name),
-      upperName_(name) {
-    // In place: every expression node and designator is a nameless variable.
+    : TypeCode(typeCode), TypeName(typeName), name_(name), upperName_(name) {
+    Value.Raw().vt = varNull;
     for (char& c : upperName_) c = UpperAscii(c);
 }
 

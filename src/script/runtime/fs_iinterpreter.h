@@ -257,6 +257,14 @@ public:
     int RequiredParamCount() const noexcept;
     virtual void AddParam(TfsParamItem* param); // takes ownership
 
+protected:
+    // Without a name and a type name (expression nodes, designators, expressions: thousands
+    // per compile): nothing to copy or upper-case.
+    struct TNameless {};
+    explicit TfsCustomVariable(TNameless) noexcept : TypeCode(fvtVariant) {
+        Value.Raw().vt = varNull;
+    }
+
 private:
     std::string name_;
     std::string upperName_;
@@ -398,6 +406,9 @@ private:
 class TfsCustomExpression : public TfsCustomVariable {
 public:
     using TfsCustomVariable::TfsCustomVariable;
+
+protected:
+    TfsCustomExpression() noexcept : TfsCustomVariable(TNameless{}) {}
 };
 
 // Base of member helpers. The previous designator step's item and value and the running
