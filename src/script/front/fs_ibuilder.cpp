@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 namespace pt {
@@ -788,14 +789,42 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
                 break;
             }
     }
-    const TfsVarType code = TypeCodeOf(typeName, script);
+    // TypeCodeOf through the kept lookups: the code of the item the name finds, a name that
+    // no scope has is a class.
+    const TfsCustomVariable* typeItem = typeName.empty() ? nullptr : Lookup(script, typeName);
+    const TfsVarType code = typeItem ? typeItem->TypeCode : fvtClass;
     if (code == fvtClass && !script->LookupClass(typeName))
         Fail("Unknown type: " + Quoted(typeName));
     return code;
 }
 
+TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name) {
+    if (name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
+    char upper[sizeof(LookupEntry::upper)];
+    // FNV-1a over the scope's address and the upper-case name.
+    uint64_t h = 14695981039346656037ull ^ reinterpret_cast<uintptr_t>(script);
+    for (size_t i = 0; i < name.size(); ++i) {
+        upper[i] = UpperAscii(name[i]);
+        h = (h ^ static_cast<unsigned char>(upper[i])) * 1099511628211ull;
+    }
+    uint64_t stamp = 0;
+    for (const TfsScript* s = script; s; s = s->Parent) stamp += s->ItemsVersion();
+    if (!lookups_) lookups_ = std::make_unique<LookupEntry[]>(kLookupEntries);
+    LookupEntry& e = lookups_[(h ^ (h >> 32)) & (kLookupEntries - 1)];
+    const std::string_view key(upper, name.size());
+    if (e.scope == script && e.stamp == stamp && std::string_view(e.upper, e.length) == key)
+        return e.item;
+    TfsCustomVariable* item = script->Lookup(name);
+    e.scope = script;
+    e.stamp = stamp;
+    e.item = item;
+    e.length = static_cast<uint8_t>(name.size());
+    std::memcpy(e.upper, upper, name.size());
+    return item;
+}
+
 TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, std::string_view name) {
-    if (TfsCustomVariable* v = script->Lookup(name)) return v;
+    if (TfsCustomVariable* v = Lookup(script, name)) return v;
     if (needDeclareVars_) Fail("Undeclared identifier: " + Quoted(name));
     auto* v = new TfsVariable(name, fvtVariant, "");
     owner_.AddItem(name, v);

@@ -79,6 +79,8 @@ private:
                                  Variant& initial);
     TfsVarType ResolveType(std::string& typeName, TfsScript* script);
     TfsCustomVariable* FindVariable(TfsScript* script, std::string_view name);
+    // script->Lookup(name), kept for the next lookup of the name from the same scope.
+    TfsCustomVariable* Lookup(TfsScript* script, std::string_view name);
 
     // compile: choose the expression's compiled form now (false: the caller calls Compile
     // once it has reshaped the tree).
@@ -140,6 +142,20 @@ private:
         int from, to;
     };
     std::vector<SourceRange> sourceRanges_;
+
+    // The names a build looks up again and again (a routine's locals and the globals it uses,
+    // type names), each with the scope it was looked up from and the item versions of that
+    // scope's chain then: an entry holds until an item is added to or removed from any scope
+    // of the chain (the versions only grow, so their sum does too).
+    struct LookupEntry {
+        const TfsScript* scope = nullptr;
+        uint64_t stamp = 0;
+        TfsCustomVariable* item = nullptr;
+        uint8_t length = 0;
+        char upper[23];
+    };
+    static constexpr size_t kLookupEntries = 256; // a power of two
+    std::unique_ptr<LookupEntry[]> lookups_;      // made on the first lookup
 };
 
 // Builds the parser's intermediate program into the script (BuildProgram of the parser).

@@ -552,17 +552,13 @@ bool IsComparison(TfsOperatorCode c) {
     return c >= opcGreat && c <= opcEq;
 }
 
+// The type of an operator node from its operands' types, and whether they suit it.
 struct TypeCheck {
     const TfsClassAncestry* classes;
     std::string firstError;
 
-    void Check(TfsExpressionNode* node) {
-        if (!node) return;
-        if (IsExactly<TfsOperandNode>(*node) || IsDesignatorNode(*node)) return;
-        auto* op = AsOperatorNode(node);
-        if (!op) return; // operands carry their own type
-        Check(node->Left);
-        Check(node->Right);
+    void CheckNode(TfsOperatorNode* op) {
+        TfsExpressionNode* const node = op;
         const TfsVarType l = node->Left ? node->Left->TypeCode : fvtVariant;
         const TfsVarType r = node->Right ? node->Right->TypeCode : fvtVariant;
         const std::string_view ln = node->Left ? std::string_view(node->Left->TypeName) : "";
@@ -594,7 +590,7 @@ struct TypeCheck {
             tn = "";
         }
         node->TypeCode = t;
-        node->TypeName = std::string(tn);
+        if (node->TypeName != tn) node->TypeName.assign(tn);
     }
 };
 
@@ -653,48 +649,43 @@ TfsExpressionNode* DirectCallNodeFor(TfsDesignatorNode* d) {
     return n;
 }
 
-// Returns the node that takes node's place (a direct call node), linking the tree below.
-TfsExpressionNode* LinkPlainOperands(TfsExpressionNode* node) {
-    if (!node) return nullptr;
-    if (auto* d = AsDesignatorNode(node)) {
-        TfsDesignator* g = d->Designator;
-        if (d->Item == g && g->DirectProc && !g->LateBindingSource) {
-            d->Direct = g->DirectProc;
-            d->DirectArgs = &g->Items[0]->Args;
-            d->DirectFixed = g->DirectProc->FixedCallFor(d->DirectArgs->size());
-            return DirectCallNodeFor(d); // a leaf
+// One walk over a finished tree, children before their parent: the depth limit (a long
+// chain of operators makes a tree as deep as the chain, and checking, reading and evaluating
+// it recurse on the native stack; the walk stops at the limit, so it recurses no deeper),
+// the type of every operator node below operator nodes, and with the fast paths the operands
+// read in place and the direct call nodes. Returns the node that takes node's place.
+struct TFinishWalk {
+    TypeCheck check;
+    bool link; // FastPathsEnabled
+
+    TfsExpressionNode* Visit(TfsExpressionNode* node, int depth, bool typed) {
+        if (!node) return nullptr;
+        if (depth > kMaxExpressionDepth) RaiseError("Nesting too deep");
+        const bool leaf = IsExactly<TfsOperandNode>(*node) || IsDesignatorNode(*node);
+        if (link && !IsExactly<TfsOperandNode>(*node)) {
+            if (auto* d = AsDesignatorNode(node)) {
+                TfsDesignator* g = d->Designator;
+                if (d->Item == g && g->DirectProc && !g->LateBindingSource) {
+                    d->Direct = g->DirectProc;
+                    d->DirectArgs = &g->Items[0]->Args;
+                    d->DirectFixed = g->DirectProc->FixedCallFor(d->DirectArgs->size());
+                    return DirectCallNodeFor(d); // a leaf
+                }
+            }
         }
+        if (leaf) return node;
+        // Operands carry their own type; below anything but an operator nothing is typed.
+        TfsOperatorNode* op = typed ? AsOperatorNode(node) : nullptr;
+        node->Left = Visit(node->Left, depth + 1, op != nullptr);
+        node->Right = Visit(node->Right, depth + 1, op != nullptr);
+        if (op) check.CheckNode(op);
+        if (link) {
+            node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
+            node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
+        }
+        return node;
     }
-    node->Left = LinkPlainOperands(node->Left);
-    node->Right = LinkPlainOperands(node->Right);
-    node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
-    node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
-    return node;
-}
-
-} // namespace
-
-namespace {
-
-// Whether the tree is deeper than kMaxExpressionDepth, found without recursion and without
-// an allocation for every expression: the work list of a depth-first walk that stops past the
-// limit never holds more than the limit + 2 entries.
-bool TreeTooDeep(TfsExpressionNode* root) noexcept {
-    struct Entry {
-        TfsExpressionNode* node;
-        int depth;
-    } pending[kMaxExpressionDepth + 2]; // left unset: only what was pushed is read
-    size_t top = 0;
-    pending[top++] = {root, 1};
-    while (top > 0) {
-        const auto [node, depth] = pending[--top];
-        if (!node) continue;
-        if (depth > kMaxExpressionDepth) return true;
-        pending[top++] = {node->Left, depth + 1};
-        pending[top++] = {node->Right, depth + 1};
-    }
-    return false;
-}
+};
 
 } // namespace
 
@@ -709,16 +700,11 @@ std::string TfsExpression::Finish(bool compile) {
         Root->ParentNode = nullptr;
         CurrentNode = Root;
     }
-    // A long chain of operators makes a tree as deep as the chain, and checking, reading and
-    // evaluating it recurse on the native stack.
-    if (TreeTooDeep(Root)) RaiseError("Nesting too deep");
-    TypeCheck check{Program, {}};
-    check.Check(Root);
-    if (FastPathsEnabled()) {
-        TfsExpressionNode* const root = Root;
-        Root = LinkPlainOperands(root);
-        if (CurrentNode == root) CurrentNode = Root;
-    }
+    TFinishWalk walk{{Program, {}}, FastPathsEnabled()};
+    TfsExpressionNode* const root = Root;
+    Root = walk.Visit(root, 1, true);
+    if (CurrentNode == root) CurrentNode = Root;
+    const TypeCheck& check = walk.check;
     TypeCode = Root->TypeCode;
     TypeName = Root->TypeName;
     auto* d = AsDesignatorNode(Root);

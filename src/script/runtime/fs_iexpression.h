@@ -582,7 +582,7 @@ public:
     TfsDesignator(TfsScript* program, TfsScript* mainProgram);
     ~TfsDesignator() override;
 
-    std::vector<TfsDesignatorItem*> Items; // owned
+    std::vector<TfsDesignatorItem*, TKeptAllocator<TfsDesignatorItem*>> Items; // owned
     TfsScript* Program;
     TfsScript* MainProgram;
     TfsDesignatorKind Kind = dkGeneric;

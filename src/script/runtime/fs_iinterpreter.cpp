@@ -75,7 +75,7 @@ TfsItemList::~TfsItemList() {
 }
 
 void TfsItemList::FreeAll() noexcept {
-    std::vector<TfsItem*> items;
+    decltype(list_) items;
     items.swap(list_);
     for (TfsItem* item : items) delete item;
 }

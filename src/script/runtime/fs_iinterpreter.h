@@ -145,7 +145,7 @@ public:
 
 protected:
     void FreeAll() noexcept;
-    std::vector<TfsItem*> list_;
+    std::vector<TfsItem*, TKeptAllocator<TfsItem*>> list_;
 };
 
 // ---- per-call state --------------------------------------------------------------------------
