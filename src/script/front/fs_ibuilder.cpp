@@ -152,8 +152,10 @@ void TfsILBuilder::BuildProgram(const TfsILNode* root) {
     unitName_.clear();
     try {
         BuildElement(root, &owner_);
+        FlushCodeLines();
         owner_.ErrorLocation.clear();
     } catch (const EScriptError& e) {
+        FlushCodeLines();
         owner_.ErrorText = e.message();
         owner_.ErrorLocation = ErrorPosition();
         owner_.ErrorUnitName = unitName_;
@@ -351,17 +353,30 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else {
         isStatement = false;
     }
-    if (isStatement) {
-        // Only the line counts: written without the column where the position has numbers.
-        int32_t line = 0, column = 0;
-        if (pos.Numbers(line, column)) {
-            char digits[16];
-            const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
-            owner_.RecordCodeLine(unitName_, std::string_view(digits, end - digits));
-        } else {
-            owner_.RecordCodeLine(unitName_, pos.Text());
-        }
+    if (isStatement) NoteCodeLine(pos);
+}
+
+void TfsILBuilder::NoteCodeLine(TfsSourcePos pos) {
+    // Only the line counts.
+    int32_t line = 0, column = 0;
+    if (!pos.Numbers(line, column) || line < 0) {
+        FlushCodeLines(); // the lines noted before come first, as they were built
+        owner_.RecordCodeLine(unitName_, pos.Text());
+        return;
     }
+    if (codeLines_.empty() || codeLines_.back().unit != unitName_)
+        codeLines_.push_back(CodeLines{unitName_, {}});
+    std::vector<int32_t>& lines = codeLines_.back().lines;
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
+}
+
+void TfsILBuilder::FlushCodeLines() {
+    for (CodeLines& c : codeLines_) {
+        std::sort(c.lines.begin(), c.lines.end());
+        c.lines.erase(std::unique(c.lines.begin(), c.lines.end()), c.lines.end());
+        owner_.RecordCodeLines(c.unit, c.lines);
+    }
+    codeLines_.clear();
 }
 
 void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,

@@ -114,6 +114,10 @@ private:
     void CheckAssignable(const TfsCustomVariable* target, const TfsExpression* e,
                          const TfsScript* script);
     TfsStatement* Record(TfsStatement* stmt, TfsStatement* list);
+    // Notes the line of a statement built (the script's code lines): collected per unit and
+    // handed over at once (FlushCodeLines), also when the build fails.
+    void NoteCodeLine(TfsSourcePos pos);
+    void FlushCodeLines();
     // The position errors are reported at from now on: the element's (written out only when
     // asked for), or a position.
     void Note(const TfsILNode* element);
@@ -142,6 +146,11 @@ private:
         int from, to;
     };
     std::vector<SourceRange> sourceRanges_;
+    struct CodeLines {
+        std::string unit;
+        std::vector<int32_t> lines; // in the order noted
+    };
+    std::vector<CodeLines> codeLines_;
 
     // The names a build looks up again and again (a routine's locals and the globals it uses,
     // type names), each with the scope it was looked up from and the item versions of that

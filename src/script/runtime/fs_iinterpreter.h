@@ -692,6 +692,9 @@ public:
     }
     // Notes a line holding a statement; sourcePos is "line:column" or the line alone.
     void RecordCodeLine(std::string_view unitName, std::string_view sourcePos);
+    // The same for many lines at once: line numbers in ascending order, no two equal, none
+    // negative (what a compile collects).
+    void RecordCodeLines(std::string_view unitName, const std::vector<int32_t>& lines);
     void SetValueOf(std::string_view name, const Variant& value);
 
     // -- registration
@@ -746,6 +749,7 @@ private:
                                    const Variant& value, bool readOnly);
     void DeclareEnumValues(std::string_view typeName, std::string_view names, bool bits);
 
+    TUnitLines& UnitLinesOf(std::string_view unitName);
     void FindLineHook() noexcept;
     [[gnu::noinline]] void ReportLineSlow(const std::string& unitName, TfsSourcePos sourcePos);
     [[gnu::noinline]] void TickSlow();

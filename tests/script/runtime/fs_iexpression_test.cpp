@@ -369,6 +369,29 @@ TEST_F(ScriptTest, PositionsOfAUnitGivenAsTextReachTheHookAsWritten) {
               (std::vector<std::string>{"U.pas@0012:x", "U.pas@40:2", "U.pas@", "@3:3"}));
 }
 
+TEST_F(ScriptTest, ACompileRecordsTheLinesOfItsStatementsPerUnitAlsoWhenItFails) {
+    // Statements are built inner ones first (an if after its branches), and a unit's before
+    // the program's; each unit gets its lines sorted, once each.
+    script.OnGetUnit = [](TfsScript*, const std::string&, std::string& text) {
+        text = "begin\n  Print(7);\nend.";
+    };
+    ASSERT_EQ(Run("uses 'U.pas';\nvar i: Integer;\nbegin\n  if i = 0 then\n  begin\n"
+                  "    i := 1; i := 2;\n    i := 3\n  end;\n  for i := 1 to 2 do\n"
+                  "    Print(i);\nend."),
+              "");
+    ASSERT_EQ(script.UnitLines().size(), 2u);
+    EXPECT_EQ(script.UnitLines()[0].UnitName, "U.pas");
+    EXPECT_EQ(script.UnitLines()[0].Lines, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(script.UnitLines()[1].UnitName, "");
+    EXPECT_EQ(script.UnitLines()[1].Lines, (std::vector<std::string>{"4", "6", "7", "9", "10"}));
+
+    // A failed compile keeps the lines of the statements built before the failure.
+    EXPECT_EQ(Run("begin\n  Print(1);\n  Print(2);\n  Missing := 3;\nend."),
+              "4:10: Undeclared identifier: 'Missing'");
+    ASSERT_EQ(script.UnitLines().size(), 1u);
+    EXPECT_EQ(script.UnitLines()[0].Lines, (std::vector<std::string>{"2", "3"}));
+}
+
 TEST_F(ScriptTest, AReturnWithAValueReportsItsLineTwice) {
     // Once as the assignment to Result, once as the exit, also where both run as one
     // statement.
