@@ -1007,9 +1007,12 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
             variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
                      : std::make_unique<TfsDesignator>(script, &owner_);
         d->LateBindingNeedsDeclarations = needDeclareVars_;
-        d->AddItem(member, NotedPos());
+        TfsDesignatorItem* item = d->AddItem(member, NotedPos());
         d->Finish();
-        if (CheckArguments(d.get(), script)) d->Finish();
+        if (member->ParamCount() == 0)
+            NotePos(item->SourcePos); // all CheckArguments would do: nothing to pass or fill in
+        else if (CheckArguments(d.get(), script))
+            d->Finish();
         return d.release();
     }
     auto d = std::make_unique<TfsDesignator>(script, &owner_);

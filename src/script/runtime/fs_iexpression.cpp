@@ -452,15 +452,26 @@ TfsOperatorNode* NewOperator(std::string_view upper, bool fast) {
         {"IS", Make<TIsNode>, Make<TIsNode>},
     };
     for (const Entry& e : kOperators)
-        if (e.text == upper) return fast ? e.make() : e.general();
+        if (e.text.size() == upper.size() && e.text[0] == upper[0] && e.text == upper)
+            return fast ? e.make() : e.general();
     return nullptr;
 }
 
 } // namespace
 
 void TfsExpression::AddOperator(std::string_view text) {
-    const std::string upper = UpperCaseAscii(text);
-    TfsOperatorNode* node = NewOperator(upper, FastPathsEnabled());
+    // Operators are short words: upper-cased on the stack.
+    char buffer[16];
+    std::string heap;
+    std::string_view upper;
+    if (text.size() <= sizeof buffer) {
+        for (size_t i = 0; i < text.size(); ++i) buffer[i] = UpperAscii(text[i]);
+        upper = std::string_view(buffer, text.size());
+    } else {
+        heap = UpperCaseAscii(text);
+        upper = heap;
+    }
+    TfsOperatorNode* node = upper.empty() ? nullptr : NewOperator(upper, FastPathsEnabled());
     if (!node) RaiseError("Unknown operator: " + std::string(text));
     node->SourcePos = SourcePos;
     switch (node->Code) {
