@@ -230,23 +230,29 @@ void ReleaseNames(PtParamsListItem* item) noexcept {
     pt_str_release(item->LowerName);
 }
 
-// Names are short: a loop the compiler keeps inline beats a call of memcmp.
-// Empties the value of an item the pool takes back. A text whose count is 1 is held by this
+// Drops a text value of an item the pool takes back. A text whose count is 1 is held by this
 // item alone: nobody else has it to take another reference meanwhile, so it is freed without
 // a locked instruction (the acquiring load orders the free after every earlier release of
 // it). A host that frees its packet after the call leaves the output's texts so.
-void ClearItemValue(PtValue& v) noexcept {
-    if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
-        int32_t* rc = pt_str_refp(v.u.ptr);
-        if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1) {
-            free(rc);
-            std::memset(static_cast<void*>(&v), 0, sizeof v);
-            return;
-        }
-    }
-    pt_value_clear(&v);
+[[gnu::noinline]] void ReleaseItemText(void* text) noexcept {
+    int32_t* rc = pt_str_refp(text);
+    if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
+        free(rc);
+    else
+        pt_str_release(text);
 }
 
+// Drops what the value of an item the pool takes back holds (numbers hold nothing: no call).
+// The item's block is zeroed afterwards, so the value is not.
+[[gnu::always_inline]] inline void DropItemValue(PtValue& v) noexcept {
+    if (v.vt & PT_VAR_ARRAY) {
+        if (!(v.vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
+    } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
+        ReleaseItemText(v.u.ptr);
+    }
+}
+
+// Names are short: a loop the compiler keeps inline beats a call of memcmp.
 bool SameText(const char* text, std::string_view s) noexcept {
     // Byte by byte: names that differ mostly do so in their first bytes, and a search that
     // calls nothing keeps its loop free of saved registers.
@@ -258,12 +264,13 @@ bool SameText(const char* text, std::string_view s) noexcept {
 
 } // namespace
 
-bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
+[[gnu::always_inline]] inline bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
     const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
-    if (tag == 0 || tag > names_.size()) return false;
-    TName& n = names_[tag - 1];
+    TName* names = names_.data();
+    if (tag - 1 >= names_.size()) return false; // also tag 0
+    TName& n = names[tag - 1];
     if (n.Text != item->Name) return false;
-    TName& l = names_[size_t(n.Lower)];
+    TName& l = names[size_t(n.Lower)];
     if (l.Text != item->LowerName) return false;
     // The item's references become spare ones of the table: the counts stay as they are.
     ++n.Spare;
@@ -273,9 +280,8 @@ bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
     return true;
 }
 
-void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
-    if (!item) return;
-    ClearItemValue(item->Value);
+[[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item) noexcept {
+    DropItemValue(item->Value);
     if (!Reclaim(item)) ReleaseNames(item);
     if (spare_ >= kMaxItems) {
         free(item);
@@ -285,6 +291,20 @@ void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
     std::memcpy(static_cast<void*>(item), &free_, sizeof free_);
     free_ = item;
     ++spare_;
+}
+
+void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
+    if (item) GiveOne(item);
+}
+
+void TnoxItemPool::GiveAll(PtParamsListItem** items, int32_t count) noexcept {
+    // One loop for a list's items: the calls below are rare (a text freed, a name released
+    // the usual way), so the loop keeps what it needs in registers across items.
+    for (int32_t i = 0; i < count; ++i) {
+        PtParamsListItem* it = items[i];
+        items[i] = nullptr;
+        if (it) GiveOne(it);
+    }
 }
 
 void TnoxItemPool::Release() noexcept {
@@ -378,11 +398,12 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
     if (e < 0) {
         const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
         e = pool->NameEntry(name, hint ? hint->Entry : -1);
-        if (e >= 0 && hint) TnoxItemPool::SetHint(*hint, e, src->Name);
+        if (e >= 0 && hint) pool->SetHint(*hint, e, src->Name);
     }
     if (e >= 0) {
         pool->SetNames(it, e);
     } else {
+        pool->NoteUntabled();
         it->Name = src->Name;
         it->LowerName = src->LowerName;
         pt_str_addref(it->Name);
@@ -402,13 +423,14 @@ void TnoxParamsList::ClearKeepingCapacity(TnoxItemPool* pool) {
         return;
     }
     // The default Notify does nothing, so dropping the pointers needs no call per item.
-    for (int32_t i = 0; i < Count; ++i) {
-        PtParamsListItem* it = Items[i];
-        Items[i] = nullptr;
-        if (pool)
-            pool->Give(it);
-        else
+    if (pool) {
+        pool->GiveAll(Items, Count);
+    } else {
+        for (int32_t i = 0; i < Count; ++i) {
+            PtParamsListItem* it = Items[i];
+            Items[i] = nullptr;
             pt_item_free(it);
+        }
     }
     Count = 0;
 }
@@ -438,22 +460,44 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     }
     if (end > first) Reserve(Count + (end - first));
     const bool notify = !IsThisSide(); // this side's Notify does nothing
+    // Whether every item is named from the pool's table, and with the entry the copy before
+    // gave its place (noted in the pool for the row loop's searches).
+    bool table = pool && Count == 0;
+    const bool mayRepeat = table && pool->LastCopyNames() != TnoxItemPool::cnOther &&
+                           pool->LastCopyCount() == end - first;
+    // A place whose entry differs from the copy before moves its hint (a place without a hint
+    // counts as a move); an item the table could not name is counted too. Both are rare, so
+    // the copy compares the counts once.
+    const uint32_t moves = pool ? pool->HintMoves() : 0;
+    const uint32_t untabled = pool ? pool->Untabled() : 0;
     for (int32_t i = first; i < end; ++i) {
         const PtParamsListItem* from = src.Items[i];
-        if (!from) continue;
+        if (!from) {
+            table = false;
+            continue;
+        }
         if (from->Value.vt == PT_VAR_STRING || Count >= Capacity) {
+            table = false;
             AddItemCopy(from); // the conversion to a wide string, or another side's Grow
             continue;
         }
         TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
         // A hint's text is never blank.
         const int32_t known = hint && hint->Source == from->Name ? hint->Entry : -1;
-        if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) continue;
+        if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) {
+            table = false;
+            continue;
+        }
         PtParamsListItem* it = CopyItem(from, pool, hint, known);
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
         if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
     }
+    if (pool)
+        pool->NoteCopy(!table || pool->Untabled() != untabled    ? TnoxItemPool::cnOther
+                       : mayRepeat && pool->HintMoves() == moves ? TnoxItemPool::cnRepeated
+                                                                 : TnoxItemPool::cnTable,
+                       end - first);
     return end < src.Count ? end + 1 : end;
 }
 
@@ -529,7 +573,14 @@ TnoxParamsListItem* TnoxParamsList::SetValueShared(char* name, const Variant& va
     const uint32_t len = pt_str_bytes(name);
     const std::string_view text{name ? name : "", len};
     const TnoxNameCache::TKey* key = names.Get(name, pool);
-    const int32_t i = key ? IndexOfKey(*key) : IndexOf(text);
+    return SetValueFound(key ? IndexOfKey(*key) : IndexOf(text), name, key, value, pool);
+}
+
+TnoxParamsListItem* TnoxParamsList::SetValueFound(int32_t i, char* name,
+                                                  const TnoxNameCache::TKey* key,
+                                                  const Variant& value, TnoxItemPool& pool) {
+    const uint32_t len = pt_str_bytes(name);
+    const std::string_view text{name ? name : "", len};
     if (i >= 0) {
         PtParamsListItem* it = Items[i];
         if (!pt_value_for_list(&it->Value, &value.Raw())) throw std::bad_alloc();
@@ -559,7 +610,19 @@ const TnoxNameCache::TKey* TnoxNameCache::Add(char* name, TnoxItemPool& pool) no
         generation_ = pool.Generation();
     }
     const uint32_t len = pt_str_bytes(name);
-    Entry& e = entries_[next_];
+    // The name's home place when free, else the first free one; only a full cache evicts, in
+    // turn (a name evicting another one's home place on every row would make both again).
+    size_t at = HomeOf(name);
+    if (names_[at]) {
+        at = kEntries;
+        for (size_t k = 0; k < kEntries && at == kEntries; ++k)
+            if (!names_[k]) at = k;
+        if (at == kEntries) {
+            at = next_;
+            next_ = (next_ + 1) % kEntries;
+        }
+    }
+    Entry& e = entries_[at];
     try {
         e.Folded.assign(name, len);
     } catch (...) {
@@ -572,11 +635,11 @@ const TnoxNameCache::TKey* TnoxNameCache::Add(char* name, TnoxItemPool& pool) no
     pt_str_release(e.Name);
     pt_str_addref(name);
     e.Name = name;
-    names_[next_] = name;
+    names_[at] = name;
     e.Key.Folded = e.Folded;
     e.Key.Lower = folded >= 0 ? pool.NameText(folded) : nullptr;
     e.Key.Entry = self;
-    next_ = (next_ + 1) % kEntries;
+    e.Key.MemoState = 0;
     return &e.Key;
 }
 

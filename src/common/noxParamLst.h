@@ -106,6 +106,8 @@ public:
     PtParamsListItem* Take() noexcept;
     // Destroys the item (what pt_item_free does) and keeps its block.
     void Give(PtParamsListItem* item) noexcept;
+    // Give of each of the `count` items (null ones skipped), each slot set to null.
+    void GiveAll(PtParamsListItem** items, int32_t count) noexcept;
     // Frees the spare blocks and drops the names.
     void Release() noexcept;
     size_t Spare() const noexcept { return spare_; }
@@ -150,16 +152,35 @@ public:
         int32_t Entry = -1;
         char* Source = nullptr; // a reference held; set whenever Entry is
     };
+    // How the last AppendRowCopy into an empty list named the items it copied: not all from
+    // the table (or not every item of the row copied: a null item, a blank name), all from the
+    // table, or all from the table with the entries that the copy before gave the same places,
+    // and as many items (the same names in the same order).
+    enum TCopyNames : uint8_t { cnOther, cnTable, cnRepeated };
+    TCopyNames LastCopyNames() const noexcept { return lastCopy_; }
+    void NoteCopy(TCopyNames kind, int32_t count) noexcept {
+        lastCopy_ = kind;
+        lastCopyCount_ = count;
+    }
+    int32_t LastCopyCount() const noexcept { return lastCopyCount_; }
+    // Counters a copy compares before and after: hints whose entry changed, and items named
+    // without the table (it was full, or out of memory).
+    uint32_t HintMoves() const noexcept { return hintMoves_; }
+    uint32_t Untabled() const noexcept { return untabled_; }
+    void NoteUntabled() noexcept { ++untabled_; }
     // The hint of a place; null past the table's bound (or when out of memory).
     THint* HintAt(size_t position) noexcept {
         if (position < hints_.size()) return &hints_[position];
-        return GrowHints(position) ? &hints_[position] : nullptr;
+        if (GrowHints(position)) return &hints_[position];
+        ++hintMoves_; // a place without a hint: the copy cannot tell that it repeats
+        return nullptr;
     }
     // Records entry e, found for the text `source`, in h. The text is kept when h had none or
     // another entry (not for every new text of the same name: a host that makes new texts for
     // every row would pay two locked instructions per item).
-    static void SetHint(THint& h, int32_t e, char* source) noexcept {
+    void SetHint(THint& h, int32_t e, char* source) noexcept {
         if (h.Source && h.Entry == e) return;
+        if (h.Entry != e) ++hintMoves_;
         h.Entry = e;
         if (h.Source != source) {
             pt_str_addref(source);
@@ -183,6 +204,7 @@ private:
         --n.Spare;
     }
     bool Reclaim(PtParamsListItem* item) noexcept;
+    void GiveOne(PtParamsListItem* item) noexcept;
     int32_t FindName(std::string_view name) noexcept;
     bool GrowHints(size_t position) noexcept;
     int32_t AddName(std::string_view name, bool lowerForm) noexcept;
@@ -196,6 +218,10 @@ private:
     std::vector<THint> hints_;
     int32_t marker_ = -1;
     uint32_t generation_ = 0;
+    TCopyNames lastCopy_ = cnOther;
+    int32_t lastCopyCount_ = -1;
+    uint32_t hintMoves_ = 0;
+    uint32_t untabled_ = 0;
 };
 
 // The names that a script gives host functions, remembered by the address of the script's
@@ -212,6 +238,11 @@ public:
         std::string_view Folded;
         const char* Lower = nullptr;
         int32_t Entry = -1; // the table's entry of the name itself; -1: none
+        // What a search for the key gave last (its owner's business, see TaPlugin::FindKey):
+        // the position (-1: none) in the list of that state and count.
+        mutable uint64_t MemoState = 0; // 0: nothing remembered
+        mutable int32_t MemoCount = -1;
+        mutable int32_t MemoPos = -1;
     };
     TnoxNameCache() = default;
     TnoxNameCache(const TnoxNameCache&) = delete;
@@ -222,14 +253,24 @@ public:
     // when out of memory (the caller then searches by text).
     const TKey* Get(char* name, TnoxItemPool& pool) noexcept {
         // A text in the cache is counted and held by its entry, so its address stands for it.
-        if (name && generation_ == pool.Generation())
+        // It sits at the place its address picks unless another name had that place first.
+        if (name && generation_ == pool.Generation()) {
+            const size_t home = HomeOf(name);
+            if (names_[home] == name) return &entries_[home].Key;
             for (size_t k = 0; k < kEntries; ++k)
                 if (names_[k] == name) return &entries_[k].Key;
+        }
         return Add(name, pool);
     }
     void Release() noexcept;
 
 private:
+    static size_t HomeOf(const char* name) noexcept {
+        static_assert((kEntries & (kEntries - 1)) == 0);
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15u) >>
+                                   56) &
+               (kEntries - 1);
+    }
     const TKey* Add(char* name, TnoxItemPool& pool) noexcept;
     struct Entry {
         char* Name = nullptr;
@@ -324,6 +365,10 @@ public:
     // name's key in `names`, and a new item takes its block and its names from `pool`.
     TnoxParamsListItem* SetValueShared(char* name, const Variant& value, TnoxItemPool& pool,
                                        TnoxNameCache& names);
+    // The same with the search done: `found` is what IndexOfKey(*key) (or IndexOf of the
+    // name's text when there is no key) gives for this list as it is.
+    TnoxParamsListItem* SetValueFound(int32_t found, char* name, const TnoxNameCache::TKey* key,
+                                      const Variant& value, TnoxItemPool& pool);
     // IndexOf (name) over the whole list for a name of the cache: items named from the
     // table match by address; others of the same length are compared by text.
     int32_t IndexOfKey(const TnoxNameCache::TKey& key) const;

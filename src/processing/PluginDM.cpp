@@ -163,73 +163,108 @@ bool HostFunctionOfName(std::string_view upperName, THostFunction& fn) noexcept 
     return false;
 }
 
-const Variant& THostArgs::operator[](int32_t i) const {
-    if (frame_) return frame_->Param(i);
+const Variant& THostArgs::FromParams(int32_t i) const {
     if (!params_ || !params_->IsArray()) throw std::invalid_argument("missing argument");
     return (*params_)[i];
 }
 
+inline uint64_t* TaPlugin::NamesStateOf(const TnoxParamsList& list) noexcept {
+    if (!namesTracked_) return nullptr;
+    if (&list == CurrentRow) return &rowNames_;
+    if (&list == StoredValues) return &storedNames_;
+    return nullptr;
+}
+
+// In line: a remembered answer costs a few comparisons; the search, out of line, keeps the
+// registers it needs out of the common path.
+[[gnu::always_inline]] inline int32_t TaPlugin::FindKey(const TnoxParamsList& list,
+                                                        const TnoxNameCache::TKey& key) {
+    const uint64_t* state = NamesStateOf(list);
+    const uint64_t now = state ? *state : 0;
+    if (now && key.MemoState == now && key.MemoCount == list.GetCount()) [[likely]]
+        return key.MemoPos;
+    return SearchKey(list, key, now);
+}
+
+int32_t TaPlugin::SearchKey(const TnoxParamsList& list, const TnoxNameCache::TKey& key,
+                            uint64_t state) {
+    const int32_t i = list.IndexOfKey(key);
+    if (state) {
+        key.MemoState = state;
+        key.MemoCount = list.GetCount();
+        key.MemoPos = i;
+    }
+    return i;
+}
+
 void TaPlugin::SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value) {
     const PtValue& raw = name.Raw();
-    if (raw.vt == varString)
-        list.SetValueShared(raw.u.str, value, ItemPool(), names_);
-    else
-        list.SetValue(name.ToStr(), value, true);
+    const int32_t before = list.GetCount();
+    try {
+        if (raw.vt == varString) {
+            char* text = raw.u.str;
+            const TnoxNameCache::TKey* key = names_.Get(text, ItemPool());
+            const int32_t i =
+                key ? FindKey(list, *key) : list.IndexOf({text ? text : "", pt_str_bytes(text)});
+            list.SetValueFound(i, text, key, value, ItemPool());
+        } else {
+            list.SetValue(name.ToStr(), value, true);
+        }
+    } catch (...) {
+        if (list.GetCount() != before)
+            if (uint64_t* state = NamesStateOf(list)) *state = 0;
+        throw;
+    }
+    if (list.GetCount() != before) NoteNamesChanged(list, -1);
 }
 
 int32_t TaPlugin::FindName(const TnoxParamsList& list, const Variant& name) {
     const PtValue& raw = name.Raw();
     if (raw.vt != varString) return list.IndexOf(name.ToStr());
     if (const TnoxNameCache::TKey* key = names_.Get(raw.u.str, ItemPool()))
-        return list.IndexOfKey(*key);
+        return FindKey(list, *key);
     return list.IndexOf({raw.u.str ? raw.u.str : "", pt_str_bytes(raw.u.str)});
 }
 
-namespace {
-
-// The direct handlers of the host functions: the module object is the context, the function
-// is known at compile time.
-template <THostFunction F> Variant CallHostDirect(const void* plugin, TfsCallFrame& caller) {
-    return static_cast<TaPlugin*>(const_cast<void*>(plugin))
-        ->CallHostFunction(F, THostArgs(caller));
+uint64_t TaPlugin::NextNamesState(uint64_t from, uintptr_t change) noexcept {
+    if (!from) return 0;
+    for (int k = 0; k < namesStepCount_; ++k)
+        if (namesSteps_[k].From == from && namesSteps_[k].Change == change)
+            return namesSteps_[k].To;
+    const uint64_t to = nextNamesState_++;
+    // Past the table's room the state is still new, only not found again next time.
+    if (namesStepCount_ < kNamesSteps) namesSteps_[namesStepCount_++] = {from, change, to};
+    return to;
 }
 
-template <size_t... K>
-constexpr std::array<TfsMethodHelper::TfsDirectCall, sizeof...(K)>
-HostDirectCalls(std::index_sequence<K...>) {
-    return {CallHostDirect<static_cast<THostFunction>(K)>...};
-}
-
-constexpr auto kHostDirectCalls = HostDirectCalls(
-    std::make_index_sequence<std::tuple_size_v<decltype(HostFunctionPrototypes)>>());
-
-} // namespace
-
-void TaPlugin::RegisterHostFunctions(TfsScript& script) {
-    for (size_t k = 0; k < HostFunctionPrototypes.size(); ++k) {
-        const auto fn = static_cast<THostFunction>(k);
-        TfsHelperCallEvent handler = [this, fn](TObject*, TfsClassRef, std::string_view,
-                                                TfsCallFrame& caller) {
-            return CallHostFunction(fn, THostArgs(caller));
-        };
-        TfsMethodHelper* helper =
-            script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
-        // THostArgs gives the handler read-only access to the slots, and nothing it makes
-        // (the name cache holds its own reference) keeps a slot by address.
-        if (helper) {
-            helper->ReadsArgsOnly = FastPathsEnabled();
-            helper->SetDirectCall(kHostDirectCalls[k], this);
-        }
+void TaPlugin::NoteNamesChanged(TnoxParamsList& list, int32_t deleted) noexcept {
+    uint64_t* state = NamesStateOf(list);
+    if (!state) return;
+    if (state == &storedNames_) {
+        *state = nextNamesState_++;
+        return;
     }
+    if (deleted >= 0) {
+        *state = NextNamesState(*state, (static_cast<uintptr_t>(deleted) << 1) | 1);
+        return;
+    }
+    // An appended item stands for its name only when the pool's table named it: a table text
+    // is one text per lower-case form and lives as long as the table's generation.
+    const PtParamsListItem* last = list.Last();
+    const auto tag = reinterpret_cast<uintptr_t>(last->Unused12);
+    TnoxItemPool& pool = ItemPool();
+    if (tag == 0 || tag > pool.Names() ||
+        pool.LowerText(static_cast<int32_t>(tag - 1)) != last->LowerName) {
+        *state = 0;
+        return;
+    }
+    *state = NextNamesState(*state, reinterpret_cast<uintptr_t>(last->LowerName));
 }
 
-Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) {
-    THostFunction fn;
-    if (!HostFunctionOfName(name, fn)) return Variant();
-    return CallHostFunction(fn, THostArgs(params));
-}
-
-Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
+// In line in each direct handler, where the function is a constant: the handler is that
+// function's case alone.
+[[gnu::always_inline]] inline Variant TaPlugin::RunHostFunction(THostFunction fn,
+                                                                const THostArgs& args) {
     try {
         TnoxParamsList* row = CurrentRow;
         TnoxParamsList* stored = StoredValues;
@@ -264,7 +299,10 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
         case THostFunction::DeleteVariable: {
             TnoxParamsList& r = need(row);
             const int32_t i = FindName(r, args[0]);
-            if (i >= 0) r.Delete(i, &ItemPool());
+            if (i >= 0) {
+                r.Delete(i, &ItemPool());
+                NoteNamesChanged(r, i);
+            }
             break;
         }
         case THostFunction::DiscardDataPacket:
@@ -335,6 +373,53 @@ Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
         // Dropped: the script goes on; a result not yet set stays as handed in.
     }
     return Variant();
+}
+
+namespace {
+
+// The direct handlers of the host functions: the module object is the context, the function
+// is known at compile time.
+template <THostFunction F> Variant CallHostDirect(const void* plugin, TfsCallFrame& caller) {
+    return static_cast<TaPlugin*>(const_cast<void*>(plugin))->RunHostFunction(F, THostArgs(caller));
+}
+
+template <size_t... K>
+constexpr std::array<TfsMethodHelper::TfsDirectCall, sizeof...(K)>
+HostDirectCalls(std::index_sequence<K...>) {
+    return {CallHostDirect<static_cast<THostFunction>(K)>...};
+}
+
+constexpr auto kHostDirectCalls = HostDirectCalls(
+    std::make_index_sequence<std::tuple_size_v<decltype(HostFunctionPrototypes)>>());
+
+} // namespace
+
+void TaPlugin::RegisterHostFunctions(TfsScript& script) {
+    for (size_t k = 0; k < HostFunctionPrototypes.size(); ++k) {
+        const auto fn = static_cast<THostFunction>(k);
+        TfsHelperCallEvent handler = [this, fn](TObject*, TfsClassRef, std::string_view,
+                                                TfsCallFrame& caller) {
+            return CallHostFunction(fn, THostArgs(caller));
+        };
+        TfsMethodHelper* helper =
+            script.DeclareMethod(HostFunctionPrototypes[k], std::move(handler));
+        // THostArgs gives the handler read-only access to the slots, and nothing it makes
+        // (the name cache holds its own reference) keeps a slot by address.
+        if (helper) {
+            helper->ReadsArgsOnly = FastPathsEnabled();
+            helper->SetDirectCall(kHostDirectCalls[k], this);
+        }
+    }
+}
+
+Variant TaPlugin::CallHostFunction(std::string_view name, Variant& params) {
+    THostFunction fn;
+    if (!HostFunctionOfName(name, fn)) return Variant();
+    return CallHostFunction(fn, THostArgs(params));
+}
+
+Variant TaPlugin::CallHostFunction(THostFunction fn, const THostArgs& args) {
+    return RunHostFunction(fn, args);
 }
 
 // ---- the module object -----------------------------------------------------------------------
@@ -683,6 +768,14 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
     TfsScript& script = *fsScript1;
     TnoxItemPool& pool = ItemPool();
     const int32_t count = input.GetCount();
+    // Searches are remembered only while the rows run: nothing else changes the two lists
+    // meanwhile but the host functions, which note what they change.
+    struct TTracked {
+        bool& on;
+        ~TTracked() { on = false; }
+    } tracked{namesTracked_};
+    namesTracked_ = true;
+    storedNames_ = nextNamesState_++;
     int32_t i = 0;
     while (i < count) {
         // The row's items either moved to the output or are freed here; the row keeps its
@@ -692,6 +785,20 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
         // An empty row (two markers in a row, a leading marker) carries nothing to run the
         // script on; the rows after it are still processed.
         if (row.Empty()) continue;
+        switch (pool.LastCopyNames()) {
+        case TnoxItemPool::cnRepeated:
+            if (copiedNames_) break;
+            [[fallthrough]];
+        case TnoxItemPool::cnTable:
+            copiedNames_ = nextNamesState_++;
+            namesStepCount_ = 0; // steps from earlier states can no longer be taken
+            break;
+        case TnoxItemPool::cnOther:
+            copiedNames_ = 0;
+            namesStepCount_ = 0;
+            break;
+        }
+        rowNames_ = copiedNames_;
         DiscardRow = false;
         script.Execute();
         if (DiscardRow)

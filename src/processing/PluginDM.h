@@ -90,9 +90,14 @@ class THostArgs {
 public:
     explicit THostArgs(const TfsCallFrame& frame) noexcept : frame_(&frame) {}
     explicit THostArgs(const Variant& params) noexcept : params_(&params) {}
-    const Variant& operator[](int32_t i) const;
+    const Variant& operator[](int32_t i) const {
+        if (frame_) [[likely]]
+            return frame_->Param(i);
+        return FromParams(i);
+    }
 
 private:
+    const Variant& FromParams(int32_t i) const;
     const TfsCallFrame* frame_ = nullptr;
     const Variant* params_ = nullptr;
 };
@@ -134,6 +139,9 @@ public:
     Variant CallHostFunction(std::string_view name, Variant& params);
     // The same for a function already resolved.
     Variant CallHostFunction(THostFunction fn, const THostArgs& args);
+    // Its body, in line where the function is a constant (the direct handlers each get their
+    // function's case alone); only this module's own source expands it.
+    Variant RunHostFunction(THostFunction fn, const THostArgs& args);
 
     // Loads `c` from the settings store under ProcessingLock: not prepared, not compiled,
     // stored values emptied. With `replace`, c becomes Config and the old one is destroyed,
@@ -168,6 +176,18 @@ private:
     void SetListValue(TnoxParamsList& list, const Variant& name, const Variant& value);
     // IndexOf (name) in a list of this module, by the name's key when it is a byte string.
     int32_t FindName(const TnoxParamsList& list, const Variant& name);
+    // IndexOfKey (key) in a list of this module; the answer the key remembers when the list's
+    // names are still those it was found in (see namesState_).
+    int32_t FindKey(const TnoxParamsList& list, const TnoxNameCache::TKey& key);
+    // IndexOfKey (key), remembered for `state` (0: not remembered).
+    int32_t SearchKey(const TnoxParamsList& list, const TnoxNameCache::TKey& key, uint64_t state);
+    // The state of the names of CurrentRow or StoredValues while rows run; 0: not known.
+    uint64_t* NamesStateOf(const TnoxParamsList& list) noexcept;
+    // The state after `change` (an appended item's table text of its lower-case name, or a
+    // deleted position shifted left and marked in bit 0) from `from`.
+    uint64_t NextNamesState(uint64_t from, uintptr_t change) noexcept;
+    // An item was appended to `list` (last) or removed at `deleted` (-1: appended).
+    void NoteNamesChanged(TnoxParamsList& list, int32_t deleted) noexcept;
 
     std::mutex settingsLock_;
     TModuleSettings settings_; // guarded by settingsLock_
@@ -177,6 +197,27 @@ private:
     // changes only under ProcessingLock, so it holds for a whole packet).
     TnoxParamsList::TRowMarker rowMarker_;
     TnoxNameCache names_; // the names scripts give the host functions, by their texts
+    // Searches remembered, while a packet's rows run. Names repeat and the first match counts,
+    // so a position found before holds only while the names before it are the same. A state
+    // number stands for one sequence of (lower-case) names: rows copied with the names the
+    // row before had (the pool says so) get the same number, and so does the row after the
+    // same change from the same state (an item appended under the same table text, a
+    // deletion at the same position), through the table of steps. Numbers are never reused;
+    // 0 means "not known" (an item named outside the table, a change made another way) and
+    // is never remembered. The stored values get a new number per packet and per item added.
+    bool namesTracked_ = false;
+    uint64_t nextNamesState_ = 1;
+    uint64_t rowNames_ = 0;    // CurrentRow's state
+    uint64_t copiedNames_ = 0; // the state of a row as copied in (0: another sequence each time)
+    uint64_t storedNames_ = 0; // StoredValues' state
+    struct TNamesStep {
+        uint64_t From;
+        uintptr_t Change;
+        uint64_t To;
+    };
+    static constexpr int kNamesSteps = 32;
+    TNamesStep namesSteps_[kNamesSteps];
+    int namesStepCount_ = 0;
     std::string discardText_;
     bool discardTextReady_ = false;
     uint32_t discardTextVersion_ = 0; // maData's, when discardText_ was looked up

@@ -1105,6 +1105,92 @@ TEST_F(TaPluginTest, LiteralArgumentsOfHostFunctionsStayIntactAcrossCalls) {
     }
 }
 
+// The host functions remember where they found a name while the names before it stay the
+// same; rows whose names repeat, differ in order or case, or change in the middle of the row
+// (appended, deleted) must still find the first match. Each packet runs three times, so that
+// every row also meets what the rows before it left remembered. (The script names no more
+// texts than the module's cache of name keys holds, so that every search can be remembered.)
+TEST_F(TaPluginTest, HostFunctionsFindTheFirstMatchWhateverTheRowsBefore) {
+    const uint32_t id = Loaded("begin\n"
+                               "  SetVariable('A1', GetVariable('a'));\n"
+                               "  SetVariable('HasX', IsVariableDefined('x'));\n"
+                               "  DeleteVariable('a');\n"
+                               "  SetVariable('A2', GetVariable('a'));\n"
+                               "  SetVariable('x', 1);\n"
+                               "  SetVariable('X3', GetVariable('X'));\n"
+                               "  SetVariable('U1', GetVariable('\xC3\xBC'));\n"
+                               "  if GetVariable('HasX') then PushVariable('m', 1);\n"
+                               "  SetVariable('M', IsVariableStored('m'));\n"
+                               "end.");
+    struct TRow {
+        std::vector<std::pair<std::string, int>> in;
+        std::string out; // without M
+    };
+    const TRow r1{{{"a", 1}, {"b", 2}}, "b=2;A1=1;HasX=False;A2=;x=1;X3=1;U1=;"};
+    const TRow r2{{{"a", 5}, {"b", 2}}, "b=2;A1=5;HasX=False;A2=;x=1;X3=1;U1=;"};
+    const TRow r3{{{"A", 3}, {"a", 4}, {"b", 2}}, "a=4;b=2;A1=3;HasX=False;A2=4;x=1;X3=1;U1=;"};
+    const TRow r4{{{"b", 2}, {"a", 7}}, "b=2;A1=7;HasX=False;A2=;x=1;X3=1;U1=;"};
+    const TRow r5{{{"a", 1}, {"x", 9}}, "x=1;A1=1;HasX=True;A2=;X3=1;U1=;"};
+    const TRow r6{{{"\xC3\x9C", 8}, {"a", 2}}, "\xC3\x9C=8;A1=2;HasX=False;A2=;x=1;X3=1;U1=8;"};
+    const TRow r8{{{"X", 4}, {"b", 2}}, "X=1;b=2;A1=;HasX=True;A2=;X3=1;U1=;"};
+    const std::vector<std::vector<TRow>> packets = {
+        {r1, r2, r3, r4}, {r5, r6, r1, r8}, {r1}, {r1, r4, r1, r1, r4, r4, r3}};
+    bool m = false;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t p = 0; p < packets.size(); ++p) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", packet " + std::to_string(p));
+            ListPtr data(TnoxParamsList::CreateRows());
+            std::string want;
+            for (const TRow& row : packets[p]) {
+                for (const auto& [name, value] : row.in) data->Add(name, Variant(value));
+                data->AddNewRow();
+                m = m || row.out.find("HasX=True") != std::string::npos;
+                want += row.out + "M=" + (m ? "True" : "False") + ";$NEW_ROW$=;";
+            }
+            TPluginCallRec r{};
+            ASSERT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+            auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+            ASSERT_NE(out, nullptr);
+            std::string got;
+            for (int32_t i = 0; i < out->GetCount(); ++i)
+                got += std::string(out->ItemAt(i)->Name()) + "=" +
+                       out->ItemAt(i)->Value().ToStrLoose() + ";";
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
+// Rows with the same names that the script changes differently (by their values) leave
+// different names behind, with as many items: a search after the change must tell them apart.
+TEST_F(TaPluginTest, HostFunctionsFollowChangesThatDependOnValues) {
+    const uint32_t id = Loaded("begin\n"
+                               "  if GetVariable('d') = 1 then DeleteVariable('c')\n"
+                               "  else DeleteVariable('d');\n"
+                               "  SetVariable('x', 1);\n"
+                               "  SetVariable('C1', GetVariable('c'));\n"
+                               "end.");
+    for (int packet = 0; packet < 3; ++packet) {
+        ListPtr data(TnoxParamsList::CreateRows());
+        std::string want;
+        for (int row = 0; row < 4; ++row) {
+            const int d = (row + packet) % 2;
+            data->Add("c", Variant(5));
+            data->Add("d", Variant(d));
+            data->AddNewRow();
+            want += d == 1 ? "d=1;x=1;C1=;$NEW_ROW$=;" : "c=5;x=1;C1=5;$NEW_ROW$=;";
+        }
+        TPluginCallRec r{};
+        ASSERT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
+        auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
+        ASSERT_NE(out, nullptr);
+        std::string got;
+        for (int32_t i = 0; i < out->GetCount(); ++i)
+            got += std::string(out->ItemAt(i)->Name()) + "=" +
+                   out->ItemAt(i)->Value().ToStrLoose() + ";";
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(HostFunctionTest, SetVariableChangesTheFirstMatchOrAppends) {
     Call("SETVARIABLE", {"new", "text"});
     EXPECT_EQ(Names(), "Temp;hum;new;");

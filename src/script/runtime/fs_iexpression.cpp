@@ -1,6 +1,7 @@
 #include "script/runtime/fs_iexpression.h"
 
 #include "script/runtime/fs_icompiled.h"
+#include "script/runtime/fs_istrchain.h"
 
 #include "script/front/fs_xml.h"
 #include "script/runtime/fs_isysrtti.h"
@@ -701,7 +702,7 @@ struct TFinishWalk {
 } // namespace
 
 std::string TfsExpression::Finish(bool compile) {
-    Root = TfsCompiledNode::Unwrap(Root);
+    Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     if (!finished_) {
         finished_ = true;
         TfsExpressionNode* tree = Root->Left;
@@ -730,7 +731,8 @@ std::string TfsExpression::Finish(bool compile) {
 }
 
 void TfsExpression::Compile() {
-    Root = TfsCompiledNode::Wrap(TfsCompiledNode::Unwrap(Root));
+    Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
+    Root = TfsStrChainNode::Wrap(TfsCompiledNode::Wrap(Root));
     quick_.Prepare(Root);
 }
 
@@ -758,7 +760,7 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 } // namespace
 
 std::string TfsExpression::TryCompound(const TfsDesignator* target) {
-    Root = TfsCompiledNode::Unwrap(Root);
+    Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     std::string sym = CutCompound(target);
     Compile();
     return sym;

@@ -1,0 +1,144 @@
+#include "script/runtime/fs_istrchain.h"
+
+#include "value/fs_memory.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace pt {
+
+namespace {
+
+bool IsChainLink(const TfsExpressionNode& n) noexcept {
+    return IsExactly<TPlusNode>(n) && n.Left && n.Right;
+}
+
+// Whether the operand is typed as text: a chain of numbers stays a tree, whose own paths
+// (compiled steps, sums stored straight into a variable) serve numbers better.
+bool TypedAsText(const TfsExpressionNode& n) noexcept {
+    return n.TypeCode == fvtString || n.TypeCode == fvtChar;
+}
+
+} // namespace
+
+// Values made for operands, destroyed at scope end (also through an error).
+struct TfsStrChainNode::TSlots {
+    alignas(Variant) unsigned char bytes[TfsStrChainNode::kMaxOperands * sizeof(Variant)];
+    uint32_t made = 0; // bit k: slot k holds a value
+    Variant& At(int k) noexcept { return *std::launder(reinterpret_cast<Variant*>(bytes) + k); }
+    ~TSlots() {
+        for (uint32_t m = made; m; m &= m - 1) At(std::countr_zero(m)).~Variant();
+    }
+};
+
+namespace {
+
+// The byte string of the pieces joined, `total` bytes in all.
+Variant JoinPieces(const Variant* const* pieces, int count, size_t total) {
+    if (total == 0) return Variant(std::string_view{});
+    ChargeScriptMemory(total + 9);
+    char* s = pt_str_new(nullptr, static_cast<uint32_t>(total));
+    if (!s) throw std::bad_alloc();
+    char* at = s;
+    for (int k = 0; k < count; ++k) {
+        const PtValue& raw = pieces[k]->Raw();
+        const uint32_t n = pt_str_bytes(raw.u.str);
+        if (n) std::memcpy(at, raw.u.str, n);
+        at += n;
+    }
+    PtValue out{};
+    out.vt = varString;
+    out.u.str = s;
+    return Variant::Adopt(out);
+}
+
+} // namespace
+
+TfsExpressionNode* TfsStrChainNode::Wrap(TfsExpressionNode* root) {
+    if (!root || !FastPathsEnabled() || !IsChainLink(*root)) return root;
+    TOperand reversed[kMaxOperands];
+    int count = 0;
+    bool text = false;
+    TfsExpressionNode* n = root;
+    TfsExpressionNode* deepest = nullptr;
+    while (IsChainLink(*n)) {
+        if (count == kMaxOperands - 1) return root;
+        reversed[count++] = {n->Right, n->RightPlain, n->RightPlainKind,
+                             static_cast<const TfsOperatorNode*>(n)};
+        text = text || TypedAsText(*n->Right);
+        deepest = n;
+        n = n->Left;
+    }
+    reversed[count++] = {n, deepest->LeftPlain, deepest->LeftPlainKind, nullptr};
+    text = text || TypedAsText(*n);
+    if (count < 3 || !text) return root;
+    auto* c = new TfsStrChainNode();
+    std::reverse_copy(reversed, reversed + count, c->operands_);
+    c->count_ = count;
+    c->Left = root;
+    c->TypeCode = root->TypeCode;
+    c->TypeName = root->TypeName;
+    c->SourcePos = root->SourcePos;
+    return c;
+}
+
+TfsExpressionNode* TfsStrChainNode::Unwrap(TfsExpressionNode* root) noexcept {
+    if (!root || !IsExactly<TfsStrChainNode>(*root)) return root;
+    TfsExpressionNode* tree = root->Left;
+    root->Left = nullptr;
+    delete root;
+    return tree;
+}
+
+const Variant* TfsStrChainNode::Read(int k, TSlots& slots) {
+    const TOperand& o = operands_[k];
+    if (o.PlainKind == pkConstant) return &o.Plain->Value;
+    Variant* slot = reinterpret_cast<Variant*>(slots.bytes) + k;
+    // A variable is copied: code that a later operand runs may change it.
+    if (const Variant* v = InPlace(o.Plain, o.PlainKind))
+        ::new (static_cast<void*>(slot)) Variant(*v);
+    else
+        ::new (static_cast<void*>(slot)) Variant(o.Node->ReadValue());
+    slots.made |= 1u << k;
+    return slot;
+}
+
+Variant TfsStrChainNode::Fold(int k, Variant v) {
+    for (; k < count_; ++k) {
+        const TOperand& o = operands_[k];
+        Variant slot;
+        const Variant* r;
+        if (const Variant* p = InPlace(o.Plain, o.PlainKind)) {
+            r = p; // nothing runs before the node uses it
+        } else {
+            slot = o.Node->ReadValue();
+            r = &slot;
+        }
+        v = ApplySumNode(*o.Join, v, *r);
+    }
+    return v;
+}
+
+Variant TfsStrChainNode::ReadValue() {
+    TSlots slots;
+    const Variant* pieces[kMaxOperands];
+    size_t total = 0;
+    for (int k = 0; k < count_; ++k) {
+        const Variant* r = Read(k, slots);
+        if (r->Kind() != varString) {
+            // From here on the tree's own operation, on the text joined so far.
+            if (k == 0) return Fold(1, *r);
+            Variant joined = JoinPieces(pieces, k, total);
+            joined = ApplySumNode(*operands_[k].Join, joined, *r);
+            return Fold(k + 1, std::move(joined));
+        }
+        pieces[k] = r;
+        // The length limit raises where the tree's join of this operand would.
+        total = GrownStrBytes(total, pt_str_bytes(r->Raw().u.str));
+    }
+    return JoinPieces(pieces, count_, total);
+}
+
+} // namespace pt
