@@ -855,6 +855,21 @@ void TfsDesignator::Finish() {
     FirstRef = nullptr;
     FirstHelper = nullptr;
     SecondRef = nullptr;
+    if (Items.size() == 1) {
+        // Most designators are one plain variable or parameter: what the steps below give
+        // for it, without them.
+        TfsDesignatorItem* only = Items[0];
+        TfsCustomVariable* m = only->Member;
+        if (m && IsPlainVariableItem(*m) && m->ParamCount() == 0 && m->TypeCode != fvtConstructor) {
+            only->UseCall = only->HasByRef = only->IsDesignator = only->IsArrayHelper = false;
+            TypeCode = m->TypeCode;
+            TypeName = m->TypeName;
+            ReadOnly = m->ReadOnly;
+            Kind = dkVariable;
+            LinkedRef = m;
+            return;
+        }
+    }
     for (TfsDesignatorItem* item : Items) {
         TfsCustomVariable* m = item->Member;
         item->HasByRef = false;
