@@ -853,16 +853,7 @@ TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
     e->SourcePos = element->SourcePos();
-    if (scanner_) {
-        // Positions the parser wrote are numbers already; others are read from their text.
-        TPoint a, b;
-        if (!element->Position(false, a.y, a.x)) a = PositionOf(element->Prop("pos"));
-        if (!element->Position(true, b.y, b.x)) b = PositionOf(element->Prop("pos1"));
-        const int p0 = scanner_->OffsetOf(a.x, a.y);
-        const int p1 = scanner_->OffsetOf(b.x, b.y);
-        if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
-            sourceRanges_.push_back({e.get(), p0, p1});
-    }
+    if (scanner_) sourceRanges_.push_back({e.get(), element});
     AddExpressionContent(e.get(), element, script);
     const std::string error = e->Finish(compile);
     if (!error.empty()) {
@@ -1196,11 +1187,20 @@ std::unique_ptr<TfsDesignator> TfsILBuilder::Specialised(std::unique_ptr<TfsDesi
 }
 
 void TfsILBuilder::SetSourceText(TfsExpression* e) const {
-    // The newest range of that address is the expression's own.
+    // The newest entry of that address is the expression's own, and its element is still
+    // there: the arguments of a call are checked right after they are built.
     for (auto r = sourceRanges_.rbegin(); r != sourceRanges_.rend(); ++r)
         if (r->expression == e) {
-            e->SourceText = std::string(scanner_->Text().substr(
-                static_cast<size_t>(r->from - 1), static_cast<size_t>(r->to - r->from)));
+            const TfsILNode* element = r->element;
+            // Positions the parser wrote are numbers already; others are read from their text.
+            TPoint a, b;
+            if (!element->Position(false, a.y, a.x)) a = PositionOf(element->Prop("pos"));
+            if (!element->Position(true, b.y, b.x)) b = PositionOf(element->Prop("pos1"));
+            const int p0 = scanner_->OffsetOf(a.x, a.y);
+            const int p1 = scanner_->OffsetOf(b.x, b.y);
+            if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
+                e->SourceText = std::string(scanner_->Text().substr(
+                    static_cast<size_t>(p0 - 1), static_cast<size_t>(p1 - p0)));
             return;
         }
 }

@@ -139,11 +139,11 @@ private:
     TfsILTree made_;
     std::vector<std::unique_ptr<TfsXMLItem>> madeItems_;
     std::vector<std::pair<std::string, TfsWithStmt*>> withList_;
-    // Where each expression built stands in the scanner's text (offsets from 1, end
-    // excluded); only macro arguments take their text, so it is cut out only for them.
+    // The element each expression was built from: only macro arguments take their source
+    // text, so where it stands in the scanner's text is worked out only for them.
     struct SourceRange {
         const TfsExpression* expression;
-        int from, to;
+        const TfsILNode* element;
     };
     std::vector<SourceRange> sourceRanges_;
     struct CodeLines {
