@@ -395,15 +395,28 @@ bool ValueInArray(const Variant& value, const Variant& array) {
 // ---- expressions -------------------------------------------------------------------------------
 
 TfsExpression::TfsExpression(TfsScript* program)
-    : Root(new TNoneNode), CurrentNode(Root),
-      Program(program) {}
+    : Root(nullptr), CurrentNode(nullptr), Program(program) {}
 
 TfsExpression::~TfsExpression() {
     delete Root;
 }
 
+void TfsExpression::Plant() {
+    auto* top = new TNoneNode;
+    if (Root)
+        top->AddNode(Root);
+    else
+        CurrentNode = top;
+    Root = top;
+    planted_ = true;
+}
+
 void TfsExpression::Attach(TfsExpressionNode* node) {
     node->SourcePos = SourcePos;
+    if (!CurrentNode) { // the first token: it stands alone until an operator comes
+        Root = CurrentNode = node;
+        return;
+    }
     CurrentNode->AddNode(node);
     CurrentNode = node;
 }
@@ -461,6 +474,7 @@ TfsOperatorNode* NewOperator(std::string_view upper, bool fast) {
 } // namespace
 
 void TfsExpression::AddOperator(std::string_view text) {
+    if (!planted_) Plant();
     // Operators are short words: upper-cased on the stack.
     char buffer[16];
     std::string heap;
@@ -705,9 +719,13 @@ std::string TfsExpression::Finish(bool compile) {
     Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     if (!finished_) {
         finished_ = true;
-        TfsExpressionNode* tree = Root->Left;
-        Root->Left = nullptr;
-        delete Root;
+        TfsExpressionNode* tree = Root;
+        if (planted_) {
+            tree = Root->Left;
+            Root->Left = nullptr;
+            delete Root;
+            planted_ = false;
+        }
         Root = tree ? tree : new TfsOperandNode(Variant::Null());
         Root->ParentNode = nullptr;
         CurrentNode = Root;

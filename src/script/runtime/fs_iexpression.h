@@ -512,6 +512,11 @@ public:
 private:
     void Attach(TfsExpressionNode* node);
     std::string CutCompound(const TfsDesignator* target);
+    // Until the expression is finished and once an operator came, Root is a TNoneNode whose
+    // Left is the tree (the operators climb up to it); an expression of one operand (most of
+    // them) makes none.
+    void Plant();
+    bool planted_ = false;
     bool finished_ = false;
     TfsQuickCompare quick_;
 };

@@ -102,18 +102,48 @@ TEST(ExpressionTreeTest, OperatorSequencesFollowPriorityAndBrackets) {
         {{"unminus", "2", "+", "3"}, 1},
         {{"2", "*", "(", "3", "+", "(", "4", "-", "1", ")", ")", "-", "1"}, 11},
         {{"1", "shl", "4", "or", "1"}, 17},
+        {{"7"}, 7},
+        {{"(", "7", ")"}, 7},
+        {{"(", "(", "2", ")", "+", "3", ")", "*", "2"}, 10},
     };
-    for (const Case& c : cases) {
-        TfsExpression e(&scope);
-        for (const char* t : c.tokens) {
+    const auto add = [](TfsExpression& e, const std::vector<const char*>& tokens) {
+        for (const char* t : tokens) {
             if (t[0] >= '0' && t[0] <= '9')
                 e.AddConstant(Variant(static_cast<int32_t>(std::stoi(t))));
             else
                 e.AddOperator(t);
         }
+    };
+    for (const Case& c : cases) {
+        TfsExpression e(&scope);
+        add(e, c.tokens);
         EXPECT_EQ(e.Finish(), "");
         EXPECT_EQ(e.ReadValue().ToInt(), c.value) << c.tokens.size() << " tokens";
     }
+    // Token sequences no grammar makes (an intermediate program may come from anywhere).
+    const struct Bad {
+        std::vector<const char*> tokens;
+        const char* error;
+    } bad[] = {
+        {{"+", "1"}, "Operand expected"},
+        {{"1", ")"}, "')' without '('"},
+        {{")"}, "')' without '('"},
+        {{"1", "+", "2", ")"}, "')' without '('"},
+        {{"1", "@@"}, "Unknown operator: @@"},
+    };
+    for (const Bad& b : bad) {
+        TfsExpression e(&scope);
+        try {
+            add(e, b.tokens);
+            ADD_FAILURE() << "no error, expected " << b.error;
+        } catch (const EScriptError& x) {
+            EXPECT_EQ(x.message(), b.error);
+        }
+    }
+    // An expression without tokens is Null.
+    TfsExpression empty(&scope);
+    EXPECT_EQ(empty.Finish(), "");
+    EXPECT_TRUE(empty.ReadValue().IsNull());
 }
 
 TEST_F(ScriptTest, ClassMembersThroughWithAndDesignators) {
