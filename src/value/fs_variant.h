@@ -116,8 +116,11 @@ public:
         if (Owns(v_.vt)) ReleaseSlow(v_);
     }
     // Whether a value of this kind holds a reference (a string or an array not by reference).
+    // Every kind below varString but varOleStr is a plain one: the numbers, Booleans, Null and
+    // Empty that most values are cost one comparison more than the test itself.
     static constexpr bool Owns(uint16_t vt) noexcept {
-        return ((vt & (varArray | varByRef)) == varArray) || vt == varString || vt == varOleStr;
+        if (vt < varString) return vt == varOleStr;
+        return vt == varString || (vt & (varArray | varByRef)) == varArray;
     }
 
     // Construction. Integers are varInteger, 64-bit integers varInt64, doubles varDouble,

@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <limits>
+#include <new>
 
 namespace pt {
 namespace {
@@ -85,6 +85,35 @@ TEST(VariantBasics, SixteenBytesAndSharedStrings) {
     Variant empty("");
     EXPECT_EQ(empty.Kind(), varString);
     EXPECT_EQ(empty.Raw().u.str, nullptr);
+}
+
+// Which kinds hold a reference decides every copy, move and release of a value record.
+TEST(VariantBasics, OwnedKinds) {
+    const struct {
+        uint16_t kind;
+        bool owns;
+    } cases[] = {
+        {varEmpty, false},
+        {varNull, false},
+        {varInteger, false},
+        {varDouble, false},
+        {varDate, false},
+        {varOleStr, true},
+        {varBoolean, false},
+        {varVariant, false},
+        {varInt64, false},
+        {0xFF, false},
+        {varString, true},
+        {varAny, false},
+        {varArray | varVariant, true},
+        {varArray | varInteger, true},
+        {varArray | varString, true},
+        {varByRef | varString, false},
+        {varByRef | varOleStr, false},
+        {varByRef | varInteger, false},
+        {varArray | varByRef | varVariant, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Variant::Owns(c.kind), c.owns) << "kind " << c.kind;
 }
 
 TEST(VariantBasics, AssigningAnElementOfItsOwnArray) {
@@ -647,4 +676,3 @@ TEST(VariantPayload, UnusedBytesAreZeroWhateverTheMemoryHeldBefore) {
 
 } // namespace
 } // namespace pt
-

@@ -380,10 +380,11 @@ void TfsQuickCompare::PrepareIntRange() {
         lo = k;
         break;
     }
+    // [lo, hi] or, outside, the values from hi + 1 around to lo - 1.
+    const uint64_t inside = uint64_t{static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo)} + 1;
     IntRange = true;
-    Outside = outside;
-    Lo = static_cast<uint32_t>(lo);
-    Span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+    Lo = outside ? static_cast<uint32_t>(hi) + 1u : static_cast<uint32_t>(lo);
+    Count = outside ? (uint64_t{1} << 32) - inside : inside;
 }
 
 bool IntegerBoundTest(TfsExpressionNode* root, TfsCustomVariable*& var, TfsCompare& cmp,

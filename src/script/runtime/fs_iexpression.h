@@ -443,20 +443,27 @@ struct TfsQuickCompare {
     const TfsCustomVariable* HookB = nullptr;
     TfsCompare Cmp = cmpEq;
     // A variable against an Integer constant (either side): while the variable holds an
-    // Integer, the comparison is one unsigned range test, A - Lo <= Span, inverted when
-    // Outside; no dispatch on the comparison.
+    // Integer, the comparison is one unsigned range test, A - Lo < Count (the values that
+    // pass, from Lo on, wrapping around; 0 for a comparison no Integer passes, 2^32 for one
+    // every Integer passes); no dispatch on the comparison.
     bool IntRange = false;
-    bool Outside = false;
     uint32_t Lo = 0;
-    uint32_t Span = 0;
+    uint64_t Count = 0;
 
     // Sets the fields for root, or clears them.
     void Prepare(TfsExpressionNode* root);
     void PrepareIntRange();
+    // IntRange: the variable can be tested as an Integer.
+    [[gnu::always_inline]] bool RangeApplies() const {
+        return !HookA->OnGetVarValue && A->vt == varInteger;
+    }
+    [[gnu::always_inline]] bool InRange() const {
+        return uint64_t{static_cast<uint32_t>(A->u.i32) - Lo} < Count;
+    }
     // 1 or 0; -1 when the expression must decide.
     [[gnu::always_inline]] int Test() const {
-        if (IntRange && !HookA->OnGetVarValue && A->vt == varInteger) [[likely]]
-            return (static_cast<uint32_t>(A->u.i32) - Lo <= Span) != Outside;
+        if (IntRange && RangeApplies()) [[likely]]
+            return InRange();
         if ((HookA && HookA->OnGetVarValue) || (HookB && HookB->OnGetVarValue)) return -1;
         bool r;
         if (!NumericCompare(Cmp, *A, *B, r)) return -1;
@@ -494,6 +501,9 @@ public:
 
     Variant ReadValue() override { return Root->ReadValue(); }
     [[gnu::always_inline]] bool ReadTruth() {
+        // The range test first: it implies quick_.A.
+        if (quick_.IntRange && quick_.RangeApplies()) [[likely]]
+            return quick_.InRange();
         if (quick_.A) {
             const int t = quick_.Test();
             if (t >= 0) [[likely]]
@@ -522,18 +532,19 @@ private:
 };
 
 void TfsQuickArg::ReadInto(PtValue& slot) const {
-    if (Var && Expr->Root == Root) {
-        if (Offset) {
-            const PtValue& raw = Var->Value.Raw();
-            int32_t r;
-            if (!Var->OnGetVarValue && raw.vt == varInteger &&
-                !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
-                // The record of an Integer: the kind, then the value in the low half.
-                static_assert(std::endian::native == std::endian::little);
-                StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(r)});
-                return;
-            }
-        } else if (const Variant* v = InPlace(Var, Kind)) {
+    // Offset is tested first: it is only set with a variable (n - 1, the commonest argument).
+    if (Offset) {
+        const PtValue& raw = Var->Value.Raw();
+        int32_t r;
+        if (Expr->Root == Root && !Var->OnGetVarValue && raw.vt == varInteger &&
+            !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
+            // The record of an Integer: the kind, then the value in the low half.
+            static_assert(std::endian::native == std::endian::little);
+            StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(r)});
+            return;
+        }
+    } else if (Var && Expr->Root == Root) {
+        if (const Variant* v = InPlace(Var, Kind)) {
             if (!Variant::Owns(v->Kind()))
                 StoreRaw(slot, LoadRaw(v->Raw()));
             else

@@ -319,23 +319,18 @@ TfsScript* TfsProcVariable::FindMainProgram() {
     (main ? main : body_.get())->Tick();
     const bool wasExecuting = Executing;
     Executing = true;
-    TfsScript* const previousActive = main ? main->ActiveProgram : nullptr;
     struct Done {
         TfsProcVariable* self;
-        TfsScript* main;
-        TfsScript* previousActive;
         int* depth;
         bool wasExecuting;
         ~Done() {
             TfsScript* body = self->body_.get();
             body->ExitRequested = body->BreakRequested = body->ContinueRequested = false;
             body->IsRunning = false;
-            if (main) main->ActiveProgram = previousActive;
             self->Executing = wasExecuting;
             --*depth;
         }
-    } done{this, main, previousActive, &depth, wasExecuting};
-    if (main) main->ActiveProgram = body_.get();
+    } done{this, &depth, wasExecuting};
     body_->ExitRequested = false;
     body_->IsRunning = true;
     body_->Statements->PerformList(); // always a plain list
@@ -374,7 +369,7 @@ void TfsProcVariable::BuildSaveList() {
         }
     }
     savedFor_ = body_->ItemsVersion();
-    hasLocals_ = !savedLocals_.empty();
+    saveKey_ = savedFor_ | (savedLocals_.empty() ? 0 : kHasLocals);
 }
 
 namespace {
@@ -532,13 +527,11 @@ const std::vector<TfsCustomVariable*>* TfsProcVariable::LocalsToSave(PtValue* in
 // parameters' values of the caller's activation back in place from `in`, and this
 // activation's released (releasing a string or an array runs no script code).
 template <int N>
-[[gnu::always_inline]] inline void TfsProcVariable::EndReady(PtValue* in, TfsScript* previousActive,
-                                                             bool recursive) noexcept {
+[[gnu::always_inline]] inline void TfsProcVariable::EndReady(PtValue* in, bool recursive) noexcept {
     TfsScript* const main = main_;
     TfsScript* const body = body_.get();
     body->ExitRequested = body->BreakRequested = body->ContinueRequested = false;
     body->IsRunning = false;
-    main->ActiveProgram = previousActive;
     Executing = recursive;
     --main->CallDepth;
     TfsItem* const* params = list_.data();
@@ -559,13 +552,13 @@ template <int N>
 // call is kept in a closure, so that what lives across the body's statements stays in
 // registers or is read again from the routine.
 [[gnu::always_inline]] inline bool TfsProcVariable::NeedsLocalsSaved() const noexcept {
-    return Executing && (savedFor_ != body_->ItemsVersion() || hasLocals_);
+    return Executing && saveKey_ != body_->ItemsVersion();
 }
 
 // SaveLocals: a recursive call that may have locals to set aside (NeedsLocalsSaved), taken
 // out of line so that the common call carries nothing of it.
 template <int N, bool SaveLocals>
-[[gnu::always_inline]] inline Variant TfsProcVariable::RunReady(PtValue* in, bool resultWanted) {
+[[gnu::always_inline]] inline Variant TfsProcVariable::RunReady(PtValue* in) {
     TfsScript* const main = main_;
     if (main->CallDepth >= kMaxCallDepth || StackBelow(main->StackFloor)) [[unlikely]]
         StackOverflow(in, N);
@@ -584,17 +577,14 @@ template <int N, bool SaveLocals>
     TfsItem* const* params = list_.data();
     for (int k = 0; k < N; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
     TfsCustomVariable* const result = readyResult_;
-    TRawHalves resultAside{};
+    TRawHalves resultAside; // read only when there is a Result
     if (result) {
         resultAside = LoadRaw(result->Value.Raw());
         StoreRaw(result->Value.Raw(), LoadRaw(emptyResult_.Raw()));
     }
-    ResultWanted = resultWanted;
     ++main->CallDepth;
     Executing = true;
     TfsScript* const body = body_.get();
-    TfsScript* const previousActive = main->ActiveProgram;
-    main->ActiveProgram = body;
     body->ExitRequested = false;
     body->IsRunning = true;
     try {
@@ -605,7 +595,7 @@ template <int N, bool SaveLocals>
         else
             body->Statements->PerformList();
     } catch (...) {
-        EndReady<N>(in, previousActive, recursive);
+        EndReady<N>(in, recursive);
         if (result) {
             PtValue aside;
             StoreRaw(aside, resultAside);
@@ -613,7 +603,7 @@ template <int N, bool SaveLocals>
         }
         throw;
     }
-    EndReady<N>(in, previousActive, recursive);
+    EndReady<N>(in, recursive);
     PtValue value;
     if (result) {
         // Handed over: the set-aside value takes the place.
@@ -646,17 +636,17 @@ template <int N>
 
 // A fixed call with its arguments in `in`, which it releases.
 template <int N>
-[[gnu::always_inline]] inline Variant TfsProcVariable::RunFixed(PtValue* in, bool resultWanted) {
+[[gnu::always_inline]] inline Variant TfsProcVariable::RunFixed(PtValue* in,
+                                                                const bool& resultWanted) {
     if (!ready_) [[unlikely]]
         return RunFirst<N>(in, resultWanted);
     if (NeedsLocalsSaved()) [[unlikely]]
-        return RunSavingLocals<N>(in, resultWanted);
-    return RunReady<N, false>(in, resultWanted);
+        return RunSavingLocals<N>(in);
+    return RunReady<N, false>(in);
 }
 
-template <int N>
-[[gnu::noinline]] Variant TfsProcVariable::RunSavingLocals(PtValue* in, bool resultWanted) {
-    return RunReady<N, true>(in, resultWanted);
+template <int N> [[gnu::noinline]] Variant TfsProcVariable::RunSavingLocals(PtValue* in) {
+    return RunReady<N, true>(in);
 }
 
 template <int N>

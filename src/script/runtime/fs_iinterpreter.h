@@ -360,7 +360,7 @@ private:
     void BuildSaveList();
     TfsScript* MainProgram() { return mainFound_ ? main_ : FindMainProgram(); }
     TfsScript* FindMainProgram();
-    // Runs the statements of the body with the call bookkeeping (depth, ActiveProgram).
+    // Runs the statements of the body with the call bookkeeping (depth, flags).
     void RunBody();
     // Puts the Result variable at its starting value.
     void ResetResult();
@@ -373,14 +373,17 @@ private:
     Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
     // A fixed call once everything the call needs is known (ready_), and the one before.
-    template <int N> Variant RunFixed(PtValue* in, bool resultWanted);
-    template <int N, bool SaveLocals> Variant RunReady(PtValue* in, bool resultWanted);
-    template <int N> [[gnu::noinline]] Variant RunSavingLocals(PtValue* in, bool resultWanted);
+    // resultWanted by reference: only the first call reads it.
+    template <int N> Variant RunFixed(PtValue* in, const bool& resultWanted);
+    // A ready call does not note resultWanted in ResultWanted: a script routine runs the same
+    // either way (only registered functions read it).
+    template <int N, bool SaveLocals> Variant RunReady(PtValue* in);
+    template <int N> [[gnu::noinline]] Variant RunSavingLocals(PtValue* in);
     // A recursive call, and the body may have locals to set aside (its items changed since the
     // list was made, or the list is not empty).
     bool NeedsLocalsSaved() const noexcept;
     template <int N> [[gnu::noinline]] Variant RunFirst(PtValue* in, bool resultWanted);
-    template <int N> void EndReady(PtValue* in, TfsScript* previousActive, bool recursive) noexcept;
+    template <int N> void EndReady(PtValue* in, bool recursive) noexcept;
     [[gnu::noinline]] const std::vector<TfsCustomVariable*>* LocalsToSave(PtValue* in, int n);
     void NoteReady() noexcept;
 
@@ -388,8 +391,11 @@ private:
     std::vector<TfsCustomVariable*> saved_;       // items a recursive call saves
     std::vector<TfsCustomVariable*> savedLocals_; // the same without parameters and Result
     uint32_t savedFor_ = ~0u;                     // Body ItemsVersion() saved_ was built for
-    bool hasLocals_ = false;                      // savedLocals_ is not empty
-    TfsScript* main_ = nullptr;                   // the main program above the body, once found
+    // savedFor_, with kHasLocals added when savedLocals_ is not empty: a recursive call has
+    // nothing to set aside exactly when it equals the body's ItemsVersion().
+    static constexpr uint64_t kHasLocals = uint64_t{1} << 32;
+    uint64_t saveKey_ = kHasLocals;
+    TfsScript* main_ = nullptr; // the main program above the body, once found
     bool mainFound_ = false;
     bool hasByRef_ = false;
     // The value a call starts its Result with, once a plain Result variable has been reset.
@@ -545,10 +551,12 @@ public:
     // What Perform does for a plain list, called directly: a list of one statement runs it
     // without looking at the flags (nothing follows).
     void PerformList() {
-        const size_t n = list_.size();
-        if (n == 1)
-            static_cast<TfsStatement*>(list_[0])->Perform();
-        else if (n != 0)
+        // Ends compared, not a count: one instruction less on every branch and body.
+        TfsItem* const* const first = list_.data();
+        TfsItem* const* const end = first + list_.size();
+        if (end == first + 1)
+            static_cast<TfsStatement*>(*first)->Perform();
+        else if (end != first)
             PerformEach();
     }
     // PerformList with the walk written out in place: the body of a loop, run once per pass.
@@ -598,14 +606,15 @@ public:
     TfsScript& operator=(const TfsScript&) = delete;
 
     int AddedBy = 0;
+    // Together, so that a routine call sets and clears them with one store.
     bool BreakRequested = false;
     bool ContinueRequested = false;
     bool ExitRequested = false;
+    bool IsRunning = false;
     std::string ErrorText;
     std::string ErrorLocation;
     std::string ErrorUnitName;
     bool ExtendedCharset = false;
-    bool IsRunning = false;
     std::vector<std::string> Lines;
     bool IsMainProgram = false;
     TfsGetUnitEvent OnGetILUnit;
@@ -613,7 +622,6 @@ public:
     TfsRunLineHook OnRunLine;
     TfsGetVariableValueEvent OnGetVarValue;
     TfsScript* Parent = nullptr;
-    TfsScript* ActiveProgram = nullptr;
     // Nesting of script routine calls in this main program ("Stack overflow" past 1000).
     int CallDepth = 0;
     // ScriptStackFloor() of the thread running this main program, taken when it starts.

@@ -120,9 +120,11 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
 } // namespace
 
 // The operands as the node reads them: in order, the left one copied before the right one runs.
-[[gnu::always_inline]] inline void TfsAssignmentStmt::AssignSum() {
+void TfsAssignmentStmt::AssignSum() {
+    // An operand that is never read in place (a call: the usual case here) is tested first.
     const auto operand = [](TfsExpressionNode* node, const TfsCustomVariable* plain, uint8_t kind)
                              PT_INLINE_LAMBDA {
+                                 if (kind == pkNone) return node->ReadValue();
                                  const Variant* in = InPlace(plain, kind);
                                  return in ? *in : node->ReadValue();
                              };
@@ -154,12 +156,29 @@ inline void StoreInto(TfsVariable* var, Variant&& value) {
         writeItem_->WriteValue(v);
 }
 
+// The commonest assignments in line, in a form that needs no saved registers: a plain source
+// whose value owns nothing and has the stored kind, copied over a value that owns nothing.
+// The rest is out of line (AssignSum, AssignOther), which tests the plain case again.
 [[gnu::always_inline]] inline void TfsAssignmentStmt::Assign() {
     Program->ReportLine(UnitName, SourcePos);
     if (sum_) {
         AssignSum();
         return;
     }
+    if (!compiled_ && plainVar_ && !plainVar_->OnGetVarValue) {
+        if (const Variant* in = InPlace(readPlain_, readPlainKind_)) {
+            const uint16_t k = in->Kind();
+            PtValue& slot = plainVar_->Value.Raw();
+            if (!Variant::Owns(k) && (k == storedKind_ || storesAny_) && !Variant::Owns(slot.vt)) {
+                StoreRaw(slot, LoadRaw(in->Raw()));
+                return;
+            }
+        }
+    }
+    AssignOther();
+}
+
+void TfsAssignmentStmt::AssignOther() {
     if (compiled_ && !plainVar_->OnGetVarValue) {
         // A number or Boolean owns nothing: it is stored as a raw record, or converted as the
         // variable's type wants.

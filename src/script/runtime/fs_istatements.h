@@ -51,7 +51,8 @@ protected:
     TfsOperatorNode* sum_ = nullptr;
 
 private:
-    [[gnu::always_inline]] inline void AssignSum();
+    [[gnu::noinline]] void AssignSum();
+    [[gnu::noinline]] void AssignOther();
 };
 
 // target := target op source, reading the target once.

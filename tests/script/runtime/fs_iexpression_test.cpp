@@ -499,6 +499,33 @@ TEST_F(ScriptTest, ALineHookSeesEveryStatementOfALoopOfNumberStatements) {
     EXPECT_EQ(lines, (std::vector<std::string>{"3", "3", "4", "6", "7", "6", "7", "9"}));
 }
 
+TEST_F(ScriptTest, ALineHookSeesTheParameterAndResultOfTheRunningCall) {
+    // A routine's items hold the values of the call that runs: a hook reading them sees the
+    // caller's own again after nested calls of the same routine have come back.
+    script.Lines = SplitLines(R"(function Fib(n: Integer): Integer;
+begin
+  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);
+  n := n;
+end;
+begin
+  Print(Fib(3));
+end.)");
+    ASSERT_TRUE(script.Compile()) << script.ErrorLocation << ": " << script.ErrorText;
+    auto* fib = dynamic_cast<TfsProcVariable*>(script.LookupLocal("Fib"));
+    ASSERT_NE(fib, nullptr);
+    std::vector<std::string> seen;
+    script.OnRunLine = [&](TfsScript*, const std::string&, const std::string& pos) {
+        const std::string line = pos.substr(0, pos.find(':'));
+        if (line == "4")
+            seen.push_back(fib->Param(0)->Value.ToStrLoose() + "=" +
+                           fib->LinkedItem->Value.ToStrLoose());
+    };
+    script.Execute();
+    EXPECT_EQ(out, (std::vector<std::string>{"2"}));
+    // The end of Fib(1), Fib(0), Fib(2), Fib(1) and Fib(3), each with its own n and Result.
+    EXPECT_EQ(seen, (std::vector<std::string>{"1=1", "0=0", "2=1", "1=1", "3=2"}));
+}
+
 // The arguments a call hands over, as "a;b;"; the result counts the calls.
 Variant NoteArguments(std::vector<std::string>& calls, const TfsCallFrame& f) {
     std::string args;

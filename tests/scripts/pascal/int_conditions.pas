@@ -28,6 +28,7 @@ begin
   if 2 <> i then Result := Result + 'y' else Result := Result + 'n';
   if i > 2147483647 then Result := Result + 'y' else Result := Result + 'n';
   if i <= 0 then Result := Result + 'y' else Result := Result + 'n';
+  if i <> 2147483647 then Result := Result + 'y' else Result := Result + 'n';
 end;
 
 begin
@@ -49,13 +50,13 @@ begin
   Print(Marks(v));          // expect: nnyynynynny
 
   i := -2147483647 - 1;
-  Print(IntMarks);          // expect: ynnyny
+  Print(IntMarks);          // expect: ynnynyy
   i := 0;
-  Print(IntMarks);          // expect: ynnyny
+  Print(IntMarks);          // expect: ynnynyy
   i := 1;
-  Print(IntMarks);          // expect: ynnynn
+  Print(IntMarks);          // expect: ynnynny
   i := 2;
-  Print(IntMarks);          // expect: nyynnn
+  Print(IntMarks);          // expect: nyynnny
   i := 2147483647;
-  Print(IntMarks);          // expect: nynynn
+  Print(IntMarks);          // expect: nynynnn
 end.
