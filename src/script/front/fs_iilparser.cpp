@@ -157,6 +157,11 @@ struct TfsILParser::Element {
     bool hasErr = false;
     bool nodeIsUses = false; // node="uses": the clause's units are included
     bool nodeIsExpr = false; // node="expr": the end position is written too
+    // A char, keyword or ident without node and children: matched by MatchToken, which needs
+    // no frame of its own beyond the nesting count.
+    bool plainToken = false;
+    // Which matcher Enter calls (set when compiled).
+    enum class Mode : unsigned char { General, Token, Sequence, Switch } mode = Mode::General;
     // What the byte after the blanks at the element's start decides, for the scanner settings
     // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
     // it certainly succeeds without reading anything; in both cases it writes no output,
@@ -166,11 +171,19 @@ struct TfsILParser::Element {
     mutable unsigned char analysis = 0;   // 0 not yet, 1 in progress, 2 done
     bool hasNode = false, hasAdd = false; // node and add are not empty
     mutable int quickDepth = 0;
+    // The deepest nesting at which Run may take the quick answer (-1: it has none).
+    mutable int quickDeepest = -1;
     // Where Match would only pass this element's frame on to one other element (a reference
     // without node, add, err or children goes to its rule; a rule or sequence without node or
     // add to its only child, unless that is a loop, which may fail without putting the
     // position back): Run counts the frame and goes there directly.
     const Element* passTo = nullptr;
+    // The end of that chain (an element that passes nothing on) and the frames up to it; when
+    // every element on the way answers the first byte as this one does (passDirect), Run goes
+    // to the end at once.
+    const Element* passEnd = nullptr;
+    int passFrames = 0;
+    mutable bool passDirect = false;
     const Element* target = nullptr;
     // Run reads a bit of each for nearly every element; Match reads the children.
     mutable std::bitset<256> fails;
@@ -337,6 +350,20 @@ void TfsILParser::CompileGrammar() {
             e->passTo = e->children[0];
         }
     }
+    for (auto& e : grammar_->Pool) {
+        // A chain that comes back to itself (a rule that only calls itself) is walked frame by
+        // frame to the nesting limit, as Match would.
+        int frames = 0;
+        const Element* end = e.get();
+        while (end->passTo && frames <= static_cast<int>(grammar_->Pool.size())) {
+            end = end->passTo;
+            ++frames;
+        }
+        if (frames > 0 && !end->passTo) {
+            e->passEnd = end;
+            e->passFrames = frames;
+        }
+    }
 }
 
 TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool isRule) {
@@ -405,6 +432,12 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
     }
     for (int i = 0; i < item.Count(); ++i)
         e->children.push_back(CompileElement(*item.Items(i), false));
+    e->plainToken = (e->kind == Kind::Char || e->kind == Kind::Keyword || e->kind == Kind::Ident) &&
+                    e->children.empty() && !e->hasNode;
+    e->mode = e->plainToken                                                ? Element::Mode::Token
+              : e->kind == Kind::Rule || e->kind == Kind::Sequence         ? Element::Mode::Sequence
+              : e->kind == Kind::Switch || e->kind == Kind::OptionalSwitch ? Element::Mode::Switch
+                                                                           : Element::Mode::General;
     return e;
 }
 
@@ -441,6 +474,12 @@ const char* const kNestingTooDeep = "Nesting too deep";
 } // namespace
 
 bool TfsILParser::MakeIL(std::string_view text) {
+    // The nesting count as it was, whatever ends the parse (the matchers leave it to this).
+    struct KeepDepth {
+        int& depth;
+        const int at = depth;
+        ~KeepDepth() { depth = at; }
+    } keepDepth{depth_};
     records_.clear();
     arena_.clear();
     irregular_ = false;
@@ -485,7 +524,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     if (!program) RaiseError("Invalid language definition");
     bool matched = false;
     try {
-        matched = Match(*program);
+        matched = Enter(*program);
     } catch (const NestingTooDeep&) {
         if (errorText_.empty() || errorForgivable_) {
             errorText_ = kNestingTooDeep;
@@ -555,8 +594,10 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
         const TfsILNode* node;
         uint32_t start;
     };
-    std::vector<Pending> pending;
-    pending.reserve(64);
+    // At most one entry per record waits at a time.
+    const auto waiting = std::make_unique_for_overwrite<Pending[]>(records_.size() + 1);
+    Pending* pending = waiting.get();
+    size_t waits = 0;
     const auto place = [&](TfsILNode* node, int p) {
         scanner_.LineAndColumn(p, node->line_, node->column_);
         node->flags_ |= TfsILNode::kPos;
@@ -571,7 +612,7 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
             node->text_ = chars.substr(r.textAt, r.textSize);
             node->flags_ = TfsILNode::kText;
             place(node, r.pos);
-            pending.push_back({node, static_cast<uint32_t>(i)});
+            pending[waits++] = {node, static_cast<uint32_t>(i)};
             continue;
         }
         place(node, r.pos);
@@ -579,26 +620,23 @@ void TfsILParser::BuildTree(const TfsXMLItem* types) {
             scanner_.LineAndColumn(r.pos1, node->line1_, node->column1_);
             node->flags_ |= TfsILNode::kPos1;
         }
-        size_t first = pending.size();
+        size_t first = waits;
         while (first > 0 && pending[first - 1].start >= r.openAt) --first;
-        const size_t count = pending.size() - first;
+        const size_t count = waits - first;
         const TfsILNode** kids = tree_.NewList(count);
         for (size_t k = 0; k < count; ++k) kids[k] = pending[first + k].node;
         node->kids_ = kids;
         node->count_ = static_cast<int32_t>(count);
-        pending.resize(first);
-        pending.push_back({node, r.openAt});
+        waits = first;
+        pending[waits++] = {node, r.openAt};
     }
-    std::vector<const TfsILNode*> top;
-    top.reserve(pending.size() + 1);
-    for (const Pending& p : pending) top.push_back(p.node);
-    top.push_back(tree_.Adopt(types));
     TfsILNode* root = tree_.NewNode();
     root->name_ = "program";
-    const TfsILNode** kids = tree_.NewList(top.size());
-    std::copy(top.begin(), top.end(), kids);
+    const TfsILNode** kids = tree_.NewList(waits + 1);
+    for (size_t k = 0; k < waits; ++k) kids[k] = pending[k].node;
+    kids[waits] = tree_.Adopt(types);
     root->kids_ = kids;
-    root->count_ = static_cast<int32_t>(top.size());
+    root->count_ = static_cast<int32_t>(waits + 1);
     tree_.SetRoot(root);
 }
 
@@ -679,9 +717,13 @@ TfsXMLDocument& TfsILParser::ILDocument() const {
     return il_;
 }
 
-bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {
-    if (token == lowerText) return true;
-    return !scanner_.CaseSensitive() && IsSameText(token, lowerText);
+inline bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {
+    if (token.size() != lowerText.size()) return false;
+    // The text is lower case: the token's bytes, lowered unless case counts, must equal it.
+    const bool exact = scanner_.CaseSensitive();
+    for (size_t i = 0; i < token.size(); ++i)
+        if ((exact ? token[i] : LowerAscii(token[i])) != lowerText[i]) return false;
+    return true;
 }
 
 bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
@@ -692,21 +734,174 @@ bool TfsILParser::FirstCharMayMatch(unsigned char c, char lowerFirst) const {
 // 1: the byte after the blanks proves that e fails here; 2: that it passes reading nothing;
 // 0: it must be tried.
 inline int TfsILParser::QuickAnswer(const Element& e) {
-    if (!e.quick || depth_ + e.quickDepth > kMaxNesting) return 0;
+    if (depth_ > e.quickDeepest) return 0;
     const int p = scanner_.Position();
     int q = skipped_[static_cast<size_t>(p)];
     if (q == 0) {
         q = SkippedFrom(p);
-        scanner_.SetPosition(p);
+        scanner_.MoveTo(p);
     }
-    const auto b = static_cast<unsigned char>(scanner_.CharAt(q));
+    const auto b = static_cast<unsigned char>(scanner_.ByteAt(q));
     return e.fails[b] ? 1 : e.passesEmpty[b] ? 2 : 0;
 }
 
 // Run is called for nearly every element Match meets: the quick answer is taken inline.
 inline bool TfsILParser::Run(const Element& e) {
     if (const int quick = QuickAnswer(e)) return quick == 2;
-    return e.passTo ? RunPassedOn(e) : Match(e);
+    return Descend(e);
+}
+
+// Run without the quick answer: to the element, or to where its frames are passed on.
+inline bool TfsILParser::Descend(const Element& e) {
+    if (!e.passTo) return Enter(e);
+    if (e.passDirect && depth_ + e.passFrames <= kMaxNesting) {
+        // No element on the way has an answer of its own: only their frames count. After a
+        // throw MakeIL puts the count back.
+        depth_ += e.passFrames;
+        const bool result = Enter(*e.passEnd);
+        depth_ -= e.passFrames;
+        return result;
+    }
+    return RunPassedOn(e);
+}
+
+// Match, through the matcher made for the element's kind.
+inline bool TfsILParser::Enter(const Element& e) {
+    switch (e.mode) {
+    case Element::Mode::Token:
+        return MatchToken(e);
+    case Element::Mode::Sequence:
+        return MatchSequence(e);
+    case Element::Mode::Switch:
+        return MatchSwitch(e);
+    default:
+        return Match(e);
+    }
+}
+
+inline void TfsILParser::EmitNode(const Element& e, bool success, int savedPos,
+                                  size_t& savedRecords) {
+    if (!e.hasNode) return;
+    if (e.nodeIsUses) {
+        IncludeUnits(savedRecords);
+        return;
+    }
+    if (!success) {
+        records_.resize(savedRecords);
+        return;
+    }
+    if (!e.nodeRegular) irregular_ = true;
+    const int current = scanner_.Position();
+    int from = skipped_[static_cast<size_t>(savedPos)];
+    if (from == 0) {
+        from = SkipFrom(savedPos);
+        scanner_.MoveTo(current);
+    }
+    records_.push_back({Record::Close, e.nodeIsExpr, e.nodeTag, e.node, 0, 0, 0, 0, from, current,
+                        static_cast<uint32_t>(savedRecords)});
+}
+
+// Match for a rule or a sequence: the node and leaf around the children, which run in order.
+bool TfsILParser::MatchSequence(const Element& e) {
+    DepthGuard guard(depth_);
+    const int savedPos = scanner_.Position();
+    size_t savedRecords = records_.size();
+    if (!e.isRule && e.hasNode) EmitNode(e, true, savedPos, savedRecords);
+    if (e.hasAdd) {
+        if (!e.addRegular) irregular_ = true;
+        AppendLeaf(e.add, e.addTag, e.addText, scanner_.Position());
+    }
+    bool result = true;
+    for (const Element* child : e.children)
+        if (!Run(*child)) {
+            result = false;
+            break;
+        }
+    if (!result) scanner_.MoveTo(savedPos);
+    if (e.isRule) EmitNode(e, result, savedPos, savedRecords);
+    return result;
+}
+
+bool TfsILParser::MatchSwitch(const Element& e) {
+    DepthGuard guard(depth_);
+    return MatchAlternatives(e, scanner_.Position());
+}
+
+bool TfsILParser::MatchAlternatives(const Element& e, int savedPos) {
+    // Every alternative starts from the same position, whatever the previous one left, so
+    // the byte that decides many of them is the same for all: the answers Run would give
+    // from it are taken here, without a call per alternative.
+    const auto b = static_cast<unsigned char>(scanner_.ByteAt(SkippedFrom(savedPos)));
+    if (!e.candidates.empty() && depth_ + e.childrenQuickDepth <= kMaxNesting) {
+        // The same answers, from the table: only the alternatives the byte leaves open.
+        for (uint64_t open = e.candidates[b]; open != 0; open &= open - 1) {
+            const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
+            scanner_.MoveTo(savedPos);
+            if (child->quick && child->passesEmpty[b]) return true;
+            if (Descend(*child)) return true;
+        }
+    } else
+        for (const Element* child : e.children) {
+            if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
+                if (child->fails[b]) continue;
+                if (child->passesEmpty[b]) {
+                    scanner_.MoveTo(savedPos);
+                    return true;
+                }
+            }
+            scanner_.MoveTo(savedPos);
+            if (Run(*child)) return true;
+        }
+    scanner_.MoveTo(savedPos);
+    if (e.kind == Kind::OptionalSwitch) return true;
+    RecordError(e, savedPos);
+    return false;
+}
+
+// Match for a plain token (a third of all elements tried): the same reads, checks, error and
+// leaf, without the general frame.
+bool TfsILParser::MatchToken(const Element& e) {
+    if (depth_ >= kMaxNesting) throw NestingTooDeep{};
+    const int savedPos = scanner_.Position();
+    std::string_view token;
+    char punctuation = '\0';
+    int end = savedPos;
+    if (e.kind == Kind::Char) {
+        const int q = e.skipBlanks ? SkippedFrom(savedPos) : savedPos;
+        const char c = scanner_.ByteAt(q);
+        if ((e.text.empty() || (e.text.size() == 1 && c == e.text[0])) &&
+            bytes_.punctuation[static_cast<unsigned char>(c)]) {
+            punctuation = c;
+            token = std::string_view(&punctuation, 1);
+            end = q + 1;
+        }
+    } else {
+        const int q = SkippedFrom(savedPos);
+        const auto c = static_cast<unsigned char>(scanner_.ByteAt(q));
+        if (bytes_.wordStarts[c] && (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
+            int& slot = words_[static_cast<size_t>(q)];
+            if (slot == 0) slot = scanner_.WordEndFrom(q);
+            end = slot & kWordEnd;
+            token =
+                scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
+            if (e.kind == Kind::Ident) {
+                if (!(slot & kWordChecked))
+                    slot |= kWordChecked | (scanner_.IsKeyword(token) ? kWordIsKeyword : 0);
+                if (slot & kWordIsKeyword) token = {};
+            }
+        }
+    }
+    if (token.empty() || (!e.text.empty() && !TokenEquals(token, e.text))) {
+        if (e.hasErr) RecordError(e, savedPos);
+        scanner_.MoveTo(savedPos);
+        return false;
+    }
+    scanner_.MoveTo(end);
+    if (e.hasAdd) {
+        if (!e.addRegular) irregular_ = true;
+        AppendLeaf(e.add, e.addTag, e.addText.empty() ? token : std::string_view(e.addText), end);
+    }
+    return true;
 }
 
 bool TfsILParser::RunPassedOn(const Element& element) {
@@ -723,16 +918,12 @@ bool TfsILParser::RunPassedOn(const Element& element) {
         ++passedOn.count;
         e = e->passTo;
         if (const int quick = QuickAnswer(*e)) return quick == 2;
-        if (!e->passTo) return Match(*e);
+        if (!e->passTo) return Enter(*e);
     }
 }
 
 void TfsILParser::AnalyseGrammar() {
-    // The sets depend only on the grammar and on the scanner settings it gives, which differ
-    // only in the extended character set: a kept grammar analysed for them is ready.
-    const int settings = owner_.ExtendedCharset() ? 2 : 1;
-    if (grammar_->AnalysedFor == settings) return;
-    grammar_->AnalysedFor = 0;
+    // The byte classes are the parser's own (the matcher reads them too): made every time.
     bytes_ = {};
     for (int b = 0; b < 256; ++b) {
         const auto c = static_cast<unsigned char>(b);
@@ -748,6 +939,11 @@ void TfsILParser::AnalyseGrammar() {
     bytes_.stringStarts.set('#');
     if (scanner_.StringQuote() != '\0')
         bytes_.stringStarts.set(static_cast<unsigned char>(scanner_.StringQuote()));
+    // The sets depend only on the grammar and on the scanner settings it gives, which differ
+    // only in the extended character set: a kept grammar analysed for them is ready.
+    const int settings = owner_.ExtendedCharset() ? 2 : 1;
+    if (grammar_->AnalysedFor == settings) return;
+    grammar_->AnalysedFor = 0;
     for (const auto& e : grammar_->Pool) e->analysis = 0;
     for (const auto& e : grammar_->Pool) Analyse(*e);
     for (const auto& e : grammar_->Pool) {
@@ -762,6 +958,15 @@ void TfsILParser::AnalyseGrammar() {
             for (int b = 0; b < 256; ++b)
                 if (!(c.quick && c.fails[static_cast<size_t>(b)]))
                     e->candidates[static_cast<size_t>(b)] |= uint64_t{1} << i;
+        }
+    }
+    for (const auto& e : grammar_->Pool) {
+        e->passDirect = e->passEnd != nullptr;
+        int frames = 0;
+        for (const Element* c = e->passTo; c && e->passDirect; c = c->passTo) {
+            ++frames;
+            e->passDirect = c->fails == e->fails && c->passesEmpty == e->passesEmpty &&
+                            (!e->quick || c->quickDepth + frames == e->quickDepth);
         }
     }
     grammar_->AnalysedFor = settings;
@@ -890,17 +1095,14 @@ void TfsILParser::Analyse(const Element& e) {
     e.passesEmpty = passesEmpty;
     e.quickDepth = 1 + depth;
     e.quick = fails.any() || passesEmpty.any();
+    e.quickDeepest = e.quick ? kMaxNesting - e.quickDepth : -1;
     e.analysis = 2;
 }
 
-int TfsILParser::SkippedFrom(int p) {
-    int& slot = skipped_[static_cast<size_t>(p)];
-    if (slot == 0) {
-        scanner_.SetPosition(p);
-        scanner_.SkipBlanks();
-        slot = scanner_.Position();
-    }
-    return slot;
+int TfsILParser::SkipFrom(int p) {
+    scanner_.MoveTo(p);
+    scanner_.SkipBlanks();
+    return skipped_[static_cast<size_t>(p)] = scanner_.Position();
 }
 
 bool TfsILParser::Match(const Element& e) {
@@ -923,8 +1125,8 @@ bool TfsILParser::Match(const Element& e) {
     // back on failure anyway).
     case Kind::Char: {
         const int q = e.skipBlanks ? SkippedFrom(savedPos) : savedPos;
-        scanner_.SetPosition(q);
-        if (e.text.empty() || (e.text.size() == 1 && scanner_.CharAt(q) == e.text[0])) {
+        scanner_.MoveTo(q);
+        if (e.text.empty() || (e.text.size() == 1 && scanner_.ByteAt(q) == e.text[0])) {
             punctuation = scanner_.ReadPunctuationChar();
             if (punctuation != '\0') token = std::string_view(&punctuation, 1);
         }
@@ -934,8 +1136,8 @@ bool TfsILParser::Match(const Element& e) {
     case Kind::Keyword:
     case Kind::Ident: {
         const int q = SkippedFrom(savedPos);
-        scanner_.SetPosition(q);
-        const unsigned char c = static_cast<unsigned char>(scanner_.CharAt(q));
+        scanner_.MoveTo(q);
+        const unsigned char c = static_cast<unsigned char>(scanner_.ByteAt(q));
         if (scanner_.IsIdentChar(c) && !(c >= '0' && c <= '9') &&
             (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
             // The word at q, as ReadWordView and ReadIdentifierView give it, read once.
@@ -949,15 +1151,15 @@ bool TfsILParser::Match(const Element& e) {
                     slot |= kWordChecked | (scanner_.IsKeyword(token) ? kWordIsKeyword : 0);
                 if (slot & kWordIsKeyword) token = {};
             }
-            scanner_.SetPosition(end);
+            scanner_.MoveTo(end);
         }
         terminal = true;
         break;
     }
     case Kind::Number: {
         const int q = SkippedFrom(savedPos);
-        scanner_.SetPosition(q);
-        const char c = scanner_.CharAt(q);
+        scanner_.MoveTo(q);
+        const char c = scanner_.ByteAt(q);
         const std::string& hex = scanner_.HexSequence();
         if ((c >= '0' && c <= '9') ||
             (!hex.empty() &&
@@ -969,8 +1171,8 @@ bool TfsILParser::Match(const Element& e) {
     }
     case Kind::String: {
         const int q = SkippedFrom(savedPos);
-        scanner_.SetPosition(q);
-        const char c = scanner_.CharAt(q);
+        scanner_.MoveTo(q);
+        const char c = scanner_.ByteAt(q);
         if (c == '#' || (c != '\0' && c == scanner_.StringQuote())) {
             ownedToken_ = scanner_.ReadString();
             token = ownedToken_;
@@ -1000,50 +1202,19 @@ bool TfsILParser::Match(const Element& e) {
         break;
     }
     case Kind::Eol:
-        scanner_.SetPosition(SkippedFrom(savedPos));
+        scanner_.MoveTo(SkippedFrom(savedPos));
         matched = scanner_.ReadLineEndHere();
         break;
     case Kind::Switch:
-    case Kind::OptionalSwitch: {
-        // Every alternative starts from the same position, whatever the previous one left, so
-        // the byte that decides many of them is the same for all: the answers Run would give
-        // from it are taken here, without a call per alternative.
-        const auto b = static_cast<unsigned char>(scanner_.CharAt(SkippedFrom(savedPos)));
-        if (!e.candidates.empty() && depth_ + e.childrenQuickDepth <= kMaxNesting) {
-            // The same answers, from the table: only the alternatives the byte leaves open.
-            for (uint64_t open = e.candidates[b]; open != 0; open &= open - 1) {
-                const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
-                if (child->quick && child->passesEmpty[b]) {
-                    scanner_.SetPosition(savedPos);
-                    return true;
-                }
-                scanner_.SetPosition(savedPos);
-                if (Run(*child)) return true;
-            }
-        } else
-            for (const Element* child : e.children) {
-                if (child->quick && depth_ + child->quickDepth <= kMaxNesting) {
-                    if (child->fails[b]) continue;
-                    if (child->passesEmpty[b]) {
-                        scanner_.SetPosition(savedPos);
-                        return true;
-                    }
-                }
-                scanner_.SetPosition(savedPos);
-                if (Run(*child)) return true;
-            }
-    }
-        scanner_.SetPosition(savedPos);
-        if (e.kind == Kind::OptionalSwitch) return true;
-        RecordError(e, savedPos);
-        return false;
+    case Kind::OptionalSwitch:
+        return MatchAlternatives(e, savedPos);
     case Kind::Loop:
     case Kind::OptionalLoop:
         return MatchLoop(e, savedPos);
     case Kind::Optional:
         for (const Element* child : e.children)
             if (!Run(*child)) {
-                scanner_.SetPosition(savedPos);
+                scanner_.MoveTo(savedPos);
                 break;
             }
         return true;
@@ -1071,7 +1242,7 @@ bool TfsILParser::Match(const Element& e) {
                 break;
             }
     }
-    if (!result) scanner_.SetPosition(savedPos);
+    if (!result) scanner_.MoveTo(savedPos);
     if (e.isRule && e.hasNode) EmitNode(e, result, savedPos, savedRecords);
     return result;
 }
@@ -1092,10 +1263,10 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         endPos = scanner_.Position();
         if (!passResult) break;
         if (!e.text.empty()) {
-            scanner_.SetPosition(SkippedFrom(endPos));
+            scanner_.MoveTo(SkippedFrom(endPos));
             const char separator = scanner_.ReadPunctuationChar();
             if (separator == '\0' || e.text.size() != 1 || separator != e.text[0]) {
-                scanner_.SetPosition(endPos);
+                scanner_.MoveTo(endPos);
                 break;
             }
         }
@@ -1109,11 +1280,11 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
             errorPos_.clear();
             errorForgivable_ = false;
         }
-        scanner_.SetPosition(endPos);
+        scanner_.MoveTo(endPos);
         result = true;
     }
     if (!result && e.kind == Kind::OptionalLoop) {
-        scanner_.SetPosition(savedPos);
+        scanner_.MoveTo(savedPos);
         result = true;
     }
     return result;
@@ -1123,7 +1294,7 @@ void TfsILParser::RecordError(const Element& e, int savedPos) {
     if (!e.hasErr || !errorText_.empty() || e.errMessage.empty()) return;
     const int current = scanner_.Position();
     errorPos_ = scanner_.PositionText(SkippedFrom(savedPos));
-    scanner_.SetPosition(current);
+    scanner_.MoveTo(current);
     errorText_ = e.errMessage;
     errorForgivable_ = e.term;
 }
@@ -1135,11 +1306,10 @@ void TfsILParser::AppendLeaf(std::string_view name, TfsILTag tag, std::string_vi
                         static_cast<uint32_t>(text.size()), 0, 0, p, 0, 0});
 }
 
-void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t& savedRecords) {
-    if (e.node.empty()) return;
-    if (e.nodeIsUses) {
-        // The clause's file leaves are replaced by the units they name, last name first. A
-        // name is the leaf's text as the document writes it, without its first and last byte.
+void TfsILParser::IncludeUnits(size_t& savedRecords) {
+    // The clause's file leaves are replaced by the units they name, last name first. A
+    // name is the leaf's text as the document writes it, without its first and last byte.
+    {
         while (records_.size() > savedRecords) {
             const Record last = records_.back();
             records_.pop_back();
@@ -1149,18 +1319,7 @@ void TfsILParser::EmitNode(const Element& e, bool success, int savedPos, size_t&
             if (name.size() < 2) continue;
             IncludeUnit(name.substr(1, name.size() - 2), savedRecords);
         }
-        return;
     }
-    if (!success) {
-        records_.resize(savedRecords);
-        return;
-    }
-    if (!e.nodeRegular) irregular_ = true;
-    const int current = scanner_.Position();
-    const int from = SkippedFrom(savedPos);
-    scanner_.SetPosition(current);
-    records_.push_back({Record::Close, e.nodeIsExpr, e.nodeTag, e.node, 0, 0, 0, 0, from, current,
-                        static_cast<uint32_t>(savedRecords)});
 }
 
 void TfsILParser::IncludeUnit(const std::string& name, size_t& savedRecords) {

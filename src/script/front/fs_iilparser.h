@@ -174,6 +174,12 @@ private:
     const Element* FindRule(std::string_view lowerName) const;
 
     bool Match(const Element& e);
+    bool MatchToken(const Element& e);
+    bool MatchSequence(const Element& e);
+    bool MatchSwitch(const Element& e);
+    bool MatchAlternatives(const Element& e, int savedPos);
+    bool Enter(const Element& e);
+    bool Descend(const Element& e);
     // Match, unless the byte after the blanks already decides the element.
     bool Run(const Element& e);
     int QuickAnswer(const Element& e);
@@ -186,9 +192,15 @@ private:
     bool TokenEquals(std::string_view token, const std::string& lowerText) const;
     bool FirstCharMayMatch(unsigned char c, char lowerFirst) const;
     // Where blank skipping from p ends; the text is fixed during MakeIL, so it is cached.
-    int SkippedFrom(int p);
+    int SkippedFrom(int p) {
+        const int q = skipped_[static_cast<size_t>(p)];
+        return q != 0 ? q : SkipFrom(p);
+    }
+    // Skips from p, leaving the scanner there, and keeps where skipping ended.
+    int SkipFrom(int p);
     void RecordError(const Element& e, int savedPos);
     void EmitNode(const Element& e, bool success, int savedPos, size_t& savedRecords);
+    void IncludeUnits(size_t& savedRecords);
     void IncludeUnit(const std::string& name, size_t& savedRecords);
     std::string ReadUnitText(const std::string& name);
 

@@ -99,6 +99,14 @@ public:
         pos_ = p < 1 ? 1 : (p > size_ + 1 ? size_ + 1 : p);
         tokenStart_ = pos_;
     }
+    // For a caller that moves only between positions the scanner gave it (1..Size()+1, as the
+    // grammar interpreter does): no clamping, and the byte there without a range test (the
+    // sentinel NUL at Size()+1).
+    void MoveTo(int p) {
+        pos_ = p;
+        tokenStart_ = p;
+    }
+    char ByteAt(int p) const { return text_[static_cast<size_t>(p - 1)]; }
     int TokenStart() const { return tokenStart_; }
     // The byte at a position; NUL outside 1..Size().
     char CharAt(int p) const { return (p >= 1 && p <= size_) ? text_[p - 1] : '\0'; }

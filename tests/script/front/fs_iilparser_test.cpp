@@ -505,6 +505,26 @@ TEST(ILParserTest, NestingLimitCountsEveryGrammarElementTried) {
     EXPECT_FALSE(deep.ok);
     EXPECT_EQ(deep.owner.errorText, "Nesting too deep");
     EXPECT_EQ(deep.owner.errorLocation, "1:260");
+    // The same bound in the other grammars, whose chains of rules that only hand on their
+    // frame are crossed in one step: every frame still counts.
+    struct Case {
+        const char *language, *before, *after, *location;
+    } others[] = {
+        {"C++Script", "{ x = ", "; }", "1:255"},
+        {"JScript", "{ x = ", "; }", "1:255"},
+        {"BasicScript", "x = ", "", "1:253"},
+    };
+    for (const Case& c : others) {
+        const auto text = [&](int n) {
+            return c.before + std::string(n, '(') + "1" + std::string(n, ')') + c.after;
+        };
+        Compile under(text(247), c.language);
+        EXPECT_TRUE(under.ok) << c.language << ": " << under.owner.errorText;
+        Compile over(text(248), c.language);
+        EXPECT_FALSE(over.ok) << c.language;
+        EXPECT_EQ(over.owner.errorText, "Nesting too deep") << c.language;
+        EXPECT_EQ(over.owner.errorLocation, c.location) << c.language;
+    }
     // Here only the alternatives tried before the number (a designator) reach the limit.
     Compile side(parens(246, "not not not 1"));
     EXPECT_FALSE(side.ok);
