@@ -13,7 +13,9 @@
 
 namespace pt {
 
-inline constexpr std::size_t kMaxKeptBlock = 512;
+// Large enough for every node kind a compile makes by the hundred (a compiled expression node
+// takes about 780 bytes).
+inline constexpr std::size_t kMaxKeptBlock = 1024;
 inline constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
 
 // Storage for `bytes`; raises std::bad_alloc as operator new does.
@@ -23,5 +25,17 @@ void GiveBlock(void* p, std::size_t bytes) noexcept;
 // From now on every block goes straight back to the heap (called when the library unloads:
 // the hook that frees the lists at thread exit would belong to code no longer loaded).
 void StopKeepingBlocks() noexcept;
+
+// An allocator over the kept blocks, for the small vectors that come with objects made by the
+// thousand (a statement list's entries, a designator's steps): their first few elements are
+// then no trip to the heap either.
+template <class T> struct TKeptAllocator {
+    using value_type = T;
+    TKeptAllocator() noexcept = default;
+    template <class U> TKeptAllocator(const TKeptAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(TakeBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { GiveBlock(p, n * sizeof(T)); }
+    template <class U> bool operator==(const TKeptAllocator<U>&) const noexcept { return true; }
+};
 
 } // namespace pt

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 namespace pt {
@@ -151,8 +152,10 @@ void TfsILBuilder::BuildProgram(const TfsILNode* root) {
     unitName_.clear();
     try {
         BuildElement(root, &owner_);
+        FlushCodeLines();
         owner_.ErrorLocation.clear();
     } catch (const EScriptError& e) {
+        FlushCodeLines();
         owner_.ErrorText = e.message();
         owner_.ErrorLocation = ErrorPosition();
         owner_.ErrorUnitName = unitName_;
@@ -350,17 +353,30 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else {
         isStatement = false;
     }
-    if (isStatement) {
-        // Only the line counts: written without the column where the position has numbers.
-        int32_t line = 0, column = 0;
-        if (pos.Numbers(line, column)) {
-            char digits[16];
-            const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
-            owner_.RecordCodeLine(unitName_, std::string_view(digits, end - digits));
-        } else {
-            owner_.RecordCodeLine(unitName_, pos.Text());
-        }
+    if (isStatement) NoteCodeLine(pos);
+}
+
+void TfsILBuilder::NoteCodeLine(TfsSourcePos pos) {
+    // Only the line counts.
+    int32_t line = 0, column = 0;
+    if (!pos.Numbers(line, column) || line < 0) {
+        FlushCodeLines(); // the lines noted before come first, as they were built
+        owner_.RecordCodeLine(unitName_, pos.Text());
+        return;
     }
+    if (codeLines_.empty() || codeLines_.back().unit != unitName_)
+        codeLines_.push_back(CodeLines{unitName_, {}});
+    std::vector<int32_t>& lines = codeLines_.back().lines;
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
+}
+
+void TfsILBuilder::FlushCodeLines() {
+    for (CodeLines& c : codeLines_) {
+        std::sort(c.lines.begin(), c.lines.end());
+        c.lines.erase(std::unique(c.lines.begin(), c.lines.end()), c.lines.end());
+        owner_.RecordCodeLines(c.unit, c.lines);
+    }
+    codeLines_.clear();
 }
 
 void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
@@ -379,10 +395,14 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     }
     const TfsILNode* srcElement = Child(element, src);
     if (!srcElement) Fail("Expression expected");
-    std::unique_ptr<TfsExpression> source(BuildExpression(srcElement, script));
+    // Compiled once the compound form has cut the tree (x := x + e keeps e).
+    std::unique_ptr<TfsExpression> source(BuildExpression(srcElement, script, false));
     if (target->ReadOnly) Fail("Left side cannot be assigned to");
     CheckAssignable(target.get(), source.get(), script);
-    if (modifier == " ") modifier = source->TryCompound(target.get());
+    if (modifier == " ")
+        modifier = source->TryCompound(target.get());
+    else
+        source->Compile();
 
     const TfsSourcePos pos = element->SourcePos();
     TfsAssignmentStmt* s;
@@ -784,14 +804,42 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
                 break;
             }
     }
-    const TfsVarType code = TypeCodeOf(typeName, script);
+    // TypeCodeOf through the kept lookups: the code of the item the name finds, a name that
+    // no scope has is a class.
+    const TfsCustomVariable* typeItem = typeName.empty() ? nullptr : Lookup(script, typeName);
+    const TfsVarType code = typeItem ? typeItem->TypeCode : fvtClass;
     if (code == fvtClass && !script->LookupClass(typeName))
         Fail("Unknown type: " + Quoted(typeName));
     return code;
 }
 
+TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name) {
+    if (name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
+    char upper[sizeof(LookupEntry::upper)];
+    // FNV-1a over the scope's address and the upper-case name.
+    uint64_t h = 14695981039346656037ull ^ reinterpret_cast<uintptr_t>(script);
+    for (size_t i = 0; i < name.size(); ++i) {
+        upper[i] = UpperAscii(name[i]);
+        h = (h ^ static_cast<unsigned char>(upper[i])) * 1099511628211ull;
+    }
+    uint64_t stamp = 0;
+    for (const TfsScript* s = script; s; s = s->Parent) stamp += s->ItemsVersion();
+    if (!lookups_) lookups_ = std::make_unique<LookupEntry[]>(kLookupEntries);
+    LookupEntry& e = lookups_[(h ^ (h >> 32)) & (kLookupEntries - 1)];
+    const std::string_view key(upper, name.size());
+    if (e.scope == script && e.stamp == stamp && std::string_view(e.upper, e.length) == key)
+        return e.item;
+    TfsCustomVariable* item = script->Lookup(name);
+    e.scope = script;
+    e.stamp = stamp;
+    e.item = item;
+    e.length = static_cast<uint8_t>(name.size());
+    std::memcpy(e.upper, upper, name.size());
+    return item;
+}
+
 TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, std::string_view name) {
-    if (TfsCustomVariable* v = script->Lookup(name)) return v;
+    if (TfsCustomVariable* v = Lookup(script, name)) return v;
     if (needDeclareVars_) Fail("Undeclared identifier: " + Quoted(name));
     auto* v = new TfsVariable(name, fvtVariant, "");
     owner_.AddItem(name, v);
@@ -800,22 +848,14 @@ TfsCustomVariable* TfsILBuilder::FindVariable(TfsScript* script, std::string_vie
 
 // ---- expressions -------------------------------------------------------------------------------
 
-TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript* script) {
+TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript* script,
+                                             bool compile) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
     e->SourcePos = element->SourcePos();
-    if (scanner_) {
-        // Positions the parser wrote are numbers already; others are read from their text.
-        TPoint a, b;
-        if (!element->Position(false, a.y, a.x)) a = PositionOf(element->Prop("pos"));
-        if (!element->Position(true, b.y, b.x)) b = PositionOf(element->Prop("pos1"));
-        const int p0 = scanner_->OffsetOf(a.x, a.y);
-        const int p1 = scanner_->OffsetOf(b.x, b.y);
-        if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
-            sourceRanges_.push_back({e.get(), p0, p1});
-    }
+    if (scanner_) sourceRanges_.push_back({e.get(), element});
     AddExpressionContent(e.get(), element, script);
-    const std::string error = e->Finish();
+    const std::string error = e->Finish(compile);
     if (!error.empty()) {
         NotePos(TfsSourcePos::FromText(error));
         Fail("Incompatible types");
@@ -958,9 +998,12 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
             variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
                      : std::make_unique<TfsDesignator>(script, &owner_);
         d->LateBindingNeedsDeclarations = needDeclareVars_;
-        d->AddItem(member, NotedPos());
+        TfsDesignatorItem* item = d->AddItem(member, NotedPos());
         d->Finish();
-        if (CheckArguments(d.get(), script)) d->Finish();
+        if (member->ParamCount() == 0)
+            NotePos(item->SourcePos); // all CheckArguments would do: nothing to pass or fill in
+        else if (CheckArguments(d.get(), script))
+            d->Finish();
         return d.release();
     }
     auto d = std::make_unique<TfsDesignator>(script, &owner_);
@@ -1144,11 +1187,20 @@ std::unique_ptr<TfsDesignator> TfsILBuilder::Specialised(std::unique_ptr<TfsDesi
 }
 
 void TfsILBuilder::SetSourceText(TfsExpression* e) const {
-    // The newest range of that address is the expression's own.
+    // The newest entry of that address is the expression's own, and its element is still
+    // there: the arguments of a call are checked right after they are built.
     for (auto r = sourceRanges_.rbegin(); r != sourceRanges_.rend(); ++r)
         if (r->expression == e) {
-            e->SourceText = std::string(scanner_->Text().substr(
-                static_cast<size_t>(r->from - 1), static_cast<size_t>(r->to - r->from)));
+            const TfsILNode* element = r->element;
+            // Positions the parser wrote are numbers already; others are read from their text.
+            TPoint a, b;
+            if (!element->Position(false, a.y, a.x)) a = PositionOf(element->Prop("pos"));
+            if (!element->Position(true, b.y, b.x)) b = PositionOf(element->Prop("pos1"));
+            const int p0 = scanner_->OffsetOf(a.x, a.y);
+            const int p1 = scanner_->OffsetOf(b.x, b.y);
+            if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
+                e->SourceText = std::string(scanner_->Text().substr(
+                    static_cast<size_t>(p0 - 1), static_cast<size_t>(p1 - p0)));
             return;
         }
 }

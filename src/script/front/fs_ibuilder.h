@@ -79,8 +79,13 @@ private:
                                  Variant& initial);
     TfsVarType ResolveType(std::string& typeName, TfsScript* script);
     TfsCustomVariable* FindVariable(TfsScript* script, std::string_view name);
+    // script->Lookup(name), kept for the next lookup of the name from the same scope.
+    TfsCustomVariable* Lookup(TfsScript* script, std::string_view name);
 
-    TfsExpression* BuildExpression(const TfsILNode* element, TfsScript* script);
+    // compile: choose the expression's compiled form now (false: the caller calls Compile
+    // once it has reshaped the tree).
+    TfsExpression* BuildExpression(const TfsILNode* element, TfsScript* script,
+                                   bool compile = true);
     void AddExpressionContent(TfsExpression* e, const TfsILNode* element, TfsScript* script);
     TfsSetExpression* BuildSet(const TfsILNode* element, TfsScript* script);
     bool ResolveFromWith(const std::string& name, TfsDesignator* d, const TfsILNode* element,
@@ -109,6 +114,10 @@ private:
     void CheckAssignable(const TfsCustomVariable* target, const TfsExpression* e,
                          const TfsScript* script);
     TfsStatement* Record(TfsStatement* stmt, TfsStatement* list);
+    // Notes the line of a statement built (the script's code lines): collected per unit and
+    // handed over at once (FlushCodeLines), also when the build fails.
+    void NoteCodeLine(TfsSourcePos pos);
+    void FlushCodeLines();
     // The position errors are reported at from now on: the element's (written out only when
     // asked for), or a position.
     void Note(const TfsILNode* element);
@@ -130,13 +139,32 @@ private:
     TfsILTree made_;
     std::vector<std::unique_ptr<TfsXMLItem>> madeItems_;
     std::vector<std::pair<std::string, TfsWithStmt*>> withList_;
-    // Where each expression built stands in the scanner's text (offsets from 1, end
-    // excluded); only macro arguments take their text, so it is cut out only for them.
+    // The element each expression was built from: only macro arguments take their source
+    // text, so where it stands in the scanner's text is worked out only for them.
     struct SourceRange {
         const TfsExpression* expression;
-        int from, to;
+        const TfsILNode* element;
     };
     std::vector<SourceRange> sourceRanges_;
+    struct CodeLines {
+        std::string unit;
+        std::vector<int32_t> lines; // in the order noted
+    };
+    std::vector<CodeLines> codeLines_;
+
+    // The names a build looks up again and again (a routine's locals and the globals it uses,
+    // type names), each with the scope it was looked up from and the item versions of that
+    // scope's chain then: an entry holds until an item is added to or removed from any scope
+    // of the chain (the versions only grow, so their sum does too).
+    struct LookupEntry {
+        const TfsScript* scope = nullptr;
+        uint64_t stamp = 0;
+        TfsCustomVariable* item = nullptr;
+        uint8_t length = 0;
+        char upper[23];
+    };
+    static constexpr size_t kLookupEntries = 256; // a power of two
+    std::unique_ptr<LookupEntry[]> lookups_;      // made on the first lookup
 };
 
 // Builds the parser's intermediate program into the script (BuildProgram of the parser).

@@ -203,6 +203,12 @@ TfsExpressionNode* TfsCompiledNode::Wrap(TfsExpressionNode* root) {
     if (!root || !FastPathsEnabled()) return root;
     const bool compare = CompareStepOf(*root) != nullptr;
     if (!compare && !ArithStepOf<true>(*root)) return root;
+    // A second step needs an arithmetic operator below the root: without one there is
+    // nothing to compile, and no node to make and free.
+    const auto arith = [](const TfsExpressionNode* n) {
+        return n && ArithStepOf<false>(*n) != nullptr;
+    };
+    if (!arith(root->Left) && !arith(root->Right)) return root;
     auto* c = new TfsCompiledNode();
     c->compare_ = compare;
     const PtValue* out = nullptr;

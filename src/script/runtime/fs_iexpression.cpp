@@ -130,7 +130,7 @@ TfsOperandNode::TfsOperandNode(const Variant& value) {
 }
 
 TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* designator)
-    : TfsOperandNode(Variant::Null()), Designator(designator), Item(designator) {
+    : Designator(designator), Item(designator) {
     if (designator->Kind == dkVariable && !designator->LateBindingSource)
         Item = designator->LinkedRef;
     TypeCode = designator->TypeCode;
@@ -395,15 +395,28 @@ bool ValueInArray(const Variant& value, const Variant& array) {
 // ---- expressions -------------------------------------------------------------------------------
 
 TfsExpression::TfsExpression(TfsScript* program)
-    : TfsCustomExpression("", fvtVariant, ""), Root(new TNoneNode), CurrentNode(Root),
-      Program(program) {}
+    : Root(nullptr), CurrentNode(nullptr), Program(program) {}
 
 TfsExpression::~TfsExpression() {
     delete Root;
 }
 
+void TfsExpression::Plant() {
+    auto* top = new TNoneNode;
+    if (Root)
+        top->AddNode(Root);
+    else
+        CurrentNode = top;
+    Root = top;
+    planted_ = true;
+}
+
 void TfsExpression::Attach(TfsExpressionNode* node) {
     node->SourcePos = SourcePos;
+    if (!CurrentNode) { // the first token: it stands alone until an operator comes
+        Root = CurrentNode = node;
+        return;
+    }
     CurrentNode->AddNode(node);
     CurrentNode = node;
 }
@@ -453,15 +466,27 @@ TfsOperatorNode* NewOperator(std::string_view upper, bool fast) {
         {"IS", Make<TIsNode>, Make<TIsNode>},
     };
     for (const Entry& e : kOperators)
-        if (e.text == upper) return fast ? e.make() : e.general();
+        if (e.text.size() == upper.size() && e.text[0] == upper[0] && e.text == upper)
+            return fast ? e.make() : e.general();
     return nullptr;
 }
 
 } // namespace
 
 void TfsExpression::AddOperator(std::string_view text) {
-    const std::string upper = UpperCaseAscii(text);
-    TfsOperatorNode* node = NewOperator(upper, FastPathsEnabled());
+    if (!planted_) Plant();
+    // Operators are short words: upper-cased on the stack.
+    char buffer[16];
+    std::string heap;
+    std::string_view upper;
+    if (text.size() <= sizeof buffer) {
+        for (size_t i = 0; i < text.size(); ++i) buffer[i] = UpperAscii(text[i]);
+        upper = std::string_view(buffer, text.size());
+    } else {
+        heap = UpperCaseAscii(text);
+        upper = heap;
+    }
+    TfsOperatorNode* node = upper.empty() ? nullptr : NewOperator(upper, FastPathsEnabled());
     if (!node) RaiseError("Unknown operator: " + std::string(text));
     node->SourcePos = SourcePos;
     switch (node->Code) {
@@ -553,17 +578,13 @@ bool IsComparison(TfsOperatorCode c) {
     return c >= opcGreat && c <= opcEq;
 }
 
+// The type of an operator node from its operands' types, and whether they suit it.
 struct TypeCheck {
     const TfsClassAncestry* classes;
     std::string firstError;
 
-    void Check(TfsExpressionNode* node) {
-        if (!node) return;
-        if (IsExactly<TfsOperandNode>(*node) || IsDesignatorNode(*node)) return;
-        auto* op = AsOperatorNode(node);
-        if (!op) return; // operands carry their own type
-        Check(node->Left);
-        Check(node->Right);
+    void CheckNode(TfsOperatorNode* op) {
+        TfsExpressionNode* const node = op;
         const TfsVarType l = node->Left ? node->Left->TypeCode : fvtVariant;
         const TfsVarType r = node->Right ? node->Right->TypeCode : fvtVariant;
         const std::string_view ln = node->Left ? std::string_view(node->Left->TypeName) : "";
@@ -595,7 +616,7 @@ struct TypeCheck {
             tn = "";
         }
         node->TypeCode = t;
-        node->TypeName = std::string(tn);
+        if (node->TypeName != tn) node->TypeName.assign(tn);
     }
 };
 
@@ -654,79 +675,83 @@ TfsExpressionNode* DirectCallNodeFor(TfsDesignatorNode* d) {
     return n;
 }
 
-// Returns the node that takes node's place (a direct call node), linking the tree below.
-TfsExpressionNode* LinkPlainOperands(TfsExpressionNode* node) {
-    if (!node) return nullptr;
-    if (auto* d = AsDesignatorNode(node)) {
-        TfsDesignator* g = d->Designator;
-        if (d->Item == g && g->DirectProc && !g->LateBindingSource) {
-            d->Direct = g->DirectProc;
-            d->DirectArgs = &g->Items[0]->Args;
-            d->DirectFixed = g->DirectProc->FixedCallFor(d->DirectArgs->size());
-            return DirectCallNodeFor(d); // a leaf
+// One walk over a finished tree, children before their parent: the depth limit (a long
+// chain of operators makes a tree as deep as the chain, and checking, reading and evaluating
+// it recurse on the native stack; the walk stops at the limit, so it recurses no deeper),
+// the type of every operator node below operator nodes, and with the fast paths the operands
+// read in place and the direct call nodes. Returns the node that takes node's place.
+struct TFinishWalk {
+    TypeCheck check;
+    bool link; // FastPathsEnabled
+
+    TfsExpressionNode* Visit(TfsExpressionNode* node, int depth, bool typed) {
+        if (!node) return nullptr;
+        if (depth > kMaxExpressionDepth) RaiseError("Nesting too deep");
+        const bool leaf = IsExactly<TfsOperandNode>(*node) || IsDesignatorNode(*node);
+        if (link && !IsExactly<TfsOperandNode>(*node)) {
+            if (auto* d = AsDesignatorNode(node)) {
+                TfsDesignator* g = d->Designator;
+                if (d->Item == g && g->DirectProc && !g->LateBindingSource) {
+                    d->Direct = g->DirectProc;
+                    d->DirectArgs = &g->Items[0]->Args;
+                    d->DirectFixed = g->DirectProc->FixedCallFor(d->DirectArgs->size());
+                    return DirectCallNodeFor(d); // a leaf
+                }
+            }
         }
+        if (leaf) return node;
+        // Operands carry their own type; below anything but an operator nothing is typed.
+        TfsOperatorNode* op = typed ? AsOperatorNode(node) : nullptr;
+        node->Left = Visit(node->Left, depth + 1, op != nullptr);
+        node->Right = Visit(node->Right, depth + 1, op != nullptr);
+        if (op) check.CheckNode(op);
+        if (link) {
+            node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
+            node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
+        }
+        return node;
     }
-    node->Left = LinkPlainOperands(node->Left);
-    node->Right = LinkPlainOperands(node->Right);
-    node->LeftPlain = PlainItemOf(node->Left, node->LeftPlainKind);
-    node->RightPlain = PlainItemOf(node->Right, node->RightPlainKind);
-    return node;
-}
+};
 
 } // namespace
 
-namespace {
-
-// Whether the tree is deeper than kMaxExpressionDepth, found without recursion and without
-// an allocation for every expression: the work list of a depth-first walk that stops past the
-// limit never holds more than the limit + 2 entries.
-bool TreeTooDeep(TfsExpressionNode* root) noexcept {
-    struct Entry {
-        TfsExpressionNode* node;
-        int depth;
-    } pending[kMaxExpressionDepth + 2]; // left unset: only what was pushed is read
-    size_t top = 0;
-    pending[top++] = {root, 1};
-    while (top > 0) {
-        const auto [node, depth] = pending[--top];
-        if (!node) continue;
-        if (depth > kMaxExpressionDepth) return true;
-        pending[top++] = {node->Left, depth + 1};
-        pending[top++] = {node->Right, depth + 1};
-    }
-    return false;
-}
-
-} // namespace
-
-std::string TfsExpression::Finish() {
+std::string TfsExpression::Finish(bool compile) {
     Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     if (!finished_) {
         finished_ = true;
-        TfsExpressionNode* tree = Root->Left;
-        Root->Left = nullptr;
-        delete Root;
+        TfsExpressionNode* tree = Root;
+        if (planted_) {
+            tree = Root->Left;
+            Root->Left = nullptr;
+            delete Root;
+            planted_ = false;
+        }
         Root = tree ? tree : new TfsOperandNode(Variant::Null());
         Root->ParentNode = nullptr;
         CurrentNode = Root;
     }
-    // A long chain of operators makes a tree as deep as the chain, and checking, reading and
-    // evaluating it recurse on the native stack.
-    if (TreeTooDeep(Root)) RaiseError("Nesting too deep");
-    TypeCheck check{Program, {}};
-    check.Check(Root);
-    if (FastPathsEnabled()) {
-        TfsExpressionNode* const root = Root;
-        Root = LinkPlainOperands(root);
-        if (CurrentNode == root) CurrentNode = Root;
-    }
+    TFinishWalk walk{{Program, {}}, FastPathsEnabled()};
+    TfsExpressionNode* const root = Root;
+    Root = walk.Visit(root, 1, true);
+    if (CurrentNode == root) CurrentNode = Root;
+    const TypeCheck& check = walk.check;
     TypeCode = Root->TypeCode;
     TypeName = Root->TypeName;
     auto* d = AsDesignatorNode(Root);
     ReadOnly = !(d && !d->Designator->ReadOnly);
-    if (check.firstError.empty()) Root = TfsStrChainNode::Wrap(TfsCompiledNode::Wrap(Root));
-    quick_.Prepare(check.firstError.empty() ? Root : nullptr);
+    const bool sound = check.firstError.empty();
+    if (sound && compile) {
+        Compile();
+    } else {
+        quick_.Prepare(nullptr);
+    }
     return check.firstError;
+}
+
+void TfsExpression::Compile() {
+    Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
+    Root = TfsStrChainNode::Wrap(TfsCompiledNode::Wrap(Root));
+    quick_.Prepare(Root);
 }
 
 TfsDesignator* TfsExpression::RootDesignator() const noexcept {
@@ -755,8 +780,7 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 std::string TfsExpression::TryCompound(const TfsDesignator* target) {
     Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     std::string sym = CutCompound(target);
-    Root = TfsStrChainNode::Wrap(TfsCompiledNode::Wrap(Root));
-    quick_.Prepare(Root);
+    Compile();
     return sym;
 }
 
@@ -821,7 +845,7 @@ void TfsDesignator::SetLateBinder(TfsLateBinder binder) noexcept {
 }
 
 TfsDesignator::TfsDesignator(TfsScript* program, TfsScript* mainProgram)
-    : TfsCustomVariable("", fvtVariant, ""), Program(program), MainProgram(mainProgram) {}
+    : TfsCustomVariable(TNameless{}), Program(program), MainProgram(mainProgram) {}
 
 TfsDesignator::~TfsDesignator() {
     for (TfsDesignatorItem* i : Items) delete i;
@@ -849,6 +873,21 @@ void TfsDesignator::Finish() {
     FirstRef = nullptr;
     FirstHelper = nullptr;
     SecondRef = nullptr;
+    if (Items.size() == 1) {
+        // Most designators are one plain variable or parameter: what the steps below give
+        // for it, without them.
+        TfsDesignatorItem* only = Items[0];
+        TfsCustomVariable* m = only->Member;
+        if (m && IsPlainVariableItem(*m) && m->ParamCount() == 0 && m->TypeCode != fvtConstructor) {
+            only->UseCall = only->HasByRef = only->IsDesignator = only->IsArrayHelper = false;
+            TypeCode = m->TypeCode;
+            TypeName = m->TypeName;
+            ReadOnly = m->ReadOnly;
+            Kind = dkVariable;
+            LinkedRef = m;
+            return;
+        }
+    }
     for (TfsDesignatorItem* item : Items) {
         TfsCustomVariable* m = item->Member;
         item->HasByRef = false;

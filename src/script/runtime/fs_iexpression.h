@@ -36,7 +36,7 @@ TfsVariable* AsScriptVariable(TfsCustomVariable* item) noexcept;
 
 class TfsExpressionNode : public TfsCustomVariable {
 public:
-    TfsExpressionNode() : TfsCustomVariable("", fvtVariant, "") {}
+    TfsExpressionNode() noexcept : TfsCustomVariable(TNameless{}) {}
     ~TfsExpressionNode() override;
 
     TfsExpressionNode* Left = nullptr;  // owned
@@ -65,6 +65,9 @@ class TfsOperandNode : public TfsExpressionNode {
 public:
     explicit TfsOperandNode(const Variant& value);
     Variant ReadValue() override { return Value; }
+
+protected:
+    TfsOperandNode() noexcept = default; // Null, set up by the derived node
 };
 
 // A designator (owned) read through its item: the variable of a plain-variable designator,
@@ -486,8 +489,12 @@ public:
     void AddConstant(const Variant& value);
     void AddDesignator(TfsDesignator* designator); // takes ownership
     void AddSet(TfsSetExpression* set);            // takes ownership
-    // Type-checks the tree; returns the position of the first error, or "".
-    std::string Finish();
+    // Type-checks the tree; returns the position of the first error, or "". compile: also
+    // choose the compiled form and the quick condition (else Compile does that later, once
+    // the tree has its final shape).
+    std::string Finish(bool compile = true);
+    // The compiled form and the quick condition of a finished tree.
+    void Compile();
     // x := x op e / x := e op x: cuts the tree down to e and returns the operator ("+", "-",
     // "*", "/", or "&" for a string join x := x & e), else " ".
     std::string TryCompound(const TfsDesignator* target);
@@ -515,6 +522,11 @@ public:
 private:
     void Attach(TfsExpressionNode* node);
     std::string CutCompound(const TfsDesignator* target);
+    // Until the expression is finished and once an operator came, Root is a TNoneNode whose
+    // Left is the tree (the operators climb up to it); an expression of one operand (most of
+    // them) makes none.
+    void Plant();
+    bool planted_ = false;
     bool finished_ = false;
     TfsQuickCompare quick_;
 };
@@ -547,7 +559,7 @@ void TfsQuickArg::ReadInto(PtValue& slot) const {
 // range: [1, 3..5] is stored as 1, 3, null, 5.
 class TfsSetExpression : public TfsCustomExpression {
 public:
-    TfsSetExpression() : TfsCustomExpression("", fvtVariant, "") {}
+    TfsSetExpression() = default;
     ~TfsSetExpression() override;
     std::vector<TfsExpression*> Elements; // owned; null = range marker
     void Add(TfsExpression* element) { Elements.push_back(element); }
@@ -586,7 +598,7 @@ public:
     TfsDesignator(TfsScript* program, TfsScript* mainProgram);
     ~TfsDesignator() override;
 
-    std::vector<TfsDesignatorItem*> Items; // owned
+    std::vector<TfsDesignatorItem*, TKeptAllocator<TfsDesignatorItem*>> Items; // owned
     TfsScript* Program;
     TfsScript* MainProgram;
     TfsDesignatorKind Kind = dkGeneric;

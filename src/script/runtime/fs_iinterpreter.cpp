@@ -11,6 +11,7 @@
 #include "value/fs_errors.h"
 
 #include <algorithm>
+#include <charconv>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
@@ -71,11 +72,11 @@ bool LineLess(std::string_view a, std::string_view b) noexcept {
 // ---- TfsItemList -----------------------------------------------------------------------------
 
 TfsItemList::~TfsItemList() {
-    FreeAll();
+    if (!list_.empty()) FreeAll(); // most items own nothing
 }
 
 void TfsItemList::FreeAll() noexcept {
-    std::vector<TfsItem*> items;
+    decltype(list_) items;
     items.swap(list_);
     for (TfsItem* item : items) delete item;
 }
@@ -125,9 +126,8 @@ Variant* TfsArgSlots::Allocate(int count) {
 
 TfsCustomVariable::TfsCustomVariable(std::string_view name, TfsVarType typeCode,
                                      std::string_view typeName)
-    : TypeCode(typeCode), TypeName(typeName), Value(Variant::Null()), name_(name),
-      upperName_(name) {
-    // In place: every expression node and designator is a nameless variable.
+    : TypeCode(typeCode), TypeName(typeName), name_(name), upperName_(name) {
+    Value.Raw().vt = varNull;
     for (char& c : upperName_) c = UpperAscii(c);
 }
 
@@ -1283,14 +1283,35 @@ void TfsScript::ReportLineSlow(const std::string& unitName, TfsSourcePos sourceP
     lineHook_->OnRunLine(this, unitName, pos);
 }
 
-void TfsScript::RecordCodeLine(std::string_view unitName, std::string_view sourcePos) {
-    std::string_view line = sourcePos.substr(0, sourcePos.find(':'));
+TfsScript::TUnitLines& TfsScript::UnitLinesOf(std::string_view unitName) {
     auto unit = std::find_if(unitLines_.begin(), unitLines_.end(),
                              [&](const TUnitLines& u) { return IsSameText(u.UnitName, unitName); });
-    if (unit == unitLines_.end()) {
-        unitLines_.push_back(TUnitLines{std::string(unitName), {}});
-        unit = unitLines_.end() - 1;
+    if (unit != unitLines_.end()) return *unit;
+    unitLines_.push_back(TUnitLines{std::string(unitName), {}});
+    return unitLines_.back();
+}
+
+void TfsScript::RecordCodeLines(std::string_view unitName, const std::vector<int32_t>& lines) {
+    if (lines.empty()) return;
+    std::vector<std::string>& kept = UnitLinesOf(unitName).Lines;
+    std::vector<std::string> merged;
+    merged.reserve(kept.size() + lines.size());
+    auto old = kept.begin();
+    char digits[16];
+    for (const int32_t line : lines) {
+        const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+        const std::string_view text(digits, static_cast<size_t>(end - digits));
+        while (old != kept.end() && LineLess(*old, text)) merged.push_back(std::move(*old++));
+        if (old != kept.end() && *old == text) merged.push_back(std::move(*old++));
+        else merged.emplace_back(text);
     }
+    while (old != kept.end()) merged.push_back(std::move(*old++));
+    kept.swap(merged);
+}
+
+void TfsScript::RecordCodeLine(std::string_view unitName, std::string_view sourcePos) {
+    std::string_view line = sourcePos.substr(0, sourcePos.find(':'));
+    auto unit = &UnitLinesOf(unitName);
     // Statements are built mostly in source order: a line at or after the last one needs no
     // search and no insertion.
     if (!unit->Lines.empty() && !LineLess(line, unit->Lines.back())) {

@@ -146,7 +146,7 @@ public:
 
 protected:
     void FreeAll() noexcept;
-    std::vector<TfsItem*> list_;
+    std::vector<TfsItem*, TKeptAllocator<TfsItem*>> list_;
 };
 
 // ---- per-call state --------------------------------------------------------------------------
@@ -257,6 +257,14 @@ public:
     TfsParamItem* Param(int i) const noexcept;
     int RequiredParamCount() const noexcept;
     virtual void AddParam(TfsParamItem* param); // takes ownership
+
+protected:
+    // Without a name and a type name (expression nodes, designators, expressions: thousands
+    // per compile): nothing to copy or upper-case.
+    struct TNameless {};
+    explicit TfsCustomVariable(TNameless) noexcept : TypeCode(fvtVariant) {
+        Value.Raw().vt = varNull;
+    }
 
 private:
     std::string name_;
@@ -405,6 +413,9 @@ private:
 class TfsCustomExpression : public TfsCustomVariable {
 public:
     using TfsCustomVariable::TfsCustomVariable;
+
+protected:
+    TfsCustomExpression() noexcept : TfsCustomVariable(TNameless{}) {}
 };
 
 // Base of member helpers. The previous designator step's item and value and the running
@@ -690,6 +701,9 @@ public:
     }
     // Notes a line holding a statement; sourcePos is "line:column" or the line alone.
     void RecordCodeLine(std::string_view unitName, std::string_view sourcePos);
+    // The same for many lines at once: line numbers in ascending order, no two equal, none
+    // negative (what a compile collects).
+    void RecordCodeLines(std::string_view unitName, const std::vector<int32_t>& lines);
     void SetValueOf(std::string_view name, const Variant& value);
 
     // -- registration
@@ -744,6 +758,7 @@ private:
                                    const Variant& value, bool readOnly);
     void DeclareEnumValues(std::string_view typeName, std::string_view names, bool bits);
 
+    TUnitLines& UnitLinesOf(std::string_view unitName);
     void FindLineHook() noexcept;
     [[gnu::noinline]] void ReportLineSlow(const std::string& unitName, TfsSourcePos sourcePos);
     [[gnu::noinline]] void TickSlow();

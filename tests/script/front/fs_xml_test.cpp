@@ -1,4 +1,5 @@
 #include "script/front/fs_xml.h"
+#include "value/KeptBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -264,10 +265,12 @@ TEST(XmlItemStorage, FreedElementsAndShortListsAreMadeAgainWithoutTheHeap) {
 #ifdef PT_UNDER_SANITIZER
     GTEST_SKIP() << "allocations are not counted under a sanitizer";
 #else
+    // The root's list is longer than a kept block holds.
+    constexpr int kChildren = static_cast<int>(kMaxKeptBlock / sizeof(void*)) + 1;
     auto build = [] {
         TfsXMLItem root;
-        root.ReserveItems(100);
-        for (int i = 0; i < 100; ++i) {
+        root.ReserveItems(kChildren);
+        for (int i = 0; i < kChildren; ++i) {
             TfsXMLItem* child = root.Add();
             for (int k = 0; k < 5; ++k) child->Add(); // lists of 1, 2, 4 and 8 children
         }

@@ -102,18 +102,48 @@ TEST(ExpressionTreeTest, OperatorSequencesFollowPriorityAndBrackets) {
         {{"unminus", "2", "+", "3"}, 1},
         {{"2", "*", "(", "3", "+", "(", "4", "-", "1", ")", ")", "-", "1"}, 11},
         {{"1", "shl", "4", "or", "1"}, 17},
+        {{"7"}, 7},
+        {{"(", "7", ")"}, 7},
+        {{"(", "(", "2", ")", "+", "3", ")", "*", "2"}, 10},
     };
-    for (const Case& c : cases) {
-        TfsExpression e(&scope);
-        for (const char* t : c.tokens) {
+    const auto add = [](TfsExpression& e, const std::vector<const char*>& tokens) {
+        for (const char* t : tokens) {
             if (t[0] >= '0' && t[0] <= '9')
                 e.AddConstant(Variant(static_cast<int32_t>(std::stoi(t))));
             else
                 e.AddOperator(t);
         }
+    };
+    for (const Case& c : cases) {
+        TfsExpression e(&scope);
+        add(e, c.tokens);
         EXPECT_EQ(e.Finish(), "");
         EXPECT_EQ(e.ReadValue().ToInt(), c.value) << c.tokens.size() << " tokens";
     }
+    // Token sequences no grammar makes (an intermediate program may come from anywhere).
+    const struct Bad {
+        std::vector<const char*> tokens;
+        const char* error;
+    } bad[] = {
+        {{"+", "1"}, "Operand expected"},
+        {{"1", ")"}, "')' without '('"},
+        {{")"}, "')' without '('"},
+        {{"1", "+", "2", ")"}, "')' without '('"},
+        {{"1", "@@"}, "Unknown operator: @@"},
+    };
+    for (const Bad& b : bad) {
+        TfsExpression e(&scope);
+        try {
+            add(e, b.tokens);
+            ADD_FAILURE() << "no error, expected " << b.error;
+        } catch (const EScriptError& x) {
+            EXPECT_EQ(x.message(), b.error);
+        }
+    }
+    // An expression without tokens is Null.
+    TfsExpression empty(&scope);
+    EXPECT_EQ(empty.Finish(), "");
+    EXPECT_TRUE(empty.ReadValue().IsNull());
 }
 
 TEST_F(ScriptTest, ClassMembersThroughWithAndDesignators) {
@@ -367,6 +397,29 @@ TEST_F(ScriptTest, PositionsOfAUnitGivenAsTextReachTheHookAsWritten) {
     EXPECT_EQ(out, (std::vector<std::string>{"7", "8", "9", "1"}));
     EXPECT_EQ(positions,
               (std::vector<std::string>{"U.pas@0012:x", "U.pas@40:2", "U.pas@", "@3:3"}));
+}
+
+TEST_F(ScriptTest, ACompileRecordsTheLinesOfItsStatementsPerUnitAlsoWhenItFails) {
+    // Statements are built inner ones first (an if after its branches), and a unit's before
+    // the program's; each unit gets its lines sorted, once each.
+    script.OnGetUnit = [](TfsScript*, const std::string&, std::string& text) {
+        text = "begin\n  Print(7);\nend.";
+    };
+    ASSERT_EQ(Run("uses 'U.pas';\nvar i: Integer;\nbegin\n  if i = 0 then\n  begin\n"
+                  "    i := 1; i := 2;\n    i := 3\n  end;\n  for i := 1 to 2 do\n"
+                  "    Print(i);\nend."),
+              "");
+    ASSERT_EQ(script.UnitLines().size(), 2u);
+    EXPECT_EQ(script.UnitLines()[0].UnitName, "U.pas");
+    EXPECT_EQ(script.UnitLines()[0].Lines, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(script.UnitLines()[1].UnitName, "");
+    EXPECT_EQ(script.UnitLines()[1].Lines, (std::vector<std::string>{"4", "6", "7", "9", "10"}));
+
+    // A failed compile keeps the lines of the statements built before the failure.
+    EXPECT_EQ(Run("begin\n  Print(1);\n  Print(2);\n  Missing := 3;\nend."),
+              "4:10: Undeclared identifier: 'Missing'");
+    ASSERT_EQ(script.UnitLines().size(), 1u);
+    EXPECT_EQ(script.UnitLines()[0].Lines, (std::vector<std::string>{"2", "3"}));
 }
 
 TEST_F(ScriptTest, AReturnWithAValueReportsItsLineTwice) {
