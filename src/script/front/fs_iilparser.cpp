@@ -1038,9 +1038,8 @@ void TfsILParser::Analyse(const Element& e) {
         (e.kind == Kind::Loop ? fails : passesEmpty) = sequence(empty);
         break;
     }
-    case Kind::Eol:
     case Kind::FrString:
-        break; // they read at the raw position, and FrString writes output even when failing
+        break; // it reads at the raw position, and writes output even when failing
     default: {
         // The terminals, Rule, Sequence and Reference: a head, then the children.
         Bytes headFails, headEmpty;
@@ -1079,6 +1078,14 @@ void TfsILParser::Analyse(const Element& e) {
             break;
         case Kind::String:
             headFails = ~bytes_.stringStarts;
+            break;
+        case Kind::Eol:
+            // Read after the blanks, which stop before a line end only where line ends count
+            // (and skip them otherwise): any other byte there fails. A line end is read, so
+            // it never passes empty.
+            headFails = all;
+            headFails.reset('\r');
+            headFails.reset('\n');
             break;
         default:
             break;
