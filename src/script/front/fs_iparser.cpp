@@ -1,6 +1,7 @@
 #include "script/front/fs_iparser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -223,7 +224,8 @@ bool TfsParser::IsKeyword(std::string_view word) const {
 
 void TfsParser::SetText(std::string_view text) {
     text_.assign(text.data(), text.size());
-    text_.push_back('\0');
+    // The sentinel and the padding that lets blank skipping read whole words near the end.
+    text_.append(kPadding, '\0');
     size_ = static_cast<int>(text.size());
     pos_ = tokenStart_ = 1;
     lines_.clear();
@@ -251,6 +253,36 @@ bool TfsParser::SkipBlockComment(const std::string& open, const std::string& clo
     return true;
 }
 
+int TfsParser::BlanksEnd(int p) const {
+    // Eight bytes at a time: the length of a run of blanks is data (one space, an indent, none)
+    // that a byte-by-byte loop mispredicts at its end; a run rarely outlasts one word.
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    while (p <= size_) {
+        uint64_t w;
+        std::memcpy(&w, text_.data() + p - 1, sizeof w);
+        // Bytes above 32: from 33 the low seven bits plus 95 reach the high bit (no carry
+        // leaves a byte), and bytes from 128 have it already.
+        uint64_t stop = (((w & kLow7) + kOnes * 95) | w) & kHigh;
+        if (!skipEOL_) {
+            // CR bytes: exactly the bytes that are zero after the xor.
+            const uint64_t x = w ^ (kOnes * '\r');
+            stop |= ~(((x & kLow7) + kLow7) | x) & kHigh;
+        }
+        if (stop != 0) {
+            const int skip = std::endian::native == std::endian::little
+                                 ? std::countr_zero(stop) / 8
+                                 : std::countl_zero(stop) / 8;
+            p += skip;
+            break;
+        }
+        p += 8;
+    }
+    // The padding is blank too: a run that reaches the end stops at the sentinel.
+    return p > size_ ? size_ + 1 : p;
+}
+
 void TfsParser::SkipBlanks() {
     // A continuation character steps over itself and then reads a line end, whose own skipping
     // comes first. That nesting is unrolled into a counter so that a long run of continuation
@@ -258,11 +290,7 @@ void TfsParser::SkipBlanks() {
     // consumes a run of CR and LF bytes (if one stands there) and skipping starts again.
     int pendingLineEnds = 0;
     for (;;) {
-        while (pos_ <= size_) {
-            unsigned char c = At(pos_);
-            if (c > 32 || (c == '\r' && !skipEOL_)) break;
-            ++pos_;
-        }
+        pos_ = BlanksEnd(pos_);
         if (skipChar_ != '\0' && pos_ <= size_ &&
             At(pos_) == static_cast<unsigned char>(skipChar_)) {
             ++pos_;

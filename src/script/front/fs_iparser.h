@@ -6,9 +6,9 @@
 //
 // Invariants:
 //  - Positions are 1-based byte indexes into the text; valid positions are 1..Size()+1.
-//  - The stored text always ends with a NUL sentinel at position Size()+1, so reading at
-//    Size()+1 yields NUL. Every loop is also bounded by Size(): NUL bytes inside the text
-//    never let a scan run past the sentinel.
+//  - The stored text always ends with a NUL sentinel at position Size()+1 (and more NUL
+//    padding after it), so reading at Size()+1 yields NUL. Every loop is also bounded by Size():
+//    NUL bytes inside the text never let a scan run past the sentinel.
 //  - The line table holds 0 followed by the position of every LF, in order; it is rebuilt by
 //    SetText only.
 //  - Tokens are scanned in place; text is copied only when a token is returned.
@@ -171,6 +171,12 @@ public:
 private:
     // Byte at a 1-based position inside 1..size_+1 (the sentinel included).
     unsigned char At(int p) const { return static_cast<unsigned char>(text_[p - 1]); }
+    // NUL bytes after the text: the sentinel and enough more to read eight bytes from any
+    // position inside it.
+    static constexpr size_t kPadding = 8;
+    // Where the run of blanks from p ends (bytes up to 32, but a CR where line ends count):
+    // the first other byte inside the text, else Size()+1.
+    int BlanksEnd(int p) const;
     bool MatchAt(int p, std::string_view s) const;
     static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
     static bool IsHexDigit(unsigned char c) {

@@ -218,6 +218,35 @@ TEST(ScannerComments, BareLineFeedsAreInvisibleToLineOrientedLanguages) {
     EXPECT_EQ(p.ReadWord(), "b");
 }
 
+TEST(ScannerBlanks, RunsOfEveryLengthEndAtTheFirstOtherByte) {
+    // Runs of 0..19 blanks of every kind, then one byte on either side of the blank range
+    // (and a CR, blank only where line ends are skipped), from every start in the run, at the
+    // text's end too: the skip must stop where a byte-by-byte walk stops.
+    const std::string blanks{' ', '\t', '\0', '\n', '\x1f', '\x01'};
+    for (const bool skipEol : {true, false})
+        for (const char stop : {'!', 'x', '\x7f', '\x80', '\xff', '\r'})
+            for (int run = 0; run < 20; ++run)
+                for (const bool atEnd : {false, true}) {
+                    std::string text = "a";
+                    for (int i = 0; i < run; ++i) text += blanks[static_cast<size_t>(i * 5 % 6)];
+                    if (!atEnd) text += std::string(1, stop) + "  b";
+                    TfsParser p;
+                    p.SetSkipEOL(skipEol);
+                    p.SetText(text);
+                    const bool stops = !atEnd && (stop != '\r' || !skipEol);
+                    // With a CR skipped the run goes on to "  b".
+                    const int expected = stops ? run + 2 : atEnd ? run + 2 : run + 5;
+                    for (int from = 2; from <= run + 2; ++from) {
+                        p.SetPosition(from);
+                        p.SkipBlanks();
+                        ASSERT_EQ(p.Position(), expected)
+                            << "run " << run << " stop " << int(static_cast<unsigned char>(stop))
+                            << " from " << from << (skipEol ? "" : " lines")
+                            << (atEnd ? " end" : "");
+                    }
+                }
+}
+
 TEST(ScannerComments, EmptyMarkersDisableComments) {
     TfsParser p;
     p.SetCommentLine1("");
