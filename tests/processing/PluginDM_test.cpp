@@ -30,6 +30,15 @@ ListPtr NewList() {
     return ListPtr(TnoxParamsList::Create());
 }
 
+// The items of a list as "name=value;" pairs, values as loose text.
+std::string ItemsText(const TnoxParamsList& list) {
+    std::string text;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        text += std::string(list.ItemAt(i)->Name()) + "=" +
+                list.ItemAt(i)->Value().ToStrLoose() + ";";
+    return text;
+}
+
 // A host window whose sends fail: every log line waits for GetLogEx; posts are accepted.
 NoxMessageWindow g_hungWindow = [] {
     NoxMessageWindow w{};
@@ -1095,11 +1104,7 @@ TEST_F(TaPluginTest, LiteralArgumentsOfHostFunctionsStayIntactAcrossCalls) {
         ASSERT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
         auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
         ASSERT_NE(out, nullptr);
-        std::string row;
-        for (int32_t i = 0; i < out->GetCount(); ++i)
-            row += std::string(out->ItemAt(i)->Name()) + "=" +
-                   out->ItemAt(i)->Value().ToStrLoose() + ";";
-        EXPECT_EQ(row, "a=" + std::to_string(packet) +
+        EXPECT_EQ(ItemsText(*out), "a=" + std::to_string(packet) +
                            ";Tag=literal-value;Popped=stored-value;$NEW_ROW$=;");
         EXPECT_EQ(out->ItemAt(1)->Value().Kind(), varOleStr); // the row's own wide copy
     }
@@ -1151,11 +1156,7 @@ TEST_F(TaPluginTest, HostFunctionsFindTheFirstMatchWhateverTheRowsBefore) {
             ASSERT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
             auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
             ASSERT_NE(out, nullptr);
-            std::string got;
-            for (int32_t i = 0; i < out->GetCount(); ++i)
-                got += std::string(out->ItemAt(i)->Name()) + "=" +
-                       out->ItemAt(i)->Value().ToStrLoose() + ";";
-            EXPECT_EQ(got, want);
+            EXPECT_EQ(ItemsText(*out), want);
         }
     }
 }
@@ -1183,11 +1184,7 @@ TEST_F(TaPluginTest, HostFunctionsFollowChangesThatDependOnValues) {
         ASSERT_EQ(Packet(id, *data, &r), PT_RESULT_OK);
         auto* out = reinterpret_cast<TnoxParamsList*>(r.ResultValue);
         ASSERT_NE(out, nullptr);
-        std::string got;
-        for (int32_t i = 0; i < out->GetCount(); ++i)
-            got += std::string(out->ItemAt(i)->Name()) + "=" +
-                   out->ItemAt(i)->Value().ToStrLoose() + ";";
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(ItemsText(*out), want);
     }
 }
 
