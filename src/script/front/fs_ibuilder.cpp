@@ -813,11 +813,24 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
     return code;
 }
 
+namespace {
+// The sum of the item versions of the scopes of script's chain from `from` outwards; ~0 when
+// `from` is not on the chain (no sum of versions reaches it).
+uint64_t VersionsFrom(const TfsScript* script, const TfsScript* from) {
+    while (script && script != from) script = script->Parent;
+    if (!script) return ~uint64_t{0};
+    uint64_t sum = 0;
+    for (; script; script = script->Parent) sum += script->ItemsVersion();
+    return sum;
+}
+} // namespace
+
 TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name) {
     if (name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
     char upper[sizeof(LookupEntry::upper)];
-    // FNV-1a over the scope's address and the upper-case name.
-    uint64_t h = 14695981039346656037ull ^ reinterpret_cast<uintptr_t>(script);
+    // FNV-1a over the upper-case name: the scope is not part of the slot, so that routines
+    // looking up the same type name or global share the entry another routine made.
+    uint64_t h = 14695981039346656037ull;
     for (size_t i = 0; i < name.size(); ++i) {
         upper[i] = UpperAscii(name[i]);
         h = (h ^ static_cast<unsigned char>(upper[i])) * 1099511628211ull;
@@ -827,11 +840,23 @@ TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name
     if (!lookups_) lookups_ = std::make_unique<LookupEntry[]>(kLookupEntries);
     LookupEntry& e = lookups_[(h ^ (h >> 32)) & (kLookupEntries - 1)];
     const std::string_view key(upper, name.size());
-    if (e.scope == script && e.stamp == stamp && std::string_view(e.upper, e.length) == key)
-        return e.item;
-    TfsCustomVariable* item = script->Lookup(name);
+    if (std::string_view(e.upper, e.length) == key) {
+        if (e.scope == script && e.stamp == stamp) return e.item;
+        // What the name finds is decided by the first scope of the chain that has it: the
+        // entry's scope, if it is on this chain, unchanged since and no nearer scope having it.
+        if (e.found && VersionsFrom(script, e.found) == e.farStamp &&
+            !script->LookupUpper(key, e.found)) {
+            e.scope = script;
+            e.stamp = stamp;
+            return e.item;
+        }
+    }
+    const TfsScript* found = nullptr;
+    TfsCustomVariable* item = script->LookupUpper(key, nullptr, &found);
     e.scope = script;
+    e.found = found;
     e.stamp = stamp;
+    e.farStamp = found ? VersionsFrom(script, found) : 0;
     e.item = item;
     e.length = static_cast<uint8_t>(name.size());
     std::memcpy(e.upper, upper, name.size());
@@ -1199,8 +1224,8 @@ void TfsILBuilder::SetSourceText(TfsExpression* e) const {
             const int p0 = scanner_->OffsetOf(a.x, a.y);
             const int p1 = scanner_->OffsetOf(b.x, b.y);
             if (p0 >= 1 && p1 >= p0 && p1 <= scanner_->Size() + 1)
-                e->SourceText = std::string(scanner_->Text().substr(
-                    static_cast<size_t>(p0 - 1), static_cast<size_t>(p1 - p0)));
+                e->SourceText = std::string(scanner_->Text().substr(static_cast<size_t>(p0 - 1),
+                                                                    static_cast<size_t>(p1 - p0)));
             return;
         }
 }

@@ -155,10 +155,16 @@ private:
     // The names a build looks up again and again (a routine's locals and the globals it uses,
     // type names), each with the scope it was looked up from and the item versions of that
     // scope's chain then: an entry holds until an item is added to or removed from any scope
-    // of the chain (the versions only grow, so their sum does too).
+    // of the chain (the versions only grow, so their sum does too). Declaring a local changes
+    // the innermost version while the name found further out (a type name, a global) still
+    // stands: such an entry holds again, for any scope whose chain holds the scope that had the
+    // name, when the scopes before that one lack it and the versions from that scope outwards
+    // are those of the entry.
     struct LookupEntry {
         const TfsScript* scope = nullptr;
+        const TfsScript* found = nullptr; // the scope of the chain that had the name
         uint64_t stamp = 0;
+        uint64_t farStamp = 0; // versions from `found` outwards
         TfsCustomVariable* item = nullptr;
         uint8_t length = 0;
         char upper[23];

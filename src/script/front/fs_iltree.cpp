@@ -110,10 +110,8 @@ struct TfsILTree::Blocks {
 
 // ---- TfsILNode ----------------------------------------------------------------------------------
 
-const TfsILNode* TfsILNode::Items(int index) const {
-    if (index < 0 || index >= count_)
-        RaiseError("EListError", "List index out of bounds (" + std::to_string(index) + ")");
-    return kids_[index];
+void TfsILNode::RaiseOutOfBounds(int index) {
+    RaiseError("EListError", "List index out of bounds (" + std::to_string(index) + ")");
 }
 
 int TfsILNode::Find(std::string_view name) const {

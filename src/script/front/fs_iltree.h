@@ -97,7 +97,11 @@ public:
     bool Is(TfsILTag tag) const noexcept { return tag_ == tag; }
     int Count() const noexcept { return count_; }
     // The child at an index; raises EListError "List index out of bounds (%d)" outside.
-    const TfsILNode* Items(int index) const;
+    const TfsILNode* Items(int index) const {
+        if (index < 0 || index >= count_) [[unlikely]]
+            RaiseOutOfBounds(index);
+        return kids_[index];
+    }
     // The child at an index, or null outside.
     const TfsILNode* Child(int index) const noexcept {
         return index >= 0 && index < count_ ? kids_[index] : nullptr;
@@ -138,6 +142,7 @@ private:
     uint8_t flags_ = 0;
     TfsILTag tag_ = TfsILTag::Other;
 
+    [[noreturn]] static void RaiseOutOfBounds(int index);
     void AttributesText(std::string& out) const;
     TfsSourcePos XmlSourcePos() const;
 };

@@ -11,8 +11,8 @@
 #include "value/fs_errors.h"
 
 #include <algorithm>
-#include <charconv>
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -1131,11 +1131,20 @@ TfsCustomVariable* TfsScript::LookupLocal(std::string_view name) const {
 TfsCustomVariable* TfsScript::Lookup(std::string_view name) const {
     char buf[128];
     std::string heap;
-    std::string_view key = UpperInto(name, buf, heap);
-    for (const TfsScript* s = this; s; s = s->Parent) {
+    return LookupUpper(UpperInto(name, buf, heap));
+}
+
+TfsCustomVariable* TfsScript::LookupUpper(std::string_view upperName, const TfsScript* until,
+                                          const TfsScript** foundIn) const {
+    for (const TfsScript* s = this; s && s != until; s = s->Parent) {
         TfsCustomVariable* var = nullptr;
-        if (s->FindVar(key, var) && var) return var;
+        // An entry that is no variable hides nothing: the search goes on outwards.
+        if (s->FindVar(upperName, var) && var) {
+            if (foundIn) *foundIn = s;
+            return var;
+        }
     }
+    if (foundIn) *foundIn = nullptr;
     return nullptr;
 }
 
@@ -1302,8 +1311,10 @@ void TfsScript::RecordCodeLines(std::string_view unitName, const std::vector<int
         const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
         const std::string_view text(digits, static_cast<size_t>(end - digits));
         while (old != kept.end() && LineLess(*old, text)) merged.push_back(std::move(*old++));
-        if (old != kept.end() && *old == text) merged.push_back(std::move(*old++));
-        else merged.emplace_back(text);
+        if (old != kept.end() && *old == text)
+            merged.push_back(std::move(*old++));
+        else
+            merged.emplace_back(text);
     }
     while (old != kept.end()) merged.push_back(std::move(*old++));
     kept.swap(merged);

@@ -657,6 +657,10 @@ public:
     TfsItem* ItemAt(int index) const noexcept { return items_[static_cast<size_t>(index)].item; }
     TfsCustomVariable* LookupLocal(std::string_view name) const;
     TfsCustomVariable* Lookup(std::string_view name) const;
+    // Lookup of an upper-case name through the scopes of the chain before `until` (null: all),
+    // telling which scope had it.
+    TfsCustomVariable* LookupUpper(std::string_view upperName, const TfsScript* until = nullptr,
+                                   const TfsScript** foundIn = nullptr) const;
     TfsClassVariable* LookupClass(std::string_view name) const;
 
     // -- limits (our extension; see docs/limits.md)
