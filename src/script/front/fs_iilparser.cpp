@@ -858,6 +858,19 @@ bool TfsILParser::MatchAlternatives(const Element& e, int savedPos) {
     return false;
 }
 
+// The word at q, as ReadWordView and ReadIdentifierView give it, read once per position.
+inline std::string_view TfsILParser::WordAt(int q, Kind kind, int& end) {
+    int& slot = words_[static_cast<size_t>(q)];
+    if (slot == 0) slot = scanner_.WordEndFrom(q);
+    end = slot & kWordEnd;
+    const std::string_view word =
+        scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
+    if (kind != Kind::Ident) return word;
+    if (!(slot & kWordChecked))
+        slot |= kWordChecked | (scanner_.IsKeyword(word) ? kWordIsKeyword : 0);
+    return slot & kWordIsKeyword ? std::string_view{} : word;
+}
+
 // Match for a plain token (a third of all elements tried): the same reads, checks, error and
 // leaf, without the general frame.
 bool TfsILParser::MatchToken(const Element& e) {
@@ -879,16 +892,7 @@ bool TfsILParser::MatchToken(const Element& e) {
         const int q = SkippedFrom(savedPos);
         const auto c = static_cast<unsigned char>(scanner_.ByteAt(q));
         if (bytes_.wordStarts[c] && (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
-            int& slot = words_[static_cast<size_t>(q)];
-            if (slot == 0) slot = scanner_.WordEndFrom(q);
-            end = slot & kWordEnd;
-            token =
-                scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
-            if (e.kind == Kind::Ident) {
-                if (!(slot & kWordChecked))
-                    slot |= kWordChecked | (scanner_.IsKeyword(token) ? kWordIsKeyword : 0);
-                if (slot & kWordIsKeyword) token = {};
-            }
+            token = WordAt(q, e.kind, end);
         }
     }
     if (token.empty() || (!e.text.empty() && !TokenEquals(token, e.text))) {
@@ -1147,17 +1151,8 @@ bool TfsILParser::Match(const Element& e) {
         const unsigned char c = static_cast<unsigned char>(scanner_.ByteAt(q));
         if (scanner_.IsIdentChar(c) && !(c >= '0' && c <= '9') &&
             (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
-            // The word at q, as ReadWordView and ReadIdentifierView give it, read once.
-            int& slot = words_[static_cast<size_t>(q)];
-            if (slot == 0) slot = scanner_.WordEndFrom(q);
-            const int end = slot & kWordEnd;
-            token =
-                scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
-            if (e.kind == Kind::Ident) {
-                if (!(slot & kWordChecked))
-                    slot |= kWordChecked | (scanner_.IsKeyword(token) ? kWordIsKeyword : 0);
-                if (slot & kWordIsKeyword) token = {};
-            }
+            int end;
+            token = WordAt(q, e.kind, end);
             scanner_.MoveTo(end);
         }
         terminal = true;

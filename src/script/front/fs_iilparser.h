@@ -175,6 +175,9 @@ private:
 
     bool Match(const Element& e);
     bool MatchToken(const Element& e);
+    // The word starting at q (read once per position), empty for an identifier element when
+    // the word is a keyword; `end` gets the position after the word.
+    std::string_view WordAt(int q, Kind kind, int& end);
     bool MatchSequence(const Element& e);
     bool MatchSwitch(const Element& e);
     bool MatchAlternatives(const Element& e, int savedPos);
