@@ -629,6 +629,34 @@ namespace {
     }
 }
 
+// One pass of a counted loop (a Pascal for, a Basic For on its native counter) with the
+// counter at `value`: steps while `usable`, else - or from the statement a step gave up at -
+// the statements' own Perform; `usable` is checked again after a pass that a statement's own
+// Perform finished. True when the pass ends the loop (break, exit).
+[[gnu::always_inline]] inline bool PerformCountedPass(TfsStatement& loop, TfsVariable* counter,
+                                                      int32_t value, const TfsLoopPlan* plan,
+                                                      bool& usable) {
+    PtValue& raw = counter->Value.Raw();
+    if (raw.vt == varInteger)
+        raw.u.i32 = value;
+    else
+        counter->Value = Variant(value);
+    if (usable) {
+        const int k = plan->RunSegments(plan->BodyFirst, plan->BodyCount);
+        if (k == plan->BodyCount) [[likely]] {
+            loop.Program->Tick();
+            usable = !TfsRunLineHook::AnySet();
+            return false;
+        }
+        loop.PerformPassFrom(k);
+    } else {
+        loop.PerformPass();
+    }
+    if (PassEnds(loop.Program)) return true;
+    usable = plan && plan->Usable();
+    return false;
+}
+
 } // namespace
 
 void TfsWhileStmt::PerformPlanned() {
@@ -660,32 +688,11 @@ void TfsForStmt::Perform() {
         plan_ = TfsLoopPlan::Make(nullptr, *this, nullptr);
         planned_ = true;
     }
-    // With a plan, passes run as steps while they can (see TfsWhileStmt::PerformPlanned);
-    // usable is checked again after a pass that a statement's own Perform finished.
+    // With a plan, passes run as steps while they can (see TfsWhileStmt::PerformPlanned).
     const TfsLoopPlan* plan = plan_.get();
     bool usable = plan && plan->Usable();
-    const int n = plan ? plan->BodyCount : 0;
-    for (int64_t pass = 0; pass < passes; ++pass, value += (pass < passes ? step : 0)) {
-        PtValue& raw = Counter->Value.Raw();
-        if (raw.vt == varInteger) {
-            raw.u.i32 = value;
-        } else {
-            Counter->Value = Variant(value);
-        }
-        if (usable) {
-            const int k = plan->RunSegments(plan->BodyFirst, n);
-            if (k == n) [[likely]] {
-                Program->Tick();
-                usable = !TfsRunLineHook::AnySet();
-                continue;
-            }
-            PerformPassFrom(k);
-        } else {
-            PerformPass();
-        }
-        if (PassEnds(Program)) break;
-        usable = plan && plan->Usable();
-    }
+    for (int64_t pass = 0; pass < passes; ++pass, value += (pass < passes ? step : 0))
+        if (PerformCountedPass(*this, Counter, value, plan, usable)) break;
 }
 
 TfsVbForStmt::~TfsVbForStmt() {
@@ -722,26 +729,9 @@ void TfsVbForStmt::Perform() {
         // A body of number statements runs as steps as in TfsForStmt::Perform.
         const TfsLoopPlan* plan = plan_.get();
         bool usable = plan && plan->Usable();
-        const int n = plan ? plan->BodyCount : 0;
         for (;;) {
             if (down ? at < last : at > last) return;
-            PtValue& raw = Counter->Value.Raw();
-            if (raw.vt == varInteger)
-                raw.u.i32 = at;
-            else
-                Counter->Value = Variant(at);
-            const int k = usable ? plan->RunSegments(plan->BodyFirst, n) : 0;
-            if (usable && k == n) [[likely]] {
-                Program->Tick();
-                usable = !TfsRunLineHook::AnySet();
-            } else {
-                if (usable)
-                    PerformPassFrom(k);
-                else
-                    PerformPass();
-                if (PassEnds(Program)) return;
-                usable = plan && plan->Usable();
-            }
+            if (PerformCountedPass(*this, Counter, at, plan, usable)) return;
             int32_t next;
             if (__builtin_add_overflow(at, by, &next)) {
                 v = Variant(at);
