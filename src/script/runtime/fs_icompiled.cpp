@@ -219,10 +219,7 @@ TfsExpressionNode* TfsCompiledNode::Wrap(TfsExpressionNode* root) {
         return root;
     }
     c->last_ = out;
-    c->Left = root;
-    c->TypeCode = root->TypeCode;
-    c->TypeName = root->TypeName;
-    c->SourcePos = root->SourcePos;
+    c->WrapTree(root);
     return c;
 }
 

@@ -58,6 +58,14 @@ public:
     void AddNode(TfsExpressionNode* node) noexcept;
     // Empties the slot that holds node (ownership goes to the caller).
     void RemoveNode(TfsExpressionNode* node) noexcept;
+    // For a node that stands for a whole tree (a compiled form): takes root as its Left and
+    // answers with root's type and position.
+    void WrapTree(TfsExpressionNode* root) {
+        Left = root;
+        TypeCode = root->TypeCode;
+        TypeName = root->TypeName;
+        SourcePos = root->SourcePos;
+    }
 };
 
 // A constant value.

@@ -77,10 +77,7 @@ TfsExpressionNode* TfsStrChainNode::Wrap(TfsExpressionNode* root) {
     auto* c = new TfsStrChainNode();
     std::reverse_copy(reversed, reversed + count, c->operands_);
     c->count_ = count;
-    c->Left = root;
-    c->TypeCode = root->TypeCode;
-    c->TypeName = root->TypeName;
-    c->SourcePos = root->SourcePos;
+    c->WrapTree(root);
     return c;
 }
 
