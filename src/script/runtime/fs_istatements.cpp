@@ -4,6 +4,7 @@
 
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 namespace pt {
 
@@ -874,22 +875,34 @@ void TfsAssignmentStmt::Perform() {
     Assign<false>(nullptr);
 }
 
+void TfsReturnStmt::Take(TfsStatement* assign) {
+    if (IsExactly<TfsAssignmentStmt>(*assign) && assign->SourcePos == SourcePos &&
+        assign->UnitName == UnitName) {
+        auto* plain = static_cast<TfsAssignmentStmt*>(assign);
+        Target = std::exchange(plain->Target, nullptr);
+        Source = std::exchange(plain->Source, nullptr);
+        delete plain;
+        Prepare();
+    } else {
+        Add(assign);
+    }
+}
+
 void TfsReturnStmt::Perform() {
     // An expression cannot set this scope's flags (a routine it calls has scopes of its own),
-    // so nothing a list would check between the two parts can have changed. A plain
-    // assignment runs in line and ends with Leave itself; while no line hook is set its line
-    // report is nothing, and the whole return makes no call that it must come back from.
-    TfsAssignmentStmt* const plain = PlainAssign;
-    if (!plain || TfsRunLineHook::AnySet()) [[unlikely]] {
+    // so nothing a list would check between the two parts can have changed. The store runs in
+    // line and ends with Leave itself; while no line hook is set its line report is nothing,
+    // and the whole return makes no call that it must come back from.
+    if (!Target || TfsRunLineHook::AnySet()) [[unlikely]] {
         PerformReporting();
         return;
     }
-    plain->Assign<true, false>(this);
+    Assign<true, false>(this);
 }
 
 void TfsReturnStmt::PerformReporting() {
-    if (TfsAssignmentStmt* const plain = PlainAssign) {
-        plain->Assign<true>(this);
+    if (Target) {
+        Assign<true>(this);
         return;
     }
     static_cast<TfsStatement*>(list_[0])->Perform();
