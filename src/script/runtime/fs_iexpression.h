@@ -111,8 +111,8 @@ struct TfsQuickArg {
 
     // Prepares the reading of a finished expression.
     void Prepare(TfsExpression* e) noexcept;
-    // Makes the argument's value in the raw record `slot`.
-    [[gnu::always_inline]] inline void ReadInto(PtValue& slot) const;
+    // The argument's value as a raw record that the caller takes over.
+    [[gnu::always_inline]] inline TRawHalves Read() const;
 };
 
 // A designator node of a fixed call of one script routine (all of N by-value arguments
@@ -539,7 +539,7 @@ private:
     TfsQuickCompare quick_;
 };
 
-void TfsQuickArg::ReadInto(PtValue& slot) const {
+TRawHalves TfsQuickArg::Read() const {
     // Offset is tested first: it is only set with a variable (n - 1, the commonest argument).
     if (Offset) {
         const PtValue& raw = Var->Value.Raw();
@@ -548,19 +548,15 @@ void TfsQuickArg::ReadInto(PtValue& slot) const {
             !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
             // The record of an Integer: the kind, then the value in the low half.
             static_assert(std::endian::native == std::endian::little);
-            StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(r)});
-            return;
+            return TRawHalves{varInteger, static_cast<uint32_t>(r)};
         }
     } else if (Var && Expr->Root == Root) {
         if (const Variant* v = InPlace(Var, Kind)) {
-            if (!Variant::Owns(v->Kind()))
-                StoreRaw(slot, LoadRaw(v->Raw()));
-            else
-                ::new (static_cast<void*>(&slot)) Variant(*v);
-            return;
+            if (!Variant::Owns(v->Kind())) return LoadRaw(v->Raw());
+            return LoadRaw(Variant(*v).Detach());
         }
     }
-    ::new (static_cast<void*>(&slot)) Variant(Expr->Root->ReadValue());
+    return LoadRaw(Expr->Root->ReadValue().Detach());
 }
 
 // Element expressions of a set construction; a null entry between two expressions marks a
