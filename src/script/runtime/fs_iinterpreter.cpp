@@ -639,7 +639,7 @@ template <int N>
     PtValue in[N > 0 ? N : 1];
     TRawHalves values[N > 0 ? N : 1];
     // Evaluated in the caller's state before anything of the call is touched, each value made
-    // in its slot (no copy of the 16 bytes just written by the callee).
+    // in its slot (which parks it, as RunFixed wants for a path out of line).
     for (int k = 0; k < N; ++k) {
         try {
             ::new (static_cast<void*>(&in[k])) Variant(args[k]->Root->ReadValue());
@@ -652,7 +652,7 @@ template <int N>
     return self->RunFixed<N>(in, values, resultWanted);
 }
 
-// A fixed call with its arguments in `in`, which it releases.
+// A fixed call with the argument values in `args`, which it takes over, and its buffer `in`.
 template <int N>
 [[gnu::always_inline]] inline Variant TfsProcVariable::RunFixed(PtValue* in, const TRawHalves* args,
                                                                 const bool& resultWanted) {

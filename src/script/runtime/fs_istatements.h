@@ -54,7 +54,6 @@ protected:
     // and plainVar_ stores Integers: an Integer sum is stored without a value in between.
     TfsOperatorNode* sum_ = nullptr;
 
-protected:
     template <bool Exit> [[gnu::noinline]] void AssignSum(const TfsReturnStmt* exit);
     [[gnu::noinline]] void AssignOther();
     [[gnu::noinline]] void AssignOtherThenLeave(const TfsReturnStmt* exit);
