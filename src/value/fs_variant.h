@@ -158,6 +158,11 @@ public:
         v.v_ = raw;
         return v;
     }
+    static Variant Adopt(TRawHalves raw) noexcept {
+        Variant v;
+        StoreRaw(v.v_, raw);
+        return v;
+    }
     PtValue Detach() noexcept {
         PtValue r = v_;
         v_ = PtValue{};

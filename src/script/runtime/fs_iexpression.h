@@ -124,13 +124,22 @@ public:
     // Takes the designator over from `from`, which is left without one.
     explicit TfsDirectCallNode(TfsDesignatorNode& from);
     Variant ReadValue() override;
+    // ReadValue of such a node with the value as a raw record in two registers (taken over by
+    // the caller): no store and load of the value in between (see RawReaderOf).
+    static TRawHalves ReadRaw(TfsExpressionNode* node);
 
 private:
+    TRawHalves Run();
     TfsQuickArg args_[N > 0 ? N : 1];
 };
 
 // Whether a node is a designator node, plain or of a direct call.
 bool IsDesignatorNode(const TfsExpressionNode& node) noexcept;
+
+// How a node's value is read as a raw record without going through memory: a direct call
+// node's ReadRaw; null for every other node (its ReadValue).
+using TfsRawReader = TRawHalves (*)(TfsExpressionNode* node);
+TfsRawReader RawReaderOf(const TfsExpressionNode& node) noexcept;
 
 // A set construction (owned); its value is a value array.
 class TfsSetNode : public TfsOperandNode {

@@ -566,8 +566,8 @@ template <int N>
 // SaveLocals: a recursive call that may have locals to set aside (NeedsLocalsSaved), taken
 // out of line so that the common call carries nothing of it.
 template <int N, bool SaveLocals>
-[[gnu::always_inline]] inline Variant TfsProcVariable::RunReady(PtValue* in,
-                                                                const TRawHalves* args) {
+[[gnu::always_inline]] inline TRawHalves TfsProcVariable::RunReady(PtValue* in,
+                                                                   const TRawHalves* args) {
     TfsScript* const main = main_;
     if (main->CallDepth >= kMaxCallDepth || StackBelow(main->StackFloor)) [[unlikely]] {
         if constexpr (!SaveLocals) ParkArgs<N>(in, args);
@@ -620,16 +620,11 @@ template <int N, bool SaveLocals>
         throw;
     }
     EndReady<N>(in, recursive);
-    PtValue value;
-    if (result) {
-        // Handed over: the set-aside value takes the place.
-        StoreRaw(value, LoadRaw(result->Value.Raw()));
-        StoreRaw(result->Value.Raw(), resultAside);
-    } else {
-        value = PtValue{};
-        value.vt = varNull;
-    }
-    return Variant::Adopt(value);
+    if (!result) return TRawHalves{varNull, 0};
+    // Handed over: the set-aside value takes the place.
+    const TRawHalves value = LoadRaw(result->Value.Raw());
+    StoreRaw(result->Value.Raw(), resultAside);
+    return value;
 }
 
 template <int N>
@@ -649,16 +644,16 @@ template <int N>
         }
         values[k] = LoadRaw(in[k]);
     }
-    return self->RunFixed<N>(in, values, resultWanted);
+    return Variant::Adopt(self->RunFixed<N>(in, values, resultWanted));
 }
 
 // A fixed call with the argument values in `args`, which it takes over, and its buffer `in`.
 template <int N>
-[[gnu::always_inline]] inline Variant TfsProcVariable::RunFixed(PtValue* in, const TRawHalves* args,
-                                                                const bool& resultWanted) {
+[[gnu::always_inline]] inline TRawHalves
+TfsProcVariable::RunFixed(PtValue* in, const TRawHalves* args, const bool& resultWanted) {
     if (!ready_) [[unlikely]] {
         ParkArgs<N>(in, args);
-        return RunFirst<N>(in, resultWanted);
+        return LoadRaw(RunFirst<N>(in, resultWanted).Detach());
     }
     if (NeedsLocalsSaved()) [[unlikely]] {
         ParkArgs<N>(in, args);
@@ -668,7 +663,7 @@ template <int N>
 }
 
 // The arguments parked in `in` by RunFixed.
-template <int N> [[gnu::noinline]] Variant TfsProcVariable::RunSavingLocals(PtValue* in) {
+template <int N> [[gnu::noinline]] TRawHalves TfsProcVariable::RunSavingLocals(PtValue* in) {
     TRawHalves args[N > 0 ? N : 1];
     for (int k = 0; k < N; ++k) args[k] = LoadRaw(in[k]);
     return RunReady<N, true>(in, args);
@@ -683,6 +678,14 @@ TfsProcVariable::CallFixed(TfsProcVariable* self, TfsExpression* const* args, bo
 // The call node runs the fixed call in its own body: one step less per call than a designator
 // node that forwards to CallFixed.
 template <int N> Variant TfsDirectCallNode<N>::ReadValue() {
+    return Variant::Adopt(Run());
+}
+
+template <int N> TRawHalves TfsDirectCallNode<N>::ReadRaw(TfsExpressionNode* node) {
+    return static_cast<TfsDirectCallNode<N>*>(node)->Run();
+}
+
+template <int N> [[gnu::always_inline]] inline TRawHalves TfsDirectCallNode<N>::Run() {
     PtValue in[N > 0 ? N : 1];
     TRawHalves values[N > 0 ? N : 1];
     // Evaluated in the caller's state before anything of the call is touched; a value read
@@ -699,6 +702,10 @@ template <int N> Variant TfsDirectCallNode<N>::ReadValue() {
     return Direct->RunFixed<N>(in, values, Designator->ResultWanted);
 }
 template Variant TfsDirectCallNode<0>::ReadValue();
+template TRawHalves TfsDirectCallNode<0>::ReadRaw(TfsExpressionNode*);
+template TRawHalves TfsDirectCallNode<1>::ReadRaw(TfsExpressionNode*);
+template TRawHalves TfsDirectCallNode<2>::ReadRaw(TfsExpressionNode*);
+template TRawHalves TfsDirectCallNode<3>::ReadRaw(TfsExpressionNode*);
 template Variant TfsDirectCallNode<1>::ReadValue();
 template Variant TfsDirectCallNode<2>::ReadValue();
 template Variant TfsDirectCallNode<3>::ReadValue();

@@ -44,6 +44,7 @@ void TfsAssignmentStmt::Prepare() {
     storesAny_ = false;
     compiled_ = nullptr;
     sum_ = nullptr;
+    rightRaw_ = nullptr;
     if (Target->Kind == dkVariable && !Target->LateBindingSource) writeItem_ = Target->LinkedRef;
     if (!FastPathsEnabled()) return;
     readPlain_ = PlainItemOf(Source->Root, readPlainKind_);
@@ -76,8 +77,10 @@ void TfsAssignmentStmt::Prepare() {
         compiled_ = TfsCompiledNode::Of(Source->Root);
         TfsExpressionNode* const root = Source->Root;
         if ((storedKind_ == varInteger || storesAny_) && IsSumNode(*root) && root->Left &&
-            root->Right && (root->LeftPlainKind == pkNone || root->RightPlainKind == pkNone))
+            root->Right && (root->LeftPlainKind == pkNone || root->RightPlainKind == pkNone)) {
             sum_ = static_cast<TfsOperatorNode*>(root);
+            if (root->RightPlainKind == pkNone) rightRaw_ = RawReaderOf(*root->Right);
+        }
     }
 }
 
@@ -143,13 +146,18 @@ template <bool Exit> void TfsAssignmentStmt::AssignSum(const TfsReturnStmt* exit
                                  return in ? *in : node->ReadValue();
                              };
     Variant l = operand(sum_->Left, sum_->LeftPlain, sum_->LeftPlainKind);
-    const Variant r = operand(sum_->Right, sum_->RightPlain, sum_->RightPlainKind);
+    // The right value, which the sum needs at once: a direct call hands it over in registers
+    // (not written to memory and read back on the way from the callee's Result).
+    const TRawHalves b =
+        rightRaw_ ? rightRaw_(sum_->Right)
+                  : LoadRaw(operand(sum_->Right, sum_->RightPlain, sum_->RightPlainKind).Detach());
+    static_assert(std::endian::native == std::endian::little); // the kind leads the record
     const PtValue& a = l.Raw();
-    const PtValue& b = r.Raw();
     int32_t s;
-    if (a.vt == varInteger && b.vt == varInteger &&
-        !(sum_->Code == opcPlus ? __builtin_add_overflow(a.u.i32, b.u.i32, &s)
-                                : __builtin_sub_overflow(a.u.i32, b.u.i32, &s)) &&
+    if (a.vt == varInteger && static_cast<uint16_t>(b.head) == varInteger &&
+        !(sum_->Code == opcPlus
+              ? __builtin_add_overflow(a.u.i32, static_cast<int32_t>(b.payload), &s)
+              : __builtin_sub_overflow(a.u.i32, static_cast<int32_t>(b.payload), &s)) &&
         !plainVar_->OnGetVarValue) [[likely]] {
         PtValue& slot = plainVar_->Value.Raw();
         if (Variant::Owns(slot.vt)) {
@@ -160,12 +168,13 @@ template <bool Exit> void TfsAssignmentStmt::AssignSum(const TfsReturnStmt* exit
         }
         if constexpr (Exit) {
             exit->Leave();
-            // Still Integers, whose release is nothing: said for the compiler, which cannot
-            // see that the call above leaves them alone.
-            if (a.vt != varInteger || b.vt != varInteger) __builtin_unreachable();
+            // Still an Integer, whose release is nothing: said for the compiler, which cannot
+            // see that the call above leaves it alone.
+            if (a.vt != varInteger) __builtin_unreachable();
         }
         return;
     }
+    const Variant r = Variant::Adopt(b);
     Variant v = ApplySumNode(*sum_, l, r);
     if (!plainVar_->OnGetVarValue) {
         if (v.Kind() == storedKind_ || storesAny_)

@@ -53,6 +53,8 @@ protected:
     // The source when it is a "+" or "-" of two operands not both read in place (f(x) + f(y))
     // and plainVar_ stores Integers: an Integer sum is stored without a value in between.
     TfsOperatorNode* sum_ = nullptr;
+    // How sum_'s right operand gives its value in registers (a direct call), else null.
+    TfsRawReader rightRaw_ = nullptr;
 
     template <bool Exit> [[gnu::noinline]] void AssignSum(const TfsReturnStmt* exit);
     [[gnu::noinline]] void AssignOther();
