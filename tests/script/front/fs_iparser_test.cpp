@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -380,6 +381,56 @@ TEST(ScannerWords, IdentifierCharacterSet) {
     EXPECT_EQ(p.ReadWord(), "ab");
 }
 
+TEST(ScannerWords, WordsOfEveryLengthEndAtTheFirstOtherByte) {
+    // Words of 1..19 bytes from every identifier set the scanner reads word-parallel (and one it
+    // reads byte by byte), ended by every byte value or by the end of the text: the word must
+    // end where a byte-by-byte walk over the set ends it.
+    enum class Set { Usual, Extended, Custom };
+    for (const Set set : {Set::Usual, Set::Extended, Set::Custom})
+        for (int length = 1; length < 20; ++length)
+            for (int stop = -1; stop < 256; ++stop) {
+                TfsParser p;
+                if (set == Set::Extended) p.AddExtendedCharset();
+                if (set == Set::Custom) p.SetIdentChars("aZ_9");
+                std::string text;
+                for (int i = 0; i < length; ++i) text += "aZ_9"[i % 4];
+                if (stop >= 0) text += std::string(1, static_cast<char>(stop)) + "a";
+                p.SetText(text);
+                int expected = length + 1;
+                while (expected <= p.Size() && p.IsIdentChar(static_cast<unsigned char>(
+                                                   text[static_cast<size_t>(expected - 1)])))
+                    ++expected;
+                ASSERT_EQ(p.WordEndFrom(1), expected)
+                    << "set " << static_cast<int>(set) << " length " << length << " stop " << stop;
+                ASSERT_EQ(p.ReadWordView().size(), static_cast<size_t>(expected - 1));
+            }
+}
+
+TEST(ScannerComments, LineCommentsOfEveryLengthEndAtTheLineEnd) {
+    // Comments of 0..19 bytes after the marker, ended by LF, CR LF or the end of the text: in a
+    // line-oriented language a comment after a statement stops before the CR, elsewhere the
+    // line end is skipped too.
+    for (const Lang* lang : {&kPascal, &kBasic})
+        for (int length = 0; length < 20; ++length)
+            for (const char* end : {"\n", "\r\n", ""}) {
+                // A marker in the last byte is no comment (see marker_in_last_byte).
+                if (length == 0 && *end == '\0') continue;
+                const std::string marker = lang == &kBasic ? "'" : "//";
+                const std::string body = marker + std::string(static_cast<size_t>(length), 'c');
+                TfsParser p;
+                Configure(p, *lang);
+                p.SetText("x " + body + end + (*end ? "y" : ""));
+                EXPECT_EQ(p.ReadWord(), "x");
+                p.SkipBlanks();
+                const int bodyEnd = 3 + static_cast<int>(body.size());
+                const int expected = *end == '\0' ? bodyEnd
+                                     : lang == &kBasic && end[0] == '\r'
+                                         ? bodyEnd
+                                         : bodyEnd + static_cast<int>(std::strlen(end));
+                EXPECT_EQ(p.Position(), expected) << marker << " " << length << " " << int(end[0]);
+            }
+}
+
 TEST(ScannerSettings, ResetRestoresDefaultsButNotCommentLine2OrCase) {
     TfsParser p;
     Configure(p, kCpp);
@@ -487,6 +538,34 @@ TEST(ScannerPositions, OffsetOfInvertsPositionText) {
         p.LineAndColumn(pos, line, column);
         EXPECT_EQ(p.OffsetOf(column, line), pos);
         EXPECT_GE(column, 1);
+    }
+}
+
+TEST(ScannerPositions, PositionsAskedInAnyOrderGiveTheirLine) {
+    // Line lengths 0..9 over 60 lines; positions asked forwards, backwards and jumping (as the
+    // starts of nodes spanning lines are asked among the positions of their contents).
+    std::string text;
+    std::vector<std::pair<int, int>> where{{0, 0}}; // by position: line and column
+    for (int line = 1; line <= 60; ++line) {
+        for (int c = 0; c < line % 10; ++c) {
+            text += 'x';
+            where.emplace_back(line, c + 1);
+        }
+        text += '\n';
+        where.emplace_back(line, line % 10 + 1);
+    }
+    where.emplace_back(61, 1); // the end of the text
+    TfsParser p;
+    p.SetText(text);
+    std::vector<int> order;
+    for (int pos = 1; pos <= p.Size() + 1; ++pos) order.push_back(pos);
+    for (int pos = p.Size() + 1; pos >= 1; --pos) order.push_back(pos);
+    for (int k = 0; k < 500; ++k) order.push_back(1 + (k * 37 + (k % 3) * 211) % (p.Size() + 1));
+    for (const int pos : order) {
+        int line, column;
+        p.LineAndColumn(pos, line, column);
+        ASSERT_EQ(line, where[static_cast<size_t>(pos)].first) << pos;
+        ASSERT_EQ(column, where[static_cast<size_t>(pos)].second) << pos;
     }
 }
 
