@@ -138,8 +138,17 @@ public:
     // reads from p (a byte that starts a word) ends.
     bool ReadLineEndHere() {
         if (pos_ > size_ || (At(pos_) != '\r' && At(pos_) != '\n')) return false;
-        while (pos_ <= size_ && (At(pos_) == '\r' || At(pos_) == '\n')) ++pos_;
-        return true;
+        // The run (CR LF, or more where lines are empty) eight bytes at a time; the padding
+        // after the text ends it there.
+        for (;;) {
+            const uint64_t w = EightAt(pos_);
+            const uint64_t other = ~(ZeroBytes(w ^ (kOnes * '\r')) | ZeroBytes(w ^ (kOnes * '\n')));
+            if ((other & kHigh) != 0) {
+                pos_ = std::min(pos_ + FirstMarked(other & kHigh), size_ + 1);
+                return true;
+            }
+            pos_ += 8;
+        }
     }
     // ReadNumber's token without the skipping: a view into the text, or into buffer when a hex
     // prefix was rewritten (valid until the next SetText, or change of buffer).

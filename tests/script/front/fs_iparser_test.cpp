@@ -511,6 +511,22 @@ TEST(ScannerTokens, LineEndConsumesWholeRun) {
     EXPECT_FALSE(p.ReadLineEnd());
 }
 
+TEST(ScannerTokens, LineEndRunsOfEveryLength) {
+    // Runs of 1..19 CR and LF bytes, followed by a blank, a word or the end of the text.
+    for (int run = 1; run < 20; ++run)
+        for (const char* after : {" x", "x", ""}) {
+            std::string text = "a";
+            for (int i = 0; i < run; ++i) text += i % 3 == 1 ? '\n' : '\r';
+            text += after;
+            TfsParser p;
+            Configure(p, kBasic);
+            p.SetText(text);
+            EXPECT_EQ(p.ReadWord(), "a");
+            EXPECT_TRUE(p.ReadLineEnd());
+            ASSERT_EQ(p.Position(), run + 2) << run << " '" << after << "'";
+        }
+}
+
 TEST(ScannerPositions, LineAndColumnText) {
     TfsParser p;
     p.SetText("ab\ncd\r\n\n\tx");
