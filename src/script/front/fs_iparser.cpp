@@ -202,6 +202,7 @@ void TfsParser::ClearKeywords() {
 
 void TfsParser::UpdateKeywordRuns() {
     keywordRuns_.fill({0, 0});
+    keywordLengths_.fill(0);
     const unsigned n = static_cast<unsigned>(keywords_.size());
     for (unsigned i = 0; i < n;) {
         if (keywords_[i].empty()) {
@@ -212,13 +213,18 @@ void TfsParser::UpdateKeywordRuns() {
         unsigned end = i + 1;
         while (end < n && LowerAscii(static_cast<unsigned char>(keywords_[end][0])) == first) ++end;
         keywordRuns_[first] = {i, end};
+        for (unsigned k = i; k < end; ++k)
+            keywordLengths_[first] |= uint64_t{1} << std::min<size_t>(keywords_[k].size(), 63);
         i = end;
     }
 }
 
 bool TfsParser::IsKeyword(std::string_view word) const {
     if (!word.empty()) {
-        const auto [from, to] = keywordRuns_[LowerAscii(static_cast<unsigned char>(word[0]))];
+        const unsigned char first = LowerAscii(static_cast<unsigned char>(word[0]));
+        // Most words have no keyword of their length and first letter.
+        if (!(keywordLengths_[first] >> std::min<size_t>(word.size(), 63) & 1)) return false;
+        const auto [from, to] = keywordRuns_[first];
         for (unsigned i = from; i < to; ++i) {
             const std::string& k = keywords_[i];
             if (k.size() != word.size()) continue;

@@ -300,6 +300,8 @@ private:
     // The run of keywords_ starting with each lower-case byte (the sort keeps such keywords
     // together): IsKeyword compares a word only with the few keywords that can equal it.
     std::array<std::pair<unsigned, unsigned>, 256> keywordRuns_{};
+    // By the same byte, the lengths of those keywords (bit 63: 63 bytes or more).
+    std::array<uint64_t, 256> keywordLengths_{};
 };
 
 } // namespace pt

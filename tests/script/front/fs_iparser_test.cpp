@@ -307,6 +307,13 @@ TEST(ScannerWords, KeywordLookupComparesEveryKeywordOfTheFirstLetter) {
     p.AddKeyword("Do");
     EXPECT_TRUE(p.IsKeyword("Do"));
     EXPECT_FALSE(p.IsKeyword("div"));
+
+    // Lengths from 63 bytes up share one mark: such words are still compared whole.
+    const std::string longWord(70, 'q');
+    p.AddKeyword(longWord);
+    EXPECT_TRUE(p.IsKeyword(longWord));
+    EXPECT_FALSE(p.IsKeyword(std::string(65, 'q')));
+    EXPECT_FALSE(p.IsKeyword(std::string(62, 'q')));
 }
 
 TEST(ScannerWords, ViewsAndCharacterGiveWhatTheCopyingReadersGive) {
