@@ -189,9 +189,13 @@ void TfsParser::AddKeyword(std::string_view word) {
 void TfsParser::AddKeywords(const std::vector<std::string_view>& words) {
     keywords_.insert(keywords_.end(), words.begin(), words.end());
     // Words equal but for case may stand in any order among themselves: they are compared
-    // one by one.
-    std::sort(keywords_.begin(), keywords_.end(),
-              [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    // one by one. A grammar lists its keywords in order, and each compile selects its
+    // language again: the sort is then only a check.
+    const auto before = [](const std::string& a, const std::string& b) {
+        return CompareNoCase(a, b) < 0;
+    };
+    if (!std::is_sorted(keywords_.begin(), keywords_.end(), before))
+        std::sort(keywords_.begin(), keywords_.end(), before);
     UpdateKeywordRuns();
 }
 
@@ -253,6 +257,8 @@ void TfsParser::SetText(std::string_view text) {
     size_ = static_cast<int>(text.size());
     pos_ = tokenStart_ = 1;
     lines_.clear();
+    // Room for lines of 24 bytes on average without growing step by step from one.
+    lines_.reserve(static_cast<size_t>(size_) / 24 + 2);
     lines_.push_back(0);
     lastLine_ = 1;
     for (const char *p = text_.data(), *end = p + size_;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "value/TextUtil.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -283,6 +284,23 @@ TEST(ScannerWords, KeywordsIdentifiersAndCase) {
     EXPECT_FALSE(p.IsKeyword("if"));
     EXPECT_FALSE(p.IsKeyword("BEGIN"));
     EXPECT_TRUE(p.IsKeyword("begin"));
+}
+
+TEST(ScannerWords, KeywordsAddedTogetherInAnyOrderAreFound) {
+    // A grammar's list comes in order, but any order must do, added to words already there.
+    const std::vector<std::string_view> lists[] = {
+        {"and", "Begin", "do", "end", "If"}, {"If", "end", "do", "Begin", "and"}, {"do", "and"}};
+    for (const bool before : {false, true})
+        for (const auto& list : lists) {
+            TfsParser p;
+            if (before) p.AddKeyword("case");
+            p.AddKeywords(list);
+            for (std::string_view k : list) EXPECT_TRUE(p.IsKeyword(k)) << k;
+            EXPECT_EQ(p.IsKeyword("CASE"), before);
+            EXPECT_FALSE(p.IsKeyword("begins"));
+            for (size_t i = 1; i < p.Keywords().size(); ++i)
+                EXPECT_LE(LowerCaseAscii(p.Keywords()[i - 1]), LowerCaseAscii(p.Keywords()[i]));
+        }
 }
 
 TEST(ScannerWords, KeywordLookupComparesEveryKeywordOfTheFirstLetter) {
