@@ -189,7 +189,7 @@ void TfsParser::AddKeyword(std::string_view word) {
 void TfsParser::AddKeywords(const std::vector<std::string_view>& words) {
     keywords_.insert(keywords_.end(), words.begin(), words.end());
     // Words equal but for case may stand in any order among themselves: they are compared
-    // one by one. A grammar lists its keywords in order, and each compile selects its
+    // one by one. Grammars mostly list their keywords in order, and each compile selects its
     // language again: the sort is then only a check.
     const auto before = [](const std::string& a, const std::string& b) {
         return CompareNoCase(a, b) < 0;
