@@ -277,8 +277,22 @@ bool TfsParser::SkipBlockComment(const std::string& open, const std::string& clo
     if (!MatchAt(pos_, open)) return false;
     pos_ += static_cast<int>(open.size());
     if (!close.empty()) {
-        while (pos_ <= size_ && !MatchAt(pos_, close)) ++pos_;
-        if (pos_ <= size_) pos_ += static_cast<int>(close.size());
+        // From one byte that may start the closing marker to the next.
+        for (;;) {
+            const char* from = text_.data() + pos_ - 1;
+            const void* hit =
+                pos_ <= size_ ? std::memchr(from, close[0], size_ - pos_ + 1) : nullptr;
+            if (hit == nullptr) {
+                pos_ = size_ + 1; // unterminated: the comment runs to the end
+                break;
+            }
+            pos_ += static_cast<int>(static_cast<const char*>(hit) - from);
+            if (MatchAt(pos_, close)) {
+                pos_ += static_cast<int>(close.size());
+                break;
+            }
+            ++pos_;
+        }
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -247,6 +248,32 @@ TEST(ScannerBlanks, RunsOfEveryLengthEndAtTheFirstOtherByte) {
                             << (atEnd ? " end" : "");
                     }
                 }
+}
+
+TEST(ScannerComments, BlockCommentsOfEveryLengthEndAfterTheirClosingMarker) {
+    // Bodies of 0..19 bytes holding pieces of the closing marker, closed or running to the end.
+    struct Marker {
+        const Lang* lang;
+        std::string open, close;
+    };
+    const Marker markers[] = {{&kPascal, "{", "}"}, {&kPascal, "(*", "*)"}, {&kCpp, "/*", "*/"}};
+    for (const Marker& m : markers)
+        for (int length = 0; length < 20; ++length)
+            for (const bool closed : {true, false}) {
+                // A marker in the last byte is no comment (see marker_in_last_byte).
+                if (!closed && length == 0 && m.open.size() == 1) continue;
+                std::string body;
+                for (int i = 0; i < length; ++i) body += "a*)/ ("[i % 6];
+                if (m.close == "*)") std::replace(body.begin(), body.end(), ')', 'b');
+                if (m.close == "*/") std::replace(body.begin(), body.end(), '/', 'b');
+                const std::string text = m.open + body + (closed ? m.close + " x" : "");
+                TfsParser p;
+                Configure(p, *m.lang);
+                p.SetText(text);
+                p.SkipBlanks();
+                const int expected = closed ? static_cast<int>(text.size()) : p.Size() + 1;
+                ASSERT_EQ(p.Position(), expected) << m.open << " " << length << " " << closed;
+            }
 }
 
 TEST(ScannerComments, EmptyMarkersDisableComments) {
