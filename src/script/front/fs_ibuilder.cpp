@@ -122,6 +122,10 @@ TfsILBuilder::TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsPars
     : owner_(owner), needDeclareVars_(needDeclareVars), scanner_(scanner),
       grammarTypes_(grammarTypes) {}
 
+TfsILBuilder::~TfsILBuilder() {
+    delete spareRoot_;
+}
+
 void TfsILBuilder::Note(const TfsILNode* element) {
     errorNode_ = element;
 }
@@ -385,12 +389,14 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
         BuildAssignment(element->Items(0), script, list);
         return;
     }
-    std::string modifier = " ";
+    // The compound operator (its first character: "+", "-", "*", "/", "&"), ' ' for none.
+    char modifier = ' ';
     std::unique_ptr<TfsDesignator> target(BuildDesignator(Child(element, 0), script));
     int src = 1;
     if (const TfsILNode* m = Child(element, 1); Is(m, TfsILTag::Modificator)) {
-        modifier = TextOf(m);
-        if (modifier.empty()) modifier = " ";
+        std::string buffer;
+        const std::string_view text = m->TextView(buffer);
+        if (!text.empty()) modifier = text[0];
         src = 2;
     }
     const TfsILNode* srcElement = Child(element, src);
@@ -399,14 +405,14 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     std::unique_ptr<TfsExpression> source(BuildExpression(srcElement, script, false));
     if (target->ReadOnly) Fail("Left side cannot be assigned to");
     CheckAssignable(target.get(), source.get(), script);
-    if (modifier == " ")
+    if (modifier == ' ')
         modifier = source->TryCompound(target.get());
     else
         source->Compile();
 
     const TfsSourcePos pos = element->SourcePos();
     TfsAssignmentStmt* s;
-    switch (modifier[0]) {
+    switch (modifier) {
     case '*':
         s = new TfsAssignMulStmt(script, pos, unitName_);
         break;
@@ -530,8 +536,10 @@ void TfsILBuilder::BuildUses(const TfsILNode* element, TfsScript* script) {
                 BuildElement(tree.Adopt(doc.Root()), script);
             } catch (...) {
                 NotedPos(); // the position outlives this unit's tree
+                typeAliases_.clear();
                 throw;
             }
+            typeAliases_.clear(); // they may name this tree's types elements
         }
     } else {
         for (int i = 0; i < element->Count(); ++i) BuildElement(element->Items(i), script);
@@ -591,11 +599,14 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
         isFunction = false;
     } else {
         bool named = false;
+        bool isVoid = false;
         for (int i = 0; i < element->Count(); ++i) {
             const TfsILNode* c = element->Items(i);
             if (Is(c, TfsILTag::Type)) {
                 Note(c);
                 typeName = TextOf(c);
+                // As written: the grammar's alias turns "void" into "integer".
+                isVoid = IsSameText(typeName, "void");
                 code = ResolveType(typeName, script);
             } else if (Is(c, TfsILTag::Name) && !named) {
                 Note(c);
@@ -604,7 +615,7 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
                 CheckRedeclared(script, name);
             }
         }
-        isFunction = !IsSameText(typeName, "void");
+        isFunction = !isVoid;
     }
     auto* routine = new TfsProcVariable(name, code, typeName, script, isFunction);
     routine->SourcePos = element->SourcePos();
@@ -787,22 +798,32 @@ TfsArrayHelper* TfsILBuilder::DeclareArray(const TfsILNode* element, TfsScript* 
 }
 
 TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
-    auto alias = [&](const TfsILNode* types) {
-        if (!types) return false;
-        for (int i = 0; i < types->Count(); ++i)
-            if (IsSameText(types->Items(i)->Name(), typeName)) {
-                typeName = types->Items(i)->Prop("type");
-                return true;
-            }
-        return false;
-    };
     const TfsILNode* types = programElement_ ? programTypes_ : nullptr;
-    if (!alias(types) && grammarTypes_) {
-        for (int i = 0; i < grammarTypes_->Count(); ++i)
-            if (IsSameText(grammarTypes_->Items(i)->Name, typeName)) {
-                typeName = grammarTypes_->Items(i)->Prop("type");
-                break;
-            }
+    // The aliases of the program's types and the grammar's are fixed while building: the
+    // name each written type name stands for is worked out once per types element.
+    auto known = std::find_if(typeAliases_.begin(), typeAliases_.end(), [&](const TypeAlias& a) {
+        return a.types == types && a.written == typeName;
+    });
+    if (known != typeAliases_.end()) {
+        if (known->aliased) typeName = known->type;
+    } else {
+        TypeAlias a{types, typeName, {}, false};
+        if (types)
+            for (int i = 0; i < types->Count() && !a.aliased; ++i)
+                if (IsSameText(types->Items(i)->Name(), typeName)) {
+                    a.type = types->Items(i)->Prop("type");
+                    a.aliased = true;
+                }
+        if (!a.aliased && grammarTypes_)
+            for (int i = 0; i < grammarTypes_->Count() && !a.aliased; ++i)
+                if (IsSameText(grammarTypes_->Items(i)->Name, typeName)) {
+                    a.type = grammarTypes_->Items(i)->Prop("type");
+                    a.aliased = true;
+                }
+        if (a.aliased) typeName = a.type;
+        // A few names are written again and again; a program naming many types (its own
+        // classes) keeps the first ones.
+        if (typeAliases_.size() < kTypeAliases) typeAliases_.push_back(std::move(a));
     }
     // TypeCodeOf through the kept lookups: the code of the item the name finds, a name that
     // no scope has is a class.
@@ -828,12 +849,13 @@ uint64_t VersionsFrom(const TfsScript* script, const TfsScript* from) {
 TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name) {
     if (name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
     char upper[sizeof(LookupEntry::upper)];
-    // FNV-1a over the upper-case name: the scope is not part of the slot, so that routines
-    // looking up the same type name or global share the entry another routine made.
-    uint64_t h = 14695981039346656037ull;
+    // The scopes' own hash of the upper-case name (reused for every scope the lookup searches);
+    // the scope is not part of the slot, so that routines looking up the same type name or
+    // global share the entry another routine made.
+    uint64_t h = kScopeNameHashBasis;
     for (size_t i = 0; i < name.size(); ++i) {
         upper[i] = UpperAscii(name[i]);
-        h = (h ^ static_cast<unsigned char>(upper[i])) * 1099511628211ull;
+        h = ScopeNameHashStep(h, upper[i]);
     }
     uint64_t stamp = 0;
     for (const TfsScript* s = script; s; s = s->Parent) stamp += s->ItemsVersion();
@@ -845,14 +867,14 @@ TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name
         // What the name finds is decided by the first scope of the chain that has it: the
         // entry's scope, if it is on this chain, unchanged since and no nearer scope having it.
         if (e.found && VersionsFrom(script, e.found) == e.farStamp &&
-            !script->LookupUpper(key, e.found)) {
+            !script->LookupUpper(key, h, e.found, nullptr)) {
             e.scope = script;
             e.stamp = stamp;
             return e.item;
         }
     }
     const TfsScript* found = nullptr;
-    TfsCustomVariable* item = script->LookupUpper(key, nullptr, &found);
+    TfsCustomVariable* item = script->LookupUpper(key, h, nullptr, &found);
     e.scope = script;
     e.found = found;
     e.stamp = stamp;
@@ -877,6 +899,7 @@ TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript
                                              bool compile) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
+    e->ShareRoot(&spareRoot_);
     e->SourcePos = element->SourcePos();
     if (scanner_) sourceRanges_.push_back({e.get(), element});
     AddExpressionContent(e.get(), element, script);

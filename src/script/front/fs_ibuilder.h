@@ -35,6 +35,9 @@ public:
     // grammarTypes (optional) is the grammar's `types` element.
     TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsParser* scanner = nullptr,
                  const TfsXMLItem* grammarTypes = nullptr);
+    ~TfsILBuilder();
+    TfsILBuilder(const TfsILBuilder&) = delete;
+    TfsILBuilder& operator=(const TfsILBuilder&) = delete;
 
     // Builds the intermediate program (its `program` root) into the owner script. A build
     // error is stored in the script's ErrorText, ErrorLocation and ErrorUnitName.
@@ -169,6 +172,18 @@ private:
         uint8_t length = 0;
         char upper[23];
     };
+    // What ResolveType found for a type name as written (exactly) under a types element.
+    struct TypeAlias {
+        const TfsILNode* types;
+        std::string written;
+        std::string type; // the name it stands for, when aliased
+        bool aliased;
+    };
+    static constexpr size_t kTypeAliases = 16;
+    std::vector<TypeAlias> typeAliases_;
+    // The root operators climb to while an expression is built, shared by all of them
+    // (TfsExpression::ShareRoot).
+    TNoneNode* spareRoot_ = nullptr;
     static constexpr size_t kLookupEntries = 256; // a power of two
     std::unique_ptr<LookupEntry[]> lookups_;      // made on the first lookup
 };

@@ -398,11 +398,36 @@ TfsExpression::TfsExpression(TfsScript* program)
     : Root(nullptr), CurrentNode(nullptr), Program(program) {}
 
 TfsExpression::~TfsExpression() {
+    if (planted_) {
+        // Not finished (a build error): the tree goes, the root may be kept.
+        TfsExpressionNode* top = Root;
+        Root = nullptr;
+        FreeTree(top->Left);
+        FreeTree(top->Right);
+        top->Left = top->Right = nullptr;
+        DropPlanted(top);
+        return;
+    }
     delete Root;
 }
 
+void TfsExpression::DropPlanted(TfsExpressionNode* top) noexcept {
+    if (spareRoot_ && !*spareRoot_ && !top->Left && !top->Right) {
+        top->ParentNode = nullptr;
+        *spareRoot_ = static_cast<TNoneNode*>(top);
+        return;
+    }
+    delete top;
+}
+
 void TfsExpression::Plant() {
-    auto* top = new TNoneNode;
+    TNoneNode* top;
+    if (spareRoot_ && *spareRoot_) {
+        top = *spareRoot_;
+        *spareRoot_ = nullptr;
+    } else {
+        top = new TNoneNode;
+    }
     if (Root)
         top->AddNode(Root);
     else
@@ -723,9 +748,10 @@ std::string TfsExpression::Finish(bool compile) {
         if (planted_) {
             tree = Root->Left;
             Root->Left = nullptr;
-            delete Root;
             planted_ = false;
+            DropPlanted(Root);
         }
+        spareRoot_ = nullptr; // nothing is planted after this
         Root = tree ? tree : new TfsOperandNode(Variant::Null());
         Root->ParentNode = nullptr;
         CurrentNode = Root;
@@ -777,37 +803,37 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 }
 } // namespace
 
-std::string TfsExpression::TryCompound(const TfsDesignator* target) {
+char TfsExpression::TryCompound(const TfsDesignator* target) {
     Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
-    std::string sym = CutCompound(target);
+    const char sym = CutCompound(target);
     Compile();
     return sym;
 }
 
-std::string TfsExpression::CutCompound(const TfsDesignator* target) {
-    if (!target || target->Kind != dkVariable || target->LateBindingSource) return " ";
+char TfsExpression::CutCompound(const TfsDesignator* target) {
+    if (!target || target->Kind != dkVariable || target->LateBindingSource) return ' ';
     auto* op = AsOperatorNode(Root);
-    if (!op || !op->Left || !op->Right) return " ";
+    if (!op || !op->Left || !op->Right) return ' ';
     if (op->IsStrCat) {
         // Not one of the compound forms: a statement of our own that joins in place.
-        if (!FastPathsEnabled() || !ReadsVariable(op->Left, target->LinkedRef)) return " ";
+        if (!FastPathsEnabled() || !ReadsVariable(op->Left, target->LinkedRef)) return ' ';
     }
-    const char* sym;
+    char sym;
     switch (op->Code) {
     case opcPlus:
-        sym = op->IsStrCat ? "&" : "+";
+        sym = op->IsStrCat ? '&' : '+';
         break;
     case opcMinus:
-        sym = "-";
+        sym = '-';
         break;
     case opcMul:
-        sym = "*";
+        sym = '*';
         break;
     case opcDivFloat:
-        sym = "/";
+        sym = '/';
         break;
     default:
-        return " ";
+        return ' ';
     }
     const TfsCustomVariable* var = target->LinkedRef;
     TfsExpressionNode* keep = nullptr;
@@ -818,7 +844,7 @@ std::string TfsExpression::CutCompound(const TfsDesignator* target) {
                var->TypeCode != fvtVariant) {
         keep = op->Left;
     }
-    if (!keep) return " ";
+    if (!keep) return ' ';
     op->RemoveNode(keep);
     delete Root;
     Root = CurrentNode = keep;

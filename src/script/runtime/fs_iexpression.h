@@ -503,9 +503,14 @@ public:
     std::string Finish(bool compile = true);
     // The compiled form and the quick condition of a finished tree.
     void Compile();
-    // x := x op e / x := e op x: cuts the tree down to e and returns the operator ("+", "-",
-    // "*", "/", or "&" for a string join x := x & e), else " ".
-    std::string TryCompound(const TfsDesignator* target);
+    // x := x op e / x := e op x: cuts the tree down to e and returns the operator ('+', '-',
+    // '*', '/', or '&' for a string join x := x & e), else ' '.
+    char TryCompound(const TfsDesignator* target);
+    // Where the root that operators climb to is taken from and given back to until the
+    // expression is finished (a builder keeps one for all the expressions it builds, so that
+    // an expression with operators does not make and free one of its own); null: each makes
+    // its own. The builder must outlive the expression's building.
+    void ShareRoot(TNoneNode** spare) noexcept { spareRoot_ = spare; }
 
     Variant ReadValue() override { return Root->ReadValue(); }
     [[gnu::always_inline]] bool ReadTruth() {
@@ -529,13 +534,16 @@ public:
 
 private:
     void Attach(TfsExpressionNode* node);
-    std::string CutCompound(const TfsDesignator* target);
+    char CutCompound(const TfsDesignator* target);
+    // Frees the planted root (or gives it back to the shared spare).
+    void DropPlanted(TfsExpressionNode* top) noexcept;
     // Until the expression is finished and once an operator came, Root is a TNoneNode whose
     // Left is the tree (the operators climb up to it); an expression of one operand (most of
     // them) makes none.
     void Plant();
     bool planted_ = false;
     bool finished_ = false;
+    TNoneNode** spareRoot_ = nullptr;
     TfsQuickCompare quick_;
 };
 
