@@ -846,9 +846,20 @@ uint64_t VersionsFrom(const TfsScript* script, const TfsScript* from) {
 }
 } // namespace
 
+namespace {
+// Two zero-padded keys of a lookup entry.
+bool SameKey(const char* a, const char* b) noexcept {
+    uint64_t x[3], y[3];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+}
+} // namespace
+
 TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name) {
     if (name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
-    char upper[sizeof(LookupEntry::upper)];
+    // Zero after the name, as the entries keep theirs: two names compare as three words.
+    alignas(8) char upper[sizeof(LookupEntry::upper)] = {};
     // The scopes' own hash of the upper-case name (reused for every scope the lookup searches);
     // the scope is not part of the slot, so that routines looking up the same type name or
     // global share the entry another routine made.
@@ -862,7 +873,7 @@ TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name
     if (!lookups_) lookups_ = std::make_unique<LookupEntry[]>(kLookupEntries);
     LookupEntry& e = lookups_[(h ^ (h >> 32)) & (kLookupEntries - 1)];
     const std::string_view key(upper, name.size());
-    if (std::string_view(e.upper, e.length) == key) {
+    if (e.length == name.size() && SameKey(e.upper, upper)) {
         if (e.scope == script && e.stamp == stamp) return e.item;
         // What the name finds is decided by the first scope of the chain that has it: the
         // entry's scope, if it is on this chain, unchanged since and no nearer scope having it.
@@ -881,7 +892,7 @@ TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name
     e.farStamp = found ? VersionsFrom(script, found) : 0;
     e.item = item;
     e.length = static_cast<uint8_t>(name.size());
-    std::memcpy(e.upper, upper, name.size());
+    std::memcpy(e.upper, upper, sizeof upper);
     return item;
 }
 

@@ -170,7 +170,7 @@ private:
         uint64_t farStamp = 0; // versions from `found` outwards
         TfsCustomVariable* item = nullptr;
         uint8_t length = 0;
-        char upper[23];
+        alignas(8) char upper[24]; // the name, zero after it
     };
     // What ResolveType found for a type name as written (exactly) under a types element.
     struct TypeAlias {
