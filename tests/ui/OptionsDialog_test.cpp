@@ -102,12 +102,6 @@ protected:
     std::vector<uint32_t> ids_;
 };
 
-const TTreeNode* Child(const TTreeNode& n, const std::string& text) {
-    for (const TTreeNode& c : n.Children)
-        if (c.Text == text) return &c;
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(OptionsDialogTest, OpeningAnEmptyStoreGivesTheDesignedDialog) {

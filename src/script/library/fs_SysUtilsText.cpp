@@ -74,7 +74,7 @@ bool TryInt32(std::string_view s, int32_t& out) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     const bool hex = i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X' || s[i] == '0');
     const uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    if (!hex || s[i] == '0' && (i + 1 >= s.size() || (s[i + 1] != 'x' && s[i + 1] != 'X')) ||
+    if (!hex || (s[i] == '0' && (i + 1 >= s.size() || (s[i + 1] != 'x' && s[i + 1] != 'X'))) ||
         mag > UINT32_MAX)
         return false;
     out = static_cast<int32_t>(static_cast<uint32_t>(v));
