@@ -401,6 +401,50 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     }
     const TfsILNode* srcElement = Child(element, src);
     if (!srcElement) Fail("Expression expected");
+    TfsOperatorCode shortCode = opcNone;
+    const TfsILNode* shortOp = nullptr;
+    const TfsILNode* tail = modifier == ' ' ? CompoundTail(Child(element, 0), srcElement, *target,
+                                                           script, shortCode, shortOp)
+                                            : nullptr;
+    if (tail) {
+        // What building x op e and cutting it gives, in the same order: e and its errors,
+        // op's type check, the target's checks against the type x op e has.
+        std::unique_ptr<TfsExpression> source(BuildExpression(tail, script, false));
+        TfsVarType type;
+        std::string typeName;
+        const std::string error = source->CheckAsRightOf(shortCode, shortOp->SourcePos(),
+                                                         *target->LinkedRef, type, typeName);
+        if (!error.empty()) {
+            NotePos(TfsSourcePos::FromText(error));
+            Fail("Incompatible types");
+        }
+        if (target->ReadOnly) Fail("Left side cannot be assigned to");
+        if (!AcceptsAssignment(target->TypeCode, target->TypeName, type, typeName, script))
+            Fail("Incompatible types: " + Quoted(TypeNameText(target->TypeCode, target->TypeName)) +
+                 ", " + Quoted(TypeNameText(type, typeName)));
+        source->Compile();
+        const TfsSourcePos pos = element->SourcePos();
+        TfsAssignmentStmt* s;
+        switch (shortCode) {
+        case opcMul:
+            s = new TfsAssignMulStmt(script, pos, unitName_);
+            break;
+        case opcPlus:
+            s = new TfsAssignPlusStmt(script, pos, unitName_);
+            break;
+        case opcMinus:
+            s = new TfsAssignMinusStmt(script, pos, unitName_);
+            break;
+        default:
+            s = new TfsAssignDivStmt(script, pos, unitName_);
+            break;
+        }
+        s->Target = target.release();
+        s->Source = source.release();
+        list->Add(s);
+        s->Prepare();
+        return;
+    }
     // Compiled once the compound form has cut the tree (x := x + e keeps e).
     std::unique_ptr<TfsExpression> source(BuildExpression(srcElement, script, false));
     if (target->ReadOnly) Fail("Left side cannot be assigned to");
@@ -436,6 +480,53 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     s->Source = source.release();
     list->Add(s);
     s->Prepare();
+}
+
+const TfsILNode* TfsILBuilder::CompoundTail(const TfsILNode* targetElement, const TfsILNode* source,
+                                            const TfsDesignator& target, TfsScript* script,
+                                            TfsOperatorCode& code, const TfsILNode*& opElement) {
+    // Long tails build as they always did (their depth is checked as part of the whole).
+    constexpr int kMaxTail = 63;
+    const int n = source->Count();
+    if (n < 3 || n - 2 > kMaxTail || !source->Is(TfsILTag::Expr) || !withList_.empty() ||
+        target.Kind != dkVariable || target.LateBindingSource || !target.LinkedRef)
+        return nullptr;
+    auto loneName = [](const TfsILNode* d) {
+        return d && d->Is(TfsILTag::Dsgn) && d->Count() == 1 && d->Child(0)->Is(TfsILTag::Node)
+                   ? d->Child(0)
+                   : nullptr;
+    };
+    const TfsILNode* t = loneName(targetElement);
+    const TfsILNode* x = loneName(source->Child(0));
+    if (!t || !x) return nullptr;
+    std::string tb, xb;
+    const std::string_view xName = x->TextView(xb);
+    if (!IsSameText(t->TextView(tb), xName) || Lookup(script, xName) != target.LinkedRef)
+        return nullptr;
+    const TfsILNode* op = source->Child(1);
+    std::string ob;
+    int priority = 0;
+    if (!op->Is(TfsILTag::Op) || !BinaryOperatorOf(op->TextView(ob), code, priority) ||
+        !(code == opcPlus || code == opcMinus || code == opcMul || code == opcDivFloat))
+        return nullptr;
+    // e: operands and binary operators in turn, each binding tighter than op, so that op
+    // stays the root; anything else (brackets, unary operators, nested parts) builds whole.
+    for (int i = 2; i < n; ++i) {
+        const TfsILNode* c = source->Child(i);
+        if ((i - 2) % 2 == 0) {
+            if (!c->Is(TfsILTag::Dsgn) && !c->Is(TfsILTag::Number) && !c->Is(TfsILTag::String))
+                return nullptr;
+        } else {
+            TfsOperatorCode inner;
+            int innerPriority = 0;
+            if (!c->Is(TfsILTag::Op) || i == n - 1 ||
+                !BinaryOperatorOf(c->TextView(ob), inner, innerPriority) ||
+                innerPriority >= priority)
+                return nullptr;
+        }
+    }
+    opElement = op;
+    return made_.WithoutFirstChildren(source, 2);
 }
 
 void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list,

@@ -58,6 +58,12 @@ private:
     void BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildAssignment(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list, bool vb);
+    // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
+    // tighter, a short flat e): e alone as an element (the compound form keeps only e, so x
+    // and op are not built to be cut away again), with op's code and element; else null.
+    const TfsILNode* CompoundTail(const TfsILNode* targetElement, const TfsILNode* source,
+                                  const TfsDesignator& target, TfsScript* script,
+                                  TfsOperatorCode& code, const TfsILNode*& opElement);
     void BuildWith(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildUses(const TfsILNode* element, TfsScript* script);
 

@@ -262,6 +262,15 @@ const TfsILNode* TfsILTree::WithFirstChild(const TfsILNode* node, const TfsILNod
     return copy;
 }
 
+const TfsILNode* TfsILTree::WithoutFirstChildren(const TfsILNode* node, int count) {
+    TfsILNode* copy = NewNode();
+    *copy = *node;
+    count = std::min(std::max(count, 0), node->count_);
+    copy->kids_ = node->count_ > count ? node->kids_ + count : nullptr;
+    copy->count_ = node->count_ - count;
+    return copy;
+}
+
 const TfsILNode* TfsILTree::MakeNode(std::string_view name, int line, int column,
                                      const std::string_view* text, const TfsILNode* child) {
     TfsILNode* n = NewNode();

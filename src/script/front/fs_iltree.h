@@ -175,6 +175,8 @@ public:
     std::string_view Keep(std::string_view text);
     // A node like `node` whose children are `child` followed by node's own.
     const TfsILNode* WithFirstChild(const TfsILNode* node, const TfsILNode* child);
+    // A node like `node` without its first `count` children (it shares node's list).
+    const TfsILNode* WithoutFirstChildren(const TfsILNode* node, int count);
     // A node named `name` (a literal) at a position, with the text (kept by the caller for as
     // long as the tree lives) and the one child when given.
     const TfsILNode* MakeNode(std::string_view name, int line, int column,

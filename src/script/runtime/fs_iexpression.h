@@ -366,6 +366,10 @@ public:
     Variant ReadValue() override;
 };
 
+// The code and priority (lower binds tighter) of a binary operator's token (any case); false
+// for anything else (brackets, not, unary minus, the string join, unknown).
+bool BinaryOperatorOf(std::string_view text, TfsOperatorCode& code, int& priority) noexcept;
+
 // Whether a node is a "+" or "-" node of the fast paths (TPlusNode, TMinusNode).
 bool IsSumNode(const TfsExpressionNode& node) noexcept;
 // What such a node gives for its two operand values already evaluated (l, a temporary, may be
@@ -503,6 +507,13 @@ public:
     std::string Finish(bool compile = true);
     // The compiled form and the quick condition of a finished tree.
     void Compile();
+    // The builder's short form of x := x op e (op + - * /, e binding tighter than op), built
+    // as e alone: the type check of the operator node `left op e` (the position of its error,
+    // or "") and the type that node would have, for the assignment's check. Call on a
+    // finished expression of e.
+    std::string CheckAsRightOf(TfsOperatorCode code, TfsSourcePos pos,
+                               const TfsCustomVariable& left, TfsVarType& type,
+                               std::string& typeName) const;
     // x := x op e / x := e op x: cuts the tree down to e and returns the operator ('+', '-',
     // '*', '/', or '&' for a string join x := x & e), else ' '.
     char TryCompound(const TfsDesignator* target);
