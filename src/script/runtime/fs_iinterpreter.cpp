@@ -1027,8 +1027,9 @@ TfsScript::~TfsScript() {
 // is the name's hash (ScopeNameHash, which a caller looking through a chain of scopes works
 // out once) and, when it matches, one comparison of the name.
 struct TfsScript::NameIndex {
-    // From this many entries on a scope is indexed; a binary search of fewer is as quick.
-    static constexpr size_t kFrom = 64;
+    // From this many entries on a scope is indexed (a binary search of more costs a few string
+    // comparisons; the table is small: twice as many slots as names, at least 32).
+    static constexpr size_t kFrom = 16;
     struct Slot {
         uint64_t hash = 0;
         std::string_view key; // empty: a free slot (empty names are not indexed)
@@ -1041,7 +1042,7 @@ struct TfsScript::NameIndex {
         return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
     }
     explicit NameIndex(size_t names) {
-        slots.resize(std::bit_ceil(std::max<size_t>(names * 2, 128)));
+        slots.resize(std::bit_ceil(std::max<size_t>(names * 2, 32)));
     }
 
     const Slot* Find(std::string_view key, uint64_t hash) const noexcept {
