@@ -762,7 +762,8 @@ struct TFinishWalk {
 } // namespace
 
 std::string TfsExpression::Finish(bool compile) {
-    Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
+    // Only Compile wraps the tree, and only a finished one.
+    if (finished_) Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     if (!finished_) {
         finished_ = true;
         TfsExpressionNode* tree = Root;
@@ -820,6 +821,11 @@ std::string TfsExpression::CheckAsRightOf(TfsOperatorCode code, TfsSourcePos pos
 
 void TfsExpression::Compile() {
     Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
+    if (Root && !Root->Left && !Root->Right) {
+        // A lone operand (most expressions): no compiled form, no chain, no quick condition.
+        quick_ = TfsQuickCompare();
+        return;
+    }
     Root = TfsStrChainNode::Wrap(TfsCompiledNode::Wrap(Root));
     quick_.Prepare(Root);
 }
