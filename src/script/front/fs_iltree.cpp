@@ -140,8 +140,7 @@ std::string TfsILNode::Text() const {
     return std::string(text_);
 }
 
-std::string_view TfsILNode::TextView(std::string& buffer) const {
-    if (!xml_ && (flags_ & (kText | kTextEscaped)) == kText) return text_;
+std::string_view TfsILNode::TextViewSlow(std::string& buffer) const {
     buffer = Text();
     return buffer;
 }

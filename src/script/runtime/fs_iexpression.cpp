@@ -484,7 +484,22 @@ constexpr TOperatorEntry kOperators[] = {
     {"IS", opcIs, Make<TIsNode>, Make<TIsNode>},
 };
 
+// The entry of each one-character operator (most of them), else -1.
+constexpr std::array<int8_t, 128> kOneCharOperators = [] {
+    std::array<int8_t, 128> index{};
+    for (int8_t& i : index) i = -1;
+    for (size_t i = 0; i < std::size(kOperators); ++i)
+        if (kOperators[i].text.size() == 1)
+            index[static_cast<unsigned char>(kOperators[i].text[0]) & 127] = static_cast<int8_t>(i);
+    return index;
+}();
+
 const TOperatorEntry* FindOperator(std::string_view upper) noexcept {
+    if (upper.size() == 1) {
+        const auto c = static_cast<unsigned char>(upper[0]);
+        const int i = c < 128 ? kOneCharOperators[c] : -1;
+        return i >= 0 ? &kOperators[i] : nullptr;
+    }
     for (const TOperatorEntry& e : kOperators)
         if (e.text.size() == upper.size() && e.text[0] == upper[0] && e.text == upper) return &e;
     return nullptr;
