@@ -1129,6 +1129,9 @@ void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
             e.key = {key, upper.size()};
             e.ownsKey = true;
         }
+        // A routine's body holds a few entries (Result, parameters, locals): room for them at
+        // once rather than growing one by one.
+        if (items_.capacity() == 0) items_.reserve(8);
         // Before every entry of an equal name: the newest entry is found first.
         auto at = std::lower_bound(items_.begin(), items_.end(), e.key,
                                    [](const Entry& x, std::string_view k) { return x.key < k; });
