@@ -100,11 +100,15 @@ std::vector<std::string> SplitLines(std::string_view text) {
 std::string JoinLines(const std::vector<std::string>& lines) {
     size_t size = 0;
     for (const auto& l : lines) size += l.size() + 2;
-    std::string text;
-    text.reserve(size);
+    // Written in place: a script has many short lines, and appending costs a call and a
+    // capacity test per piece.
+    std::string text(size, '\0');
+    char* out = text.data();
     for (const auto& l : lines) {
-        text += l;
-        text += kCRLF;
+        std::memcpy(out, l.data(), l.size());
+        out += l.size();
+        *out++ = '\r';
+        *out++ = '\n';
     }
     return text;
 }

@@ -89,6 +89,7 @@ void TfsParser::ResetSettings() {
     for (int c = 'A'; c <= 'Z'; ++c) identChars_.set(c);
     for (int c = 'a'; c <= 'z'; ++c) identChars_.set(c);
     identChars_.set('_');
+    UpdateIdentWords();
     skipChar_ = '\0';
     skipEOL_ = true;
     quote_ = '\'';
@@ -141,6 +142,8 @@ void TfsParser::UpdateCommentStarts() {
     commentStarts_.reset();
     for (const std::string* marker : {&commentLine1_, &commentLine2_, &block1Open_, &block2Open_})
         if (!marker->empty()) commentStarts_.set(static_cast<unsigned char>((*marker)[0]));
+    blankStops_ = commentStarts_;
+    if (skipChar_ != '\0') blankStops_.set(static_cast<unsigned char>(skipChar_));
 }
 
 void TfsParser::SetStringQuotes(std::string_view quotes) {
@@ -149,15 +152,30 @@ void TfsParser::SetStringQuotes(std::string_view quotes) {
 
 void TfsParser::SetSkipChar(std::string_view chars) {
     skipChar_ = chars.empty() ? '\0' : chars[0];
+    UpdateCommentStarts();
 }
 
 void TfsParser::SetIdentChars(std::string_view chars) {
     identChars_.reset();
     for (char c : chars) identChars_.set(static_cast<unsigned char>(c));
+    UpdateIdentWords();
 }
 
 void TfsParser::AddExtendedCharset() {
     for (int c = 128; c < 256; ++c) identChars_.set(c);
+    UpdateIdentWords();
+}
+
+void TfsParser::UpdateIdentWords() {
+    std::bitset<256> usual;
+    for (int c = 0; c < 256; ++c)
+        usual[static_cast<size_t>(c)] =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    std::bitset<256> high;
+    for (int c = 128; c < 256; ++c) high.set(static_cast<size_t>(c));
+    identWords_ = identChars_ == usual            ? IdentWords::Default
+                  : identChars_ == (usual | high) ? IdentWords::DefaultAndHigh
+                                                  : IdentWords::Other;
 }
 
 void TfsParser::AddKeyword(std::string_view word) {
@@ -171,9 +189,13 @@ void TfsParser::AddKeyword(std::string_view word) {
 void TfsParser::AddKeywords(const std::vector<std::string_view>& words) {
     keywords_.insert(keywords_.end(), words.begin(), words.end());
     // Words equal but for case may stand in any order among themselves: they are compared
-    // one by one.
-    std::sort(keywords_.begin(), keywords_.end(),
-              [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    // one by one. Grammars mostly list their keywords in order, and each compile selects its
+    // language again: the sort is then only a check.
+    const auto before = [](const std::string& a, const std::string& b) {
+        return CompareNoCase(a, b) < 0;
+    };
+    if (!std::is_sorted(keywords_.begin(), keywords_.end(), before))
+        std::sort(keywords_.begin(), keywords_.end(), before);
     UpdateKeywordRuns();
 }
 
@@ -184,6 +206,7 @@ void TfsParser::ClearKeywords() {
 
 void TfsParser::UpdateKeywordRuns() {
     keywordRuns_.fill({0, 0});
+    keywordLengths_.fill(0);
     const unsigned n = static_cast<unsigned>(keywords_.size());
     for (unsigned i = 0; i < n;) {
         if (keywords_[i].empty()) {
@@ -194,13 +217,18 @@ void TfsParser::UpdateKeywordRuns() {
         unsigned end = i + 1;
         while (end < n && LowerAscii(static_cast<unsigned char>(keywords_[end][0])) == first) ++end;
         keywordRuns_[first] = {i, end};
+        for (unsigned k = i; k < end; ++k)
+            keywordLengths_[first] |= uint64_t{1} << std::min<size_t>(keywords_[k].size(), 63);
         i = end;
     }
 }
 
 bool TfsParser::IsKeyword(std::string_view word) const {
     if (!word.empty()) {
-        const auto [from, to] = keywordRuns_[LowerAscii(static_cast<unsigned char>(word[0]))];
+        const unsigned char first = LowerAscii(static_cast<unsigned char>(word[0]));
+        // Most words have no keyword of their length and first letter.
+        if (!(keywordLengths_[first] >> std::min<size_t>(word.size(), 63) & 1)) return false;
+        const auto [from, to] = keywordRuns_[first];
         for (unsigned i = from; i < to; ++i) {
             const std::string& k = keywords_[i];
             if (k.size() != word.size()) continue;
@@ -229,6 +257,8 @@ void TfsParser::SetText(std::string_view text) {
     size_ = static_cast<int>(text.size());
     pos_ = tokenStart_ = 1;
     lines_.clear();
+    // Room for lines of 24 bytes on average without growing step by step from one.
+    lines_.reserve(static_cast<size_t>(size_) / 24 + 2);
     lines_.push_back(0);
     lastLine_ = 1;
     for (const char *p = text_.data(), *end = p + size_;
@@ -247,43 +277,39 @@ bool TfsParser::SkipBlockComment(const std::string& open, const std::string& clo
     if (!MatchAt(pos_, open)) return false;
     pos_ += static_cast<int>(open.size());
     if (!close.empty()) {
-        while (pos_ <= size_ && !MatchAt(pos_, close)) ++pos_;
-        if (pos_ <= size_) pos_ += static_cast<int>(close.size());
+        // From one byte that may start the closing marker to the next.
+        for (;;) {
+            const char* from = text_.data() + pos_ - 1;
+            const void* hit =
+                pos_ <= size_ ? std::memchr(from, close[0], size_ - pos_ + 1) : nullptr;
+            if (hit == nullptr) {
+                pos_ = size_ + 1; // unterminated: the comment runs to the end
+                break;
+            }
+            pos_ += static_cast<int>(static_cast<const char*>(hit) - from);
+            if (MatchAt(pos_, close)) {
+                pos_ += static_cast<int>(close.size());
+                break;
+            }
+            ++pos_;
+        }
     }
     return true;
 }
 
-int TfsParser::BlanksEnd(int p) const {
-    // Eight bytes at a time: the length of a run of blanks is data (one space, an indent, none)
-    // that a byte-by-byte loop mispredicts at its end; a run rarely outlasts one word.
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+int TfsParser::LineRestEnd(int p, bool stopAtCR) const {
+    // Eight bytes at a time, as comments are mostly longer than a word.
+    const uint64_t cr = stopAtCR ? kOnes * '\r' : kOnes * '\n';
     while (p <= size_) {
-        uint64_t w;
-        std::memcpy(&w, text_.data() + p - 1, sizeof w);
-        // Bytes above 32: from 33 the low seven bits plus 95 reach the high bit (no carry
-        // leaves a byte), and bytes from 128 have it already.
-        uint64_t stop = (((w & kLow7) + kOnes * 95) | w) & kHigh;
-        if (!skipEOL_) {
-            // CR bytes: exactly the bytes that are zero after the xor.
-            const uint64_t x = w ^ (kOnes * '\r');
-            stop |= ~(((x & kLow7) + kLow7) | x) & kHigh;
-        }
-        if (stop != 0) {
-            const int skip = std::endian::native == std::endian::little
-                                 ? std::countr_zero(stop) / 8
-                                 : std::countl_zero(stop) / 8;
-            p += skip;
-            break;
-        }
+        const uint64_t w = EightAt(p);
+        const uint64_t stop = ZeroBytes(w ^ (kOnes * '\n')) | ZeroBytes(w ^ cr);
+        if (stop != 0) return std::min(p + FirstMarked(stop), size_ + 1);
         p += 8;
     }
-    // The padding is blank too: a run that reaches the end stops at the sentinel.
-    return p > size_ ? size_ + 1 : p;
+    return size_ + 1;
 }
 
-void TfsParser::SkipBlanks() {
+void TfsParser::SkipCommentsAndJoins() {
     // A continuation character steps over itself and then reads a line end, whose own skipping
     // comes first. That nesting is unrolled into a counter so that a long run of continuation
     // characters cannot exhaust the stack: each time skipping would stop, one pending line end
@@ -299,12 +325,8 @@ void TfsParser::SkipBlanks() {
         }
         if (pos_ < size_ && commentStarts_[At(pos_)]) {
             if (MatchAt(pos_, commentLine1_) || MatchAt(pos_, commentLine2_)) {
-                bool stopAtCR = !skipEOL_ && pos_ > 1 && At(pos_ - 1) != '\n';
-                while (pos_ <= size_) {
-                    unsigned char c = At(pos_);
-                    if (c == '\n' || (stopAtCR && c == '\r')) break;
-                    ++pos_;
-                }
+                const bool stopAtCR = !skipEOL_ && pos_ > 1 && At(pos_ - 1) != '\n';
+                pos_ = LineRestEnd(pos_, stopAtCR);
                 continue;
             }
             if (SkipBlockComment(block1Open_, block1Close_)) continue;
@@ -557,16 +579,25 @@ std::string TfsParser::ReadBracketed() {
 
 void TfsParser::LineAndColumnElsewhere(int p, int& line, int& column) const {
     const int n = static_cast<int>(lines_.size());
+    const int* starts = lines_.data();
     int l = lastLine_;
     // Positions are mostly asked for in text order: the line of the last answer, or the next.
-    if (l >= 1 && l < n && lines_[l] < p && (l + 1 == n || p <= lines_[l + 1])) lastLine_ = ++l;
-    if (!(l >= 1 && l <= n && lines_[l - 1] < p && (l == n || p <= lines_[l]))) {
-        auto it = std::lower_bound(lines_.begin(), lines_.end(), p);
-        l = std::max(1, static_cast<int>(it - lines_.begin()));
+    if (l < n && starts[l] < p && (l + 1 == n || p <= starts[l + 1])) {
+        lastLine_ = ++l;
+    } else {
+        // Else the number of line starts before p, by a search without data-dependent
+        // branches (which way a step goes is data a predictor cannot learn).
+        const int* base = starts;
+        for (int len = n; len > 1;) {
+            const int half = len / 2;
+            base = base[half] < p ? base + half : base;
+            len -= half;
+        }
+        l = std::max(1, static_cast<int>(base - starts) + (*base < p ? 1 : 0));
         lastLine_ = l;
     }
     line = l;
-    column = p - lines_[line - 1];
+    column = p - starts[line - 1];
 }
 
 std::string TfsParser::PositionText(int p) const {

@@ -14,8 +14,12 @@
 //  - Tokens are scanned in place; text is copied only when a token is returned.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,7 +117,12 @@ public:
 
     // ---- Reading ----------------------------------------------------------------------------
     // All readers except ReadPunctuation and ReadBracketed skip blanks and comments first.
-    void SkipBlanks();
+    void SkipBlanks() {
+        // Mostly the blanks end at a token: no comment or continuation to look at.
+        pos_ = BlanksEnd(pos_);
+        if (blankStops_[At(pos_)]) SkipCommentsAndJoins();
+        tokenStart_ = pos_;
+    }
     bool ReadLineEnd();
     std::string ReadWord();
     // A keyword gives empty and leaves the position after the word.
@@ -129,13 +138,23 @@ public:
     // reads from p (a byte that starts a word) ends.
     bool ReadLineEndHere() {
         if (pos_ > size_ || (At(pos_) != '\r' && At(pos_) != '\n')) return false;
-        while (pos_ <= size_ && (At(pos_) == '\r' || At(pos_) == '\n')) ++pos_;
-        return true;
+        // The run (CR LF, or more where lines are empty) eight bytes at a time; the padding
+        // after the text ends it there.
+        for (;;) {
+            const uint64_t w = EightAt(pos_);
+            const uint64_t other = ~(ZeroBytes(w ^ (kOnes * '\r')) | ZeroBytes(w ^ (kOnes * '\n')));
+            if ((other & kHigh) != 0) {
+                pos_ = std::min(pos_ + FirstMarked(other & kHigh), size_ + 1);
+                return true;
+            }
+            pos_ += 8;
+        }
     }
     // ReadNumber's token without the skipping: a view into the text, or into buffer when a hex
     // prefix was rewritten (valid until the next SetText, or change of buffer).
     std::string_view ReadNumberHere(std::string& buffer);
     int WordEndFrom(int p) const {
+        if (identWords_ != IdentWords::Other) return WordEndEightAtATime(p);
         while (p <= size_ && identChars_[At(p)]) ++p;
         return p;
     }
@@ -176,14 +195,75 @@ private:
     static constexpr size_t kPadding = 8;
     // Where the run of blanks from p ends (bytes up to 32, but a CR where line ends count):
     // the first other byte inside the text, else Size()+1.
-    int BlanksEnd(int p) const;
+    int BlanksEnd(int p) const {
+        // Eight bytes at a time: the length of a run of blanks is data (one space, an indent,
+        // none) that a byte-by-byte loop mispredicts at its end; a run rarely outlasts one word.
+        while (p <= size_) {
+            const uint64_t w = EightAt(p);
+            // Bytes above 32: from 33 the low seven bits plus 95 reach the high bit (no carry
+            // leaves a byte), and bytes from 128 have it already.
+            uint64_t stop = (((w & kLow7) + kOnes * 95) | w) & kHigh;
+            if (!skipEOL_) stop |= ZeroBytes(w ^ (kOnes * '\r')); // and CR bytes
+            if (stop != 0) return std::min(p + FirstMarked(stop), size_ + 1);
+            p += 8;
+        }
+        // The padding is blank too: a run that reaches the end stops at the sentinel.
+        return size_ + 1;
+    }
+    // The rest of SkipBlanks, from a byte that may start a comment or be the continuation
+    // character.
+    void SkipCommentsAndJoins();
+    // Where a line comment from p ends: at the next LF (or CR, when stopAtCR), else Size()+1.
+    int LineRestEnd(int p, bool stopAtCR) const;
+    // Byte-parallel helpers on the eight bytes from a position (the padding makes that safe
+    // up to Size()+1): a mark is the high bit of a byte.
+    static constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    static constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    static constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    uint64_t EightAt(int p) const {
+        uint64_t w;
+        std::memcpy(&w, text_.data() + p - 1, sizeof w);
+        return w;
+    }
+    // Marks the bytes that are zero.
+    static uint64_t ZeroBytes(uint64_t w) { return ~(((w & kLow7) + kLow7) | w) & kHigh; }
+    // Marks the bytes from `from` up to `to` (ASCII bytes only, from >= 1).
+    static uint64_t AsciiInRange(uint64_t w, unsigned char from, unsigned char to) {
+        const uint64_t low = w & kLow7;
+        return (low + kOnes * (128 - from)) & ~(low + kOnes * (127 - to)) & ~w & kHigh;
+    }
+    // How many bytes stand before the first marked one (in text order).
+    static int FirstMarked(uint64_t marks) {
+        return (std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                           : std::countl_zero(marks)) /
+               8;
+    }
+    // WordEndFrom for the usual identifier sets, eight bytes at a time: a word's length is
+    // data that a byte loop mispredicts at its end.
+    int WordEndEightAtATime(int p) const {
+        if (p > size_) return p;
+        for (;;) {
+            const uint64_t w = EightAt(p);
+            uint64_t word = AsciiInRange(w, '0', '9') | AsciiInRange(w | kOnes * 0x20, 'a', 'z') |
+                            ZeroBytes(w ^ (kOnes * '_'));
+            if (identWords_ == IdentWords::DefaultAndHigh) word |= w & kHigh;
+            // The padding after the text ends every word there.
+            if (word != kHigh) return p + FirstMarked(~word & kHigh);
+            p += 8;
+        }
+    }
+    // Which identifier set is in force: letters, digits and "_" (with or without bytes from
+    // 128), or another one that WordEndFrom reads byte by byte.
+    enum class IdentWords : unsigned char { Default, DefaultAndHigh, Other };
+    void UpdateIdentWords();
     bool MatchAt(int p, std::string_view s) const;
     static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
     static bool IsHexDigit(unsigned char c) {
         return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     }
     bool SkipBlockComment(const std::string& open, const std::string& close);
-    // Recomputes commentStarts_ after a comment marker changed.
+    // Recomputes commentStarts_ and blankStops_ after a comment marker or the continuation
+    // character changed.
     void UpdateCommentStarts();
     void UpdateKeywordRuns();
     // Reads an integer part (decimal digits, or hex prefix plus hex digits) at pos_.
@@ -213,10 +293,15 @@ private:
     std::bitset<256> identChars_;
     // First bytes of the comment markers: blank skipping tries the markers only there.
     std::bitset<256> commentStarts_;
+    // Those and the continuation character: where skipping blanks needs a closer look.
+    std::bitset<256> blankStops_;
+    IdentWords identWords_ = IdentWords::Default;
     std::vector<std::string> keywords_; // sorted, case-insensitively
     // The run of keywords_ starting with each lower-case byte (the sort keeps such keywords
     // together): IsKeyword compares a word only with the few keywords that can equal it.
     std::array<std::pair<unsigned, unsigned>, 256> keywordRuns_{};
+    // By the same byte, the lengths of those keywords (bit 63: 63 bytes or more).
+    std::array<uint64_t, 256> keywordLengths_{};
 };
 
 } // namespace pt

@@ -81,6 +81,21 @@ void ExpectSameProgram(const TfsILNode* node, const TfsXMLItem* item, const std:
         ExpectSameProgram(node->Items(i), item->Items(i), where + "/" + item->Name);
 }
 
+TEST(ILParserLines, JoinEndsEveryLineWithCRLF) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string text;
+    };
+    const Case cases[] = {{{}, ""},
+                          {{""}, "\r\n"},
+                          {{"a", "", "bc"}, "a\r\n\r\nbc\r\n"},
+                          {{std::string(40, 'x'), "y"}, std::string(40, 'x') + "\r\ny\r\n"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinLines(c.lines), c.text);
+        EXPECT_EQ(SplitLines(c.text), c.lines);
+    }
+}
+
 TEST(ILParserTest, TheBuildersTreeSaysWhatTheDocumentSays) {
     struct Case {
         const char* language;

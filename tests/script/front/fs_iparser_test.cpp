@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "value/TextUtil.h"
 #include "value/fs_errors.h"
 
 namespace pt {
@@ -247,6 +250,32 @@ TEST(ScannerBlanks, RunsOfEveryLengthEndAtTheFirstOtherByte) {
                 }
 }
 
+TEST(ScannerComments, BlockCommentsOfEveryLengthEndAfterTheirClosingMarker) {
+    // Bodies of 0..19 bytes holding pieces of the closing marker, closed or running to the end.
+    struct Marker {
+        const Lang* lang;
+        std::string open, close;
+    };
+    const Marker markers[] = {{&kPascal, "{", "}"}, {&kPascal, "(*", "*)"}, {&kCpp, "/*", "*/"}};
+    for (const Marker& m : markers)
+        for (int length = 0; length < 20; ++length)
+            for (const bool closed : {true, false}) {
+                // A marker in the last byte is no comment (see marker_in_last_byte).
+                if (!closed && length == 0 && m.open.size() == 1) continue;
+                std::string body;
+                for (int i = 0; i < length; ++i) body += "a*)/ ("[i % 6];
+                if (m.close == "*)") std::replace(body.begin(), body.end(), ')', 'b');
+                if (m.close == "*/") std::replace(body.begin(), body.end(), '/', 'b');
+                const std::string text = m.open + body + (closed ? m.close + " x" : "");
+                TfsParser p;
+                Configure(p, *m.lang);
+                p.SetText(text);
+                p.SkipBlanks();
+                const int expected = closed ? static_cast<int>(text.size()) : p.Size() + 1;
+                ASSERT_EQ(p.Position(), expected) << m.open << " " << length << " " << closed;
+            }
+}
+
 TEST(ScannerComments, EmptyMarkersDisableComments) {
     TfsParser p;
     p.SetCommentLine1("");
@@ -284,6 +313,23 @@ TEST(ScannerWords, KeywordsIdentifiersAndCase) {
     EXPECT_TRUE(p.IsKeyword("begin"));
 }
 
+TEST(ScannerWords, KeywordsAddedTogetherInAnyOrderAreFound) {
+    // A grammar's list comes in order, but any order must do, added to words already there.
+    const std::vector<std::string_view> lists[] = {
+        {"and", "Begin", "do", "end", "If"}, {"If", "end", "do", "Begin", "and"}, {"do", "and"}};
+    for (const bool before : {false, true})
+        for (const auto& list : lists) {
+            TfsParser p;
+            if (before) p.AddKeyword("case");
+            p.AddKeywords(list);
+            for (std::string_view k : list) EXPECT_TRUE(p.IsKeyword(k)) << k;
+            EXPECT_EQ(p.IsKeyword("CASE"), before);
+            EXPECT_FALSE(p.IsKeyword("begins"));
+            for (size_t i = 1; i < p.Keywords().size(); ++i)
+                EXPECT_LE(LowerCaseAscii(p.Keywords()[i - 1]), LowerCaseAscii(p.Keywords()[i]));
+        }
+}
+
 TEST(ScannerWords, KeywordLookupComparesEveryKeywordOfTheFirstLetter) {
     TfsParser p;
     for (const char* k : {"do", "div", "DownTo", "else", "end", "exit", "x", ""}) p.AddKeyword(k);
@@ -306,6 +352,13 @@ TEST(ScannerWords, KeywordLookupComparesEveryKeywordOfTheFirstLetter) {
     p.AddKeyword("Do");
     EXPECT_TRUE(p.IsKeyword("Do"));
     EXPECT_FALSE(p.IsKeyword("div"));
+
+    // Lengths from 63 bytes up share one mark: such words are still compared whole.
+    const std::string longWord(70, 'q');
+    p.AddKeyword(longWord);
+    EXPECT_TRUE(p.IsKeyword(longWord));
+    EXPECT_FALSE(p.IsKeyword(std::string(65, 'q')));
+    EXPECT_FALSE(p.IsKeyword(std::string(62, 'q')));
 }
 
 TEST(ScannerWords, ViewsAndCharacterGiveWhatTheCopyingReadersGive) {
@@ -378,6 +431,56 @@ TEST(ScannerWords, IdentifierCharacterSet) {
     p.ApplySetting("identchars", "ab");
     p.SetText("abcab");
     EXPECT_EQ(p.ReadWord(), "ab");
+}
+
+TEST(ScannerWords, WordsOfEveryLengthEndAtTheFirstOtherByte) {
+    // Words of 1..19 bytes from every identifier set the scanner reads word-parallel (and one it
+    // reads byte by byte), ended by every byte value or by the end of the text: the word must
+    // end where a byte-by-byte walk over the set ends it.
+    enum class Set { Usual, Extended, Custom };
+    for (const Set set : {Set::Usual, Set::Extended, Set::Custom})
+        for (int length = 1; length < 20; ++length)
+            for (int stop = -1; stop < 256; ++stop) {
+                TfsParser p;
+                if (set == Set::Extended) p.AddExtendedCharset();
+                if (set == Set::Custom) p.SetIdentChars("aZ_9");
+                std::string text;
+                for (int i = 0; i < length; ++i) text += "aZ_9"[i % 4];
+                if (stop >= 0) text += std::string(1, static_cast<char>(stop)) + "a";
+                p.SetText(text);
+                int expected = length + 1;
+                while (expected <= p.Size() && p.IsIdentChar(static_cast<unsigned char>(
+                                                   text[static_cast<size_t>(expected - 1)])))
+                    ++expected;
+                ASSERT_EQ(p.WordEndFrom(1), expected)
+                    << "set " << static_cast<int>(set) << " length " << length << " stop " << stop;
+                ASSERT_EQ(p.ReadWordView().size(), static_cast<size_t>(expected - 1));
+            }
+}
+
+TEST(ScannerComments, LineCommentsOfEveryLengthEndAtTheLineEnd) {
+    // Comments of 0..19 bytes after the marker, ended by LF, CR LF or the end of the text: in a
+    // line-oriented language a comment after a statement stops before the CR, elsewhere the
+    // line end is skipped too.
+    for (const Lang* lang : {&kPascal, &kBasic})
+        for (int length = 0; length < 20; ++length)
+            for (const char* end : {"\n", "\r\n", ""}) {
+                // A marker in the last byte is no comment (see marker_in_last_byte).
+                if (length == 0 && *end == '\0') continue;
+                const std::string marker = lang == &kBasic ? "'" : "//";
+                const std::string body = marker + std::string(static_cast<size_t>(length), 'c');
+                TfsParser p;
+                Configure(p, *lang);
+                p.SetText("x " + body + end + (*end ? "y" : ""));
+                EXPECT_EQ(p.ReadWord(), "x");
+                p.SkipBlanks();
+                const int bodyEnd = 3 + static_cast<int>(body.size());
+                const int expected = *end == '\0' ? bodyEnd
+                                     : lang == &kBasic && end[0] == '\r'
+                                         ? bodyEnd
+                                         : bodyEnd + static_cast<int>(std::strlen(end));
+                EXPECT_EQ(p.Position(), expected) << marker << " " << length << " " << int(end[0]);
+            }
 }
 
 TEST(ScannerSettings, ResetRestoresDefaultsButNotCommentLine2OrCase) {
@@ -460,6 +563,22 @@ TEST(ScannerTokens, LineEndConsumesWholeRun) {
     EXPECT_FALSE(p.ReadLineEnd());
 }
 
+TEST(ScannerTokens, LineEndRunsOfEveryLength) {
+    // Runs of 1..19 CR and LF bytes, followed by a blank, a word or the end of the text.
+    for (int run = 1; run < 20; ++run)
+        for (const char* after : {" x", "x", ""}) {
+            std::string text = "a";
+            for (int i = 0; i < run; ++i) text += i % 3 == 1 ? '\n' : '\r';
+            text += after;
+            TfsParser p;
+            Configure(p, kBasic);
+            p.SetText(text);
+            EXPECT_EQ(p.ReadWord(), "a");
+            EXPECT_TRUE(p.ReadLineEnd());
+            ASSERT_EQ(p.Position(), run + 2) << run << " '" << after << "'";
+        }
+}
+
 TEST(ScannerPositions, LineAndColumnText) {
     TfsParser p;
     p.SetText("ab\ncd\r\n\n\tx");
@@ -487,6 +606,34 @@ TEST(ScannerPositions, OffsetOfInvertsPositionText) {
         p.LineAndColumn(pos, line, column);
         EXPECT_EQ(p.OffsetOf(column, line), pos);
         EXPECT_GE(column, 1);
+    }
+}
+
+TEST(ScannerPositions, PositionsAskedInAnyOrderGiveTheirLine) {
+    // Line lengths 0..9 over 60 lines; positions asked forwards, backwards and jumping (as the
+    // starts of nodes spanning lines are asked among the positions of their contents).
+    std::string text;
+    std::vector<std::pair<int, int>> where{{0, 0}}; // by position: line and column
+    for (int line = 1; line <= 60; ++line) {
+        for (int c = 0; c < line % 10; ++c) {
+            text += 'x';
+            where.emplace_back(line, c + 1);
+        }
+        text += '\n';
+        where.emplace_back(line, line % 10 + 1);
+    }
+    where.emplace_back(61, 1); // the end of the text
+    TfsParser p;
+    p.SetText(text);
+    std::vector<int> order;
+    for (int pos = 1; pos <= p.Size() + 1; ++pos) order.push_back(pos);
+    for (int pos = p.Size() + 1; pos >= 1; --pos) order.push_back(pos);
+    for (int k = 0; k < 500; ++k) order.push_back(1 + (k * 37 + (k % 3) * 211) % (p.Size() + 1));
+    for (const int pos : order) {
+        int line, column;
+        p.LineAndColumn(pos, line, column);
+        ASSERT_EQ(line, where[static_cast<size_t>(pos)].first) << pos;
+        ASSERT_EQ(column, where[static_cast<size_t>(pos)].second) << pos;
     }
 }
 
