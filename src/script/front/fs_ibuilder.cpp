@@ -122,6 +122,10 @@ TfsILBuilder::TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsPars
     : owner_(owner), needDeclareVars_(needDeclareVars), scanner_(scanner),
       grammarTypes_(grammarTypes) {}
 
+TfsILBuilder::~TfsILBuilder() {
+    delete spareRoot_;
+}
+
 void TfsILBuilder::Note(const TfsILNode* element) {
     errorNode_ = element;
 }
@@ -383,28 +387,74 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
         BuildAssignment(element->Items(0), script, list);
         return;
     }
-    std::string modifier = " ";
+    // The compound operator (its first character: "+", "-", "*", "/", "&"), ' ' for none.
+    char modifier = ' ';
     std::unique_ptr<TfsDesignator> target(BuildDesignator(Child(element, 0), script));
     int src = 1;
     if (const TfsILNode* m = Child(element, 1); Is(m, TfsILTag::Modificator)) {
-        modifier = TextOf(m);
-        if (modifier.empty()) modifier = " ";
+        std::string buffer;
+        const std::string_view text = m->TextView(buffer);
+        if (!text.empty()) modifier = text[0];
         src = 2;
     }
     const TfsILNode* srcElement = Child(element, src);
     if (!srcElement) Fail("Expression expected");
+    TfsOperatorCode shortCode = opcNone;
+    const TfsILNode* shortOp = nullptr;
+    const TfsILNode* tail = modifier == ' ' ? CompoundTail(Child(element, 0), srcElement, *target,
+                                                           script, shortCode, shortOp)
+                                            : nullptr;
+    if (tail) {
+        // What building x op e and cutting it gives, in the same order: e and its errors,
+        // op's type check, the target's checks against the type x op e has.
+        std::unique_ptr<TfsExpression> source(BuildExpression(tail, script, false));
+        TfsVarType type;
+        std::string typeName;
+        const std::string error = source->CheckAsRightOf(shortCode, shortOp->SourcePos(),
+                                                         *target->LinkedRef, type, typeName);
+        if (!error.empty()) {
+            NotePos(TfsSourcePos::FromText(error));
+            Fail("Incompatible types");
+        }
+        if (target->ReadOnly) Fail("Left side cannot be assigned to");
+        if (!AcceptsAssignment(target->TypeCode, target->TypeName, type, typeName, script))
+            Fail("Incompatible types: " + Quoted(TypeNameText(target->TypeCode, target->TypeName)) +
+                 ", " + Quoted(TypeNameText(type, typeName)));
+        source->Compile();
+        const TfsSourcePos pos = element->SourcePos();
+        TfsAssignmentStmt* s;
+        switch (shortCode) {
+        case opcMul:
+            s = new TfsAssignMulStmt(script, pos, unitName_);
+            break;
+        case opcPlus:
+            s = new TfsAssignPlusStmt(script, pos, unitName_);
+            break;
+        case opcMinus:
+            s = new TfsAssignMinusStmt(script, pos, unitName_);
+            break;
+        default:
+            s = new TfsAssignDivStmt(script, pos, unitName_);
+            break;
+        }
+        s->Target = target.release();
+        s->Source = source.release();
+        list->Add(s);
+        s->Prepare();
+        return;
+    }
     // Compiled once the compound form has cut the tree (x := x + e keeps e).
     std::unique_ptr<TfsExpression> source(BuildExpression(srcElement, script, false));
     if (target->ReadOnly) Fail("Left side cannot be assigned to");
     CheckAssignable(target.get(), source.get(), script);
-    if (modifier == " ")
+    if (modifier == ' ')
         modifier = source->TryCompound(target.get());
     else
         source->Compile();
 
     const TfsSourcePos pos = element->SourcePos();
     TfsAssignmentStmt* s;
-    switch (modifier[0]) {
+    switch (modifier) {
     case '*':
         s = new TfsAssignMulStmt(script, pos, unitName_);
         break;
@@ -428,6 +478,53 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     s->Source = source.release();
     list->Add(s);
     s->Prepare();
+}
+
+const TfsILNode* TfsILBuilder::CompoundTail(const TfsILNode* targetElement, const TfsILNode* source,
+                                            const TfsDesignator& target, TfsScript* script,
+                                            TfsOperatorCode& code, const TfsILNode*& opElement) {
+    // Long tails build as they always did (their depth is checked as part of the whole).
+    constexpr int kMaxTail = 63;
+    const int n = source->Count();
+    if (n < 3 || n - 2 > kMaxTail || !source->Is(TfsILTag::Expr) || !withList_.empty() ||
+        target.Kind != dkVariable || target.LateBindingSource || !target.LinkedRef)
+        return nullptr;
+    auto loneName = [](const TfsILNode* d) {
+        return d && d->Is(TfsILTag::Dsgn) && d->Count() == 1 && d->Child(0)->Is(TfsILTag::Node)
+                   ? d->Child(0)
+                   : nullptr;
+    };
+    const TfsILNode* t = loneName(targetElement);
+    const TfsILNode* x = loneName(source->Child(0));
+    if (!t || !x) return nullptr;
+    std::string tb, xb;
+    const std::string_view xName = x->TextView(xb);
+    if (!IsSameText(t->TextView(tb), xName) || Lookup(script, xName) != target.LinkedRef)
+        return nullptr;
+    const TfsILNode* op = source->Child(1);
+    std::string ob;
+    int priority = 0;
+    if (!op->Is(TfsILTag::Op) || !BinaryOperatorOf(op->TextView(ob), code, priority) ||
+        !(code == opcPlus || code == opcMinus || code == opcMul || code == opcDivFloat))
+        return nullptr;
+    // e: operands and binary operators in turn, each binding tighter than op, so that op
+    // stays the root; anything else (brackets, unary operators, nested parts) builds whole.
+    for (int i = 2; i < n; ++i) {
+        const TfsILNode* c = source->Child(i);
+        if ((i - 2) % 2 == 0) {
+            if (!c->Is(TfsILTag::Dsgn) && !c->Is(TfsILTag::Number) && !c->Is(TfsILTag::String))
+                return nullptr;
+        } else {
+            TfsOperatorCode inner;
+            int innerPriority = 0;
+            if (!c->Is(TfsILTag::Op) || i == n - 1 ||
+                !BinaryOperatorOf(c->TextView(ob), inner, innerPriority) ||
+                innerPriority >= priority)
+                return nullptr;
+        }
+    }
+    opElement = op;
+    return made_.WithoutFirstChildren(source, 2);
 }
 
 void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list,
@@ -528,8 +625,10 @@ void TfsILBuilder::BuildUses(const TfsILNode* element, TfsScript* script) {
                 BuildElement(tree.Adopt(doc.Root()), script);
             } catch (...) {
                 NotedPos(); // the position outlives this unit's tree
+                typeAliases_.clear();
                 throw;
             }
+            typeAliases_.clear(); // they may name this tree's types elements
         }
     } else {
         for (int i = 0; i < element->Count(); ++i) BuildElement(element->Items(i), script);
@@ -589,11 +688,14 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
         isFunction = false;
     } else {
         bool named = false;
+        bool isVoid = false;
         for (int i = 0; i < element->Count(); ++i) {
             const TfsILNode* c = element->Items(i);
             if (Is(c, TfsILTag::Type)) {
                 Note(c);
                 typeName = TextOf(c);
+                // As written: the grammar's alias turns "void" into "integer".
+                isVoid = IsSameText(typeName, "void");
                 code = ResolveType(typeName, script);
             } else if (Is(c, TfsILTag::Name) && !named) {
                 Note(c);
@@ -602,7 +704,7 @@ void TfsILBuilder::DeclareRoutine(const TfsILNode* element, TfsScript* script) {
                 CheckRedeclared(script, name);
             }
         }
-        isFunction = !IsSameText(typeName, "void");
+        isFunction = !isVoid;
     }
     auto* routine = new TfsProcVariable(name, code, typeName, script, isFunction);
     routine->SourcePos = element->SourcePos();
@@ -785,22 +887,32 @@ TfsArrayHelper* TfsILBuilder::DeclareArray(const TfsILNode* element, TfsScript* 
 }
 
 TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
-    auto alias = [&](const TfsILNode* types) {
-        if (!types) return false;
-        for (int i = 0; i < types->Count(); ++i)
-            if (IsSameText(types->Items(i)->Name(), typeName)) {
-                typeName = types->Items(i)->Prop("type");
-                return true;
-            }
-        return false;
-    };
     const TfsILNode* types = programElement_ ? programTypes_ : nullptr;
-    if (!alias(types) && grammarTypes_) {
-        for (int i = 0; i < grammarTypes_->Count(); ++i)
-            if (IsSameText(grammarTypes_->Items(i)->Name, typeName)) {
-                typeName = grammarTypes_->Items(i)->Prop("type");
-                break;
-            }
+    // The aliases of the program's types and the grammar's are fixed while building: the
+    // name each written type name stands for is worked out once per types element.
+    auto known = std::find_if(typeAliases_.begin(), typeAliases_.end(), [&](const TypeAlias& a) {
+        return a.types == types && a.written == typeName;
+    });
+    if (known != typeAliases_.end()) {
+        if (known->aliased) typeName = known->type;
+    } else {
+        TypeAlias a{types, typeName, {}, false};
+        if (types)
+            for (int i = 0; i < types->Count() && !a.aliased; ++i)
+                if (IsSameText(types->Items(i)->Name(), typeName)) {
+                    a.type = types->Items(i)->Prop("type");
+                    a.aliased = true;
+                }
+        if (!a.aliased && grammarTypes_)
+            for (int i = 0; i < grammarTypes_->Count() && !a.aliased; ++i)
+                if (IsSameText(grammarTypes_->Items(i)->Name, typeName)) {
+                    a.type = grammarTypes_->Items(i)->Prop("type");
+                    a.aliased = true;
+                }
+        if (a.aliased) typeName = a.type;
+        // A few names are written again and again; a program naming many types (its own
+        // classes) keeps the first ones.
+        if (typeAliases_.size() < kTypeAliases) typeAliases_.push_back(std::move(a));
     }
     // TypeCodeOf through the kept lookups: the code of the item the name finds, a name that
     // no scope has is a class.
@@ -823,41 +935,53 @@ uint64_t VersionsFrom(const TfsScript* script, const TfsScript* from) {
 }
 } // namespace
 
+namespace {
+// Two zero-padded keys of a lookup entry.
+bool SameKey(const char* a, const char* b) noexcept {
+    uint64_t x[3], y[3];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+}
+} // namespace
+
 TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name) {
     if (name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
-    char upper[sizeof(LookupEntry::upper)];
-    // FNV-1a over the upper-case name: the scope is not part of the slot, so that routines
-    // looking up the same type name or global share the entry another routine made.
-    uint64_t h = 14695981039346656037ull;
+    // Zero after the name, as the entries keep theirs: two names compare as three words.
+    alignas(8) char upper[sizeof(LookupEntry::upper)] = {};
+    // The scopes' own hash of the upper-case name (reused for every scope the lookup searches);
+    // the scope is not part of the slot, so that routines looking up the same type name or
+    // global share the entry another routine made.
+    uint64_t h = kScopeNameHashBasis;
     for (size_t i = 0; i < name.size(); ++i) {
         upper[i] = UpperAscii(name[i]);
-        h = (h ^ static_cast<unsigned char>(upper[i])) * 1099511628211ull;
+        h = ScopeNameHashStep(h, upper[i]);
     }
     uint64_t stamp = 0;
     for (const TfsScript* s = script; s; s = s->Parent) stamp += s->ItemsVersion();
     if (!lookups_) lookups_ = std::make_unique<LookupEntry[]>(kLookupEntries);
     LookupEntry& e = lookups_[(h ^ (h >> 32)) & (kLookupEntries - 1)];
     const std::string_view key(upper, name.size());
-    if (std::string_view(e.upper, e.length) == key) {
+    if (e.length == name.size() && SameKey(e.upper, upper)) {
         if (e.scope == script && e.stamp == stamp) return e.item;
         // What the name finds is decided by the first scope of the chain that has it: the
         // entry's scope, if it is on this chain, unchanged since and no nearer scope having it.
         if (e.found && VersionsFrom(script, e.found) == e.farStamp &&
-            !script->LookupUpper(key, e.found)) {
+            !script->LookupUpper(key, h, e.found, nullptr)) {
             e.scope = script;
             e.stamp = stamp;
             return e.item;
         }
     }
     const TfsScript* found = nullptr;
-    TfsCustomVariable* item = script->LookupUpper(key, nullptr, &found);
+    TfsCustomVariable* item = script->LookupUpper(key, h, nullptr, &found);
     e.scope = script;
     e.found = found;
     e.stamp = stamp;
     e.farStamp = found ? VersionsFrom(script, found) : 0;
     e.item = item;
     e.length = static_cast<uint8_t>(name.size());
-    std::memcpy(e.upper, upper, name.size());
+    std::memcpy(e.upper, upper, sizeof upper);
     return item;
 }
 
@@ -875,6 +999,7 @@ TfsExpression* TfsILBuilder::BuildExpression(const TfsILNode* element, TfsScript
                                              bool compile) {
     if (!element) Fail("Expression expected");
     auto e = std::make_unique<TfsExpression>(script);
+    e->ShareRoot(&spareRoot_);
     e->SourcePos = element->SourcePos();
     if (scanner_) sourceRanges_.push_back({e.get(), element});
     AddExpressionContent(e.get(), element, script);

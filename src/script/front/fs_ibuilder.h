@@ -35,6 +35,9 @@ public:
     // grammarTypes (optional) is the grammar's `types` element.
     TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsParser* scanner = nullptr,
                  const TfsXMLItem* grammarTypes = nullptr);
+    ~TfsILBuilder();
+    TfsILBuilder(const TfsILBuilder&) = delete;
+    TfsILBuilder& operator=(const TfsILBuilder&) = delete;
 
     // Builds the intermediate program (its `program` root) into the owner script. A build
     // error is stored in the script's ErrorText, ErrorLocation and ErrorUnitName.
@@ -55,6 +58,12 @@ private:
     void BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildAssignment(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list, bool vb);
+    // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
+    // tighter, a short flat e): e alone as an element (the compound form keeps only e, so x
+    // and op are not built to be cut away again), with op's code and element; else null.
+    const TfsILNode* CompoundTail(const TfsILNode* targetElement, const TfsILNode* source,
+                                  const TfsDesignator& target, TfsScript* script,
+                                  TfsOperatorCode& code, const TfsILNode*& opElement);
     void BuildWith(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildUses(const TfsILNode* element, TfsScript* script);
 
@@ -167,8 +176,20 @@ private:
         uint64_t farStamp = 0; // versions from `found` outwards
         TfsCustomVariable* item = nullptr;
         uint8_t length = 0;
-        char upper[23];
+        alignas(8) char upper[24]; // the name, zero after it
     };
+    // What ResolveType found for a type name as written (exactly) under a types element.
+    struct TypeAlias {
+        const TfsILNode* types;
+        std::string written;
+        std::string type; // the name it stands for, when aliased
+        bool aliased;
+    };
+    static constexpr size_t kTypeAliases = 16;
+    std::vector<TypeAlias> typeAliases_;
+    // The root operators climb to while an expression is built, shared by all of them
+    // (TfsExpression::ShareRoot).
+    TNoneNode* spareRoot_ = nullptr;
     static constexpr size_t kLookupEntries = 256; // a power of two
     std::unique_ptr<LookupEntry[]> lookups_;      // made on the first lookup
 };

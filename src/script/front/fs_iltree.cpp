@@ -140,8 +140,7 @@ std::string TfsILNode::Text() const {
     return std::string(text_);
 }
 
-std::string_view TfsILNode::TextView(std::string& buffer) const {
-    if (!xml_ && (flags_ & (kText | kTextEscaped)) == kText) return text_;
+std::string_view TfsILNode::TextViewSlow(std::string& buffer) const {
     buffer = Text();
     return buffer;
 }
@@ -259,6 +258,15 @@ const TfsILNode* TfsILTree::WithFirstChild(const TfsILNode* node, const TfsILNod
     std::copy(node->kids_, node->kids_ + node->count_, kids + 1);
     copy->kids_ = kids;
     copy->count_ = node->count_ + 1;
+    return copy;
+}
+
+const TfsILNode* TfsILTree::WithoutFirstChildren(const TfsILNode* node, int count) {
+    TfsILNode* copy = NewNode();
+    *copy = *node;
+    count = std::min(std::max(count, 0), node->count_);
+    copy->kids_ = node->count_ > count ? node->kids_ + count : nullptr;
+    copy->count_ = node->count_ - count;
     return copy;
 }
 

@@ -114,7 +114,10 @@ public:
     // Prop("text").
     std::string Text() const;
     // Prop("text") without a copy where the node holds it as it reads (else in `buffer`).
-    std::string_view TextView(std::string& buffer) const;
+    std::string_view TextView(std::string& buffer) const {
+        if (!xml_ && (flags_ & (kText | kTextEscaped)) == kText) return text_;
+        return TextViewSlow(buffer);
+    }
     // Prop("pos") written into out (its storage reused).
     void PosText(std::string& out) const;
     // Prop("pos") as a position: numbers, without writing the text, where the node holds them.
@@ -143,6 +146,7 @@ private:
     TfsILTag tag_ = TfsILTag::Other;
 
     [[noreturn]] static void RaiseOutOfBounds(int index);
+    std::string_view TextViewSlow(std::string& buffer) const;
     void AttributesText(std::string& out) const;
     TfsSourcePos XmlSourcePos() const;
 };
@@ -175,6 +179,8 @@ public:
     std::string_view Keep(std::string_view text);
     // A node like `node` whose children are `child` followed by node's own.
     const TfsILNode* WithFirstChild(const TfsILNode* node, const TfsILNode* child);
+    // A node like `node` without its first `count` children (it shares node's list).
+    const TfsILNode* WithoutFirstChildren(const TfsILNode* node, int count);
     // A node named `name` (a literal) at a position, with the text (kept by the caller for as
     // long as the tree lives) and the one child when given.
     const TfsILNode* MakeNode(std::string_view name, int line, int column,

@@ -220,12 +220,6 @@ Variant TfsSetNode::ReadValue() {
     return SetExpression->ReadValue();
 }
 
-int TfsOperatorNode::Priority() const noexcept {
-    static constexpr std::array<uint8_t, 24> kPriority = {7, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 2,
-                                                          2, 2, 2, 2, 2, 2, 6, 5, 1, 1, 4, 4};
-    return kPriority[Code];
-}
-
 Variant TNoneNode::ReadValue() {
     return Left ? Left->ReadValue() : Variant::Null();
 }
@@ -406,11 +400,36 @@ TfsExpression::TfsExpression(TfsScript* program)
     : Root(nullptr), CurrentNode(nullptr), Program(program) {}
 
 TfsExpression::~TfsExpression() {
+    if (planted_) {
+        // Not finished (a build error): the tree goes, the root may be kept.
+        TfsExpressionNode* top = Root;
+        Root = nullptr;
+        FreeTree(top->Left);
+        FreeTree(top->Right);
+        top->Left = top->Right = nullptr;
+        DropPlanted(top);
+        return;
+    }
     delete Root;
 }
 
+void TfsExpression::DropPlanted(TfsExpressionNode* top) noexcept {
+    if (spareRoot_ && !*spareRoot_ && !top->Left && !top->Right) {
+        top->ParentNode = nullptr;
+        *spareRoot_ = static_cast<TNoneNode*>(top);
+        return;
+    }
+    delete top;
+}
+
 void TfsExpression::Plant() {
-    auto* top = new TNoneNode;
+    TNoneNode* top;
+    if (spareRoot_ && *spareRoot_) {
+        top = *spareRoot_;
+        *spareRoot_ = nullptr;
+    } else {
+        top = new TNoneNode;
+    }
     if (Root)
         top->AddNode(Root);
     else
@@ -440,46 +459,88 @@ template <class T> TfsOperatorNode* MakeStrCat() {
     return n;
 }
 
-// fast: the operator nodes with their fast paths; else the general operations only.
-TfsOperatorNode* NewOperator(std::string_view upper, bool fast) {
-    struct Entry {
-        std::string_view text;
-        TfsOperatorNode* (*make)();
-        TfsOperatorNode* (*general)();
-    };
-    static constexpr Entry kOperators[] = {
-        {">", Make<TGreatNode>, Make<TfsCompareNode<opcGreat, cmpGt, false>>},
-        {"<", Make<TLessNode>, Make<TfsCompareNode<opcLess, cmpLt, false>>},
-        {"<=", Make<TLessEqNode>, Make<TfsCompareNode<opcLessEq, cmpLe, false>>},
-        {">=", Make<TGreatEqNode>, Make<TfsCompareNode<opcGreatEq, cmpGe, false>>},
-        {"<>", Make<TNonEqNode>, Make<TfsCompareNode<opcNonEq, cmpNe, false>>},
-        {"=", Make<TEqNode>, Make<TfsCompareNode<opcEq, cmpEq, false>>},
-        {"+", Make<TPlusNode>, Make<TPlusGeneralNode>},
-        {"STRCAT", MakeStrCat<TStrCatNode>, MakeStrCat<TPlusGeneralNode>},
-        {"-", Make<TMinusNode>, Make<TfsArithNode<opcMinus, opSub, false>>},
-        {"OR", Make<TOrNode>, Make<TOrNode>},
-        {"XOR", Make<TXorNode>, Make<TfsArithNode<opcXor, opXor, false>>},
-        {"*", Make<TMulNode>, Make<TfsArithNode<opcMul, opMul, false>>},
-        {"/", Make<TDivFloatNode>, Make<TfsArithNode<opcDivFloat, opDiv, false>>},
-        {"DIV", Make<TDivIntNode>, Make<TfsArithNode<opcDivInt, opIntDiv, false>>},
-        {"MOD", Make<TModNode>, Make<TfsArithNode<opcMod, opMod, false>>},
-        {"AND", Make<TAndNode>, Make<TAndNode>},
-        {"SHL", Make<TShlNode>, Make<TfsArithNode<opcShl, opShl, false>>},
-        {"SHR", Make<TShrNode>, Make<TfsArithNode<opcShr, opShr, false>>},
-        {"(", Make<TLeftBracketNode>, Make<TLeftBracketNode>},
-        {")", Make<TRightBracketNode>, Make<TRightBracketNode>},
-        {"NOT", Make<TNotNode>, Make<TNotNode>},
-        {"UNMINUS", Make<TUnMinusNode>, Make<TUnMinusNode>},
-        {"IN", Make<TInNode>, Make<TInNode>},
-        {"IS", Make<TIsNode>, Make<TIsNode>},
-    };
-    for (const Entry& e : kOperators)
-        if (e.text.size() == upper.size() && e.text[0] == upper[0] && e.text == upper)
-            return fast ? e.make() : e.general();
+struct TOperatorEntry {
+    std::string_view text; // upper case
+    TfsOperatorCode code;
+    TfsOperatorNode* (*make)();
+    TfsOperatorNode* (*general)();
+};
+constexpr TOperatorEntry kOperators[] = {
+    {">", opcGreat, Make<TGreatNode>, Make<TfsCompareNode<opcGreat, cmpGt, false>>},
+    {"<", opcLess, Make<TLessNode>, Make<TfsCompareNode<opcLess, cmpLt, false>>},
+    {"<=", opcLessEq, Make<TLessEqNode>, Make<TfsCompareNode<opcLessEq, cmpLe, false>>},
+    {">=", opcGreatEq, Make<TGreatEqNode>, Make<TfsCompareNode<opcGreatEq, cmpGe, false>>},
+    {"<>", opcNonEq, Make<TNonEqNode>, Make<TfsCompareNode<opcNonEq, cmpNe, false>>},
+    {"=", opcEq, Make<TEqNode>, Make<TfsCompareNode<opcEq, cmpEq, false>>},
+    {"+", opcPlus, Make<TPlusNode>, Make<TPlusGeneralNode>},
+    {"STRCAT", opcPlus, MakeStrCat<TStrCatNode>, MakeStrCat<TPlusGeneralNode>},
+    {"-", opcMinus, Make<TMinusNode>, Make<TfsArithNode<opcMinus, opSub, false>>},
+    {"OR", opcOr, Make<TOrNode>, Make<TOrNode>},
+    {"XOR", opcXor, Make<TXorNode>, Make<TfsArithNode<opcXor, opXor, false>>},
+    {"*", opcMul, Make<TMulNode>, Make<TfsArithNode<opcMul, opMul, false>>},
+    {"/", opcDivFloat, Make<TDivFloatNode>, Make<TfsArithNode<opcDivFloat, opDiv, false>>},
+    {"DIV", opcDivInt, Make<TDivIntNode>, Make<TfsArithNode<opcDivInt, opIntDiv, false>>},
+    {"MOD", opcMod, Make<TModNode>, Make<TfsArithNode<opcMod, opMod, false>>},
+    {"AND", opcAnd, Make<TAndNode>, Make<TAndNode>},
+    {"SHL", opcShl, Make<TShlNode>, Make<TfsArithNode<opcShl, opShl, false>>},
+    {"SHR", opcShr, Make<TShrNode>, Make<TfsArithNode<opcShr, opShr, false>>},
+    {"(", opcLeftBracket, Make<TLeftBracketNode>, Make<TLeftBracketNode>},
+    {")", opcRightBracket, Make<TRightBracketNode>, Make<TRightBracketNode>},
+    {"NOT", opcNot, Make<TNotNode>, Make<TNotNode>},
+    {"UNMINUS", opcUnMinus, Make<TUnMinusNode>, Make<TUnMinusNode>},
+    {"IN", opcIn, Make<TInNode>, Make<TInNode>},
+    {"IS", opcIs, Make<TIsNode>, Make<TIsNode>},
+};
+
+// The entry of each one-character operator (most of them), else -1.
+constexpr std::array<int8_t, 128> kOneCharOperators = [] {
+    std::array<int8_t, 128> index{};
+    for (int8_t& i : index) i = -1;
+    for (size_t i = 0; i < std::size(kOperators); ++i)
+        if (kOperators[i].text.size() == 1)
+            index[static_cast<unsigned char>(kOperators[i].text[0]) & 127] = static_cast<int8_t>(i);
+    return index;
+}();
+
+const TOperatorEntry* FindOperator(std::string_view upper) noexcept {
+    if (upper.size() == 1) {
+        const auto c = static_cast<unsigned char>(upper[0]);
+        const int i = c < 128 ? kOneCharOperators[c] : -1;
+        return i >= 0 ? &kOperators[i] : nullptr;
+    }
+    for (const TOperatorEntry& e : kOperators)
+        if (e.text.size() == upper.size() && e.text[0] == upper[0] && e.text == upper) return &e;
     return nullptr;
 }
 
+// fast: the operator nodes with their fast paths; else the general operations only.
+TfsOperatorNode* NewOperator(std::string_view upper, bool fast) {
+    const TOperatorEntry* e = FindOperator(upper);
+    if (!e) return nullptr;
+    return fast ? e->make() : e->general();
+}
+
+constexpr std::array<uint8_t, 24> kPriority = {7, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 2,
+                                               2, 2, 2, 2, 2, 2, 6, 5, 1, 1, 4, 4};
+
 } // namespace
+
+int TfsOperatorNode::Priority() const noexcept {
+    return kPriority[Code];
+}
+
+bool BinaryOperatorOf(std::string_view text, TfsOperatorCode& code, int& priority) noexcept {
+    char upper[8];
+    if (text.empty() || text.size() > sizeof upper) return false;
+    for (size_t i = 0; i < text.size(); ++i) upper[i] = UpperAscii(text[i]);
+    const TOperatorEntry* e = FindOperator(std::string_view(upper, text.size()));
+    if (!e || e->text == "STRCAT" || e->code == opcLeftBracket || e->code == opcRightBracket ||
+        e->code == opcNot || e->code == opcUnMinus)
+        return false;
+    code = e->code;
+    priority = kPriority[e->code];
+    return true;
+}
 
 void TfsExpression::AddOperator(std::string_view text) {
     if (!planted_) Plant();
@@ -724,16 +785,18 @@ struct TFinishWalk {
 } // namespace
 
 std::string TfsExpression::Finish(bool compile) {
-    Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
+    // Only Compile wraps the tree, and only a finished one.
+    if (finished_) Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
     if (!finished_) {
         finished_ = true;
         TfsExpressionNode* tree = Root;
         if (planted_) {
             tree = Root->Left;
             Root->Left = nullptr;
-            delete Root;
             planted_ = false;
+            DropPlanted(Root);
         }
+        spareRoot_ = nullptr; // nothing is planted after this
         Root = tree ? tree : new TfsOperandNode(Variant::Null());
         Root->ParentNode = nullptr;
         CurrentNode = Root;
@@ -756,8 +819,36 @@ std::string TfsExpression::Finish(bool compile) {
     return check.firstError;
 }
 
+std::string TfsExpression::CheckAsRightOf(TfsOperatorCode code, TfsSourcePos pos,
+                                          const TfsCustomVariable& left, TfsVarType& type,
+                                          std::string& typeName) const {
+    // The node as the full tree would have it: the left operand stands for what a designator
+    // node of `left` carries (its type), the right one is this tree; neither is owned.
+    TfsExpressionNode l;
+    l.TypeCode = left.TypeCode;
+    l.TypeName = left.TypeName;
+    TfsOperatorNode op(code);
+    op.SourcePos = pos;
+    op.Left = &l;
+    op.Right = Root;
+    struct Detach {
+        TfsOperatorNode& op;
+        ~Detach() { op.Left = op.Right = nullptr; }
+    } detach{op};
+    TypeCheck check{Program, {}};
+    check.CheckNode(&op);
+    type = op.TypeCode;
+    typeName = op.TypeName;
+    return check.firstError;
+}
+
 void TfsExpression::Compile() {
     Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
+    if (Root && !Root->Left && !Root->Right) {
+        // A lone operand (most expressions): no compiled form, no chain, no quick condition.
+        quick_ = TfsQuickCompare();
+        return;
+    }
     Root = TfsStrChainNode::Wrap(TfsCompiledNode::Wrap(Root));
     quick_.Prepare(Root);
 }
@@ -785,37 +876,37 @@ bool ReadsVariable(TfsExpressionNode* node, const TfsCustomVariable* var) {
 }
 } // namespace
 
-std::string TfsExpression::TryCompound(const TfsDesignator* target) {
+char TfsExpression::TryCompound(const TfsDesignator* target) {
     Root = TfsCompiledNode::Unwrap(TfsStrChainNode::Unwrap(Root));
-    std::string sym = CutCompound(target);
+    const char sym = CutCompound(target);
     Compile();
     return sym;
 }
 
-std::string TfsExpression::CutCompound(const TfsDesignator* target) {
-    if (!target || target->Kind != dkVariable || target->LateBindingSource) return " ";
+char TfsExpression::CutCompound(const TfsDesignator* target) {
+    if (!target || target->Kind != dkVariable || target->LateBindingSource) return ' ';
     auto* op = AsOperatorNode(Root);
-    if (!op || !op->Left || !op->Right) return " ";
+    if (!op || !op->Left || !op->Right) return ' ';
     if (op->IsStrCat) {
         // Not one of the compound forms: a statement of our own that joins in place.
-        if (!FastPathsEnabled() || !ReadsVariable(op->Left, target->LinkedRef)) return " ";
+        if (!FastPathsEnabled() || !ReadsVariable(op->Left, target->LinkedRef)) return ' ';
     }
-    const char* sym;
+    char sym;
     switch (op->Code) {
     case opcPlus:
-        sym = op->IsStrCat ? "&" : "+";
+        sym = op->IsStrCat ? '&' : '+';
         break;
     case opcMinus:
-        sym = "-";
+        sym = '-';
         break;
     case opcMul:
-        sym = "*";
+        sym = '*';
         break;
     case opcDivFloat:
-        sym = "/";
+        sym = '/';
         break;
     default:
-        return " ";
+        return ' ';
     }
     const TfsCustomVariable* var = target->LinkedRef;
     TfsExpressionNode* keep = nullptr;
@@ -826,7 +917,7 @@ std::string TfsExpression::CutCompound(const TfsDesignator* target) {
                var->TypeCode != fvtVariant) {
         keep = op->Left;
     }
-    if (!keep) return " ";
+    if (!keep) return ' ';
     op->RemoveNode(keep);
     delete Root;
     Root = CurrentNode = keep;

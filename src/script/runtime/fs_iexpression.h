@@ -375,6 +375,10 @@ public:
     Variant ReadValue() override;
 };
 
+// The code and priority (lower binds tighter) of a binary operator's token (any case); false
+// for anything else (brackets, not, unary minus, the string join, unknown).
+bool BinaryOperatorOf(std::string_view text, TfsOperatorCode& code, int& priority) noexcept;
+
 // Whether a node is a "+" or "-" node of the fast paths (TPlusNode, TMinusNode).
 bool IsSumNode(const TfsExpressionNode& node) noexcept;
 // What such a node gives for its two operand values already evaluated (l, a temporary, may be
@@ -512,9 +516,21 @@ public:
     std::string Finish(bool compile = true);
     // The compiled form and the quick condition of a finished tree.
     void Compile();
-    // x := x op e / x := e op x: cuts the tree down to e and returns the operator ("+", "-",
-    // "*", "/", or "&" for a string join x := x & e), else " ".
-    std::string TryCompound(const TfsDesignator* target);
+    // The builder's short form of x := x op e (op + - * /, e binding tighter than op), built
+    // as e alone: the type check of the operator node `left op e` (the position of its error,
+    // or "") and the type that node would have, for the assignment's check. Call on a
+    // finished expression of e.
+    std::string CheckAsRightOf(TfsOperatorCode code, TfsSourcePos pos,
+                               const TfsCustomVariable& left, TfsVarType& type,
+                               std::string& typeName) const;
+    // x := x op e / x := e op x: cuts the tree down to e and returns the operator ('+', '-',
+    // '*', '/', or '&' for a string join x := x & e), else ' '.
+    char TryCompound(const TfsDesignator* target);
+    // Where the root that operators climb to is taken from and given back to until the
+    // expression is finished (a builder keeps one for all the expressions it builds, so that
+    // an expression with operators does not make and free one of its own); null: each makes
+    // its own. The builder must outlive the expression's building.
+    void ShareRoot(TNoneNode** spare) noexcept { spareRoot_ = spare; }
 
     Variant ReadValue() override { return Root->ReadValue(); }
     [[gnu::always_inline]] bool ReadTruth() {
@@ -538,13 +554,16 @@ public:
 
 private:
     void Attach(TfsExpressionNode* node);
-    std::string CutCompound(const TfsDesignator* target);
+    char CutCompound(const TfsDesignator* target);
+    // Frees the planted root (or gives it back to the shared spare).
+    void DropPlanted(TfsExpressionNode* top) noexcept;
     // Until the expression is finished and once an operator came, Root is a TNoneNode whose
     // Left is the tree (the operators climb up to it); an expression of one operand (most of
     // them) makes none.
     void Plant();
     bool planted_ = false;
     bool finished_ = false;
+    TNoneNode** spareRoot_ = nullptr;
     TfsQuickCompare quick_;
 };
 

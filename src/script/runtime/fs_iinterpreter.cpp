@@ -18,7 +18,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 
 namespace pt {
 
@@ -1058,10 +1057,67 @@ TfsScript::~TfsScript() {
     Statements.reset();
 }
 
+// Open addressing over a power-of-two table of at least twice as many slots as names: a probe
+// is the name's hash (ScopeNameHash, which a caller looking through a chain of scopes works
+// out once) and, when it matches, one comparison of the name.
 struct TfsScript::NameIndex {
-    // From this many entries on a scope is indexed; a binary search of fewer is as quick.
-    static constexpr size_t kFrom = 64;
-    std::unordered_map<std::string_view, TfsCustomVariable*> first;
+    // From this many entries on a scope is indexed (a binary search of more costs a few string
+    // comparisons; the table is small: twice as many slots as names, at least 32).
+    static constexpr size_t kFrom = 16;
+    struct Slot {
+        uint64_t hash = 0;
+        std::string_view key; // empty: a free slot (empty names are not indexed)
+        TfsCustomVariable* var = nullptr;
+    };
+    std::vector<Slot> slots;
+    size_t used = 0;
+
+    static size_t Home(uint64_t hash, size_t mask) noexcept {
+        return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
+    }
+    explicit NameIndex(size_t names) {
+        slots.resize(std::bit_ceil(std::max<size_t>(names * 2, 32)));
+    }
+
+    const Slot* Find(std::string_view key, uint64_t hash) const noexcept {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Home(hash, mask);; i = (i + 1) & mask) {
+            const Slot& s = slots[i];
+            if (s.key.empty()) return nullptr;
+            if (s.hash == hash && s.key == key) return &s;
+        }
+    }
+    // The name's variable from now on (replace), or only when the name has none yet.
+    void Put(std::string_view key, uint64_t hash, TfsCustomVariable* var, bool replace) {
+        if ((used + 1) * 2 > slots.size()) Grow();
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Home(hash, mask);; i = (i + 1) & mask) {
+            Slot& s = slots[i];
+            if (s.key.empty()) {
+                s = Slot{hash, key, var};
+                ++used;
+                return;
+            }
+            if (s.hash == hash && s.key == key) {
+                if (replace) {
+                    s.key = key;
+                    s.var = var;
+                }
+                return;
+            }
+        }
+    }
+    void Grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        const size_t mask = slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.key.empty()) continue;
+            size_t i = Home(s.hash, mask);
+            while (!slots[i].key.empty()) i = (i + 1) & mask;
+            slots[i] = s;
+        }
+    }
 };
 
 void TfsScript::RebuildIndex() {
@@ -1069,19 +1125,22 @@ void TfsScript::RebuildIndex() {
         index_.reset();
         return;
     }
-    auto index = std::make_unique<NameIndex>();
-    index->first.reserve(items_.size());
+    auto index = std::make_unique<NameIndex>(items_.size());
     // Entries of one name are sorted newest first: the first one of each run is kept.
     for (const Entry& e : items_)
-        if (!e.key.empty()) index->first.emplace(e.key, e.var);
+        if (!e.key.empty()) index->Put(e.key, ScopeNameHash(e.key), e.var, false);
     index_ = std::move(index);
 }
 
 bool TfsScript::FindVar(std::string_view upperName, TfsCustomVariable*& var) const {
+    return FindVar(upperName, index_ ? ScopeNameHash(upperName) : 0, var);
+}
+
+bool TfsScript::FindVar(std::string_view upperName, uint64_t hash, TfsCustomVariable*& var) const {
     if (index_ && !upperName.empty()) {
-        auto it = index_->first.find(upperName);
-        if (it == index_->first.end()) return false;
-        var = it->second;
+        const NameIndex::Slot* s = index_->Find(upperName, hash);
+        if (!s) return false;
+        var = s->var;
         return true;
     }
     const Entry* e = Find(upperName);
@@ -1093,7 +1152,9 @@ bool TfsScript::FindVar(std::string_view upperName, TfsCustomVariable*& var) con
 void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
     Entry e{{}, item, item->AsVariable(), owns, false};
     try {
-        std::string upper = UpperCaseAscii(name);
+        char buf[128];
+        std::string heap;
+        const std::string_view upper = UpperInto(name, buf, heap);
         if (e.var && upper == e.var->UpperName()) {
             e.key = e.var->UpperName();
         } else if (!upper.empty()) {
@@ -1102,6 +1163,9 @@ void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
             e.key = {key, upper.size()};
             e.ownsKey = true;
         }
+        // A routine's body holds a few entries (Result, parameters, locals): room for them at
+        // once rather than growing one by one.
+        if (items_.capacity() == 0) items_.reserve(8);
         // Before every entry of an equal name: the newest entry is found first.
         auto at = std::lower_bound(items_.begin(), items_.end(), e.key,
                                    [](const Entry& x, std::string_view k) { return x.key < k; });
@@ -1114,7 +1178,7 @@ void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
         try {
             if (index_) {
                 // The new entry stands before the others of its name.
-                if (!e.key.empty()) index_->first.insert_or_assign(e.key, e.var);
+                if (!e.key.empty()) index_->Put(e.key, ScopeNameHash(e.key), e.var, true);
             } else if (items_.size() >= NameIndex::kFrom) {
                 RebuildIndex();
             }
@@ -1143,6 +1207,13 @@ void TfsScript::AddItemRef(std::string_view name, TfsCustomVariable* item) {
 }
 
 const TfsScript::Entry* TfsScript::Find(std::string_view upperName) const noexcept {
+    // A few entries (a routine's parameters and locals) are compared in order, by length
+    // first: the first one of the name is the newest, as the binary search below finds.
+    if (items_.size() <= 8) {
+        for (const Entry& e : items_)
+            if (e.key.size() == upperName.size() && e.key == upperName) return &e;
+        return nullptr;
+    }
     // Most steps of the search are decided by the first byte (compared as the full comparison
     // does, unsigned), without a call.
     auto at = std::lower_bound(
@@ -1170,10 +1241,15 @@ TfsCustomVariable* TfsScript::Lookup(std::string_view name) const {
 
 TfsCustomVariable* TfsScript::LookupUpper(std::string_view upperName, const TfsScript* until,
                                           const TfsScript** foundIn) const {
+    return LookupUpper(upperName, ScopeNameHash(upperName), until, foundIn);
+}
+
+TfsCustomVariable* TfsScript::LookupUpper(std::string_view upperName, uint64_t hash,
+                                          const TfsScript* until, const TfsScript** foundIn) const {
     for (const TfsScript* s = this; s && s != until; s = s->Parent) {
         TfsCustomVariable* var = nullptr;
         // An entry that is no variable hides nothing: the search goes on outwards.
-        if (s->FindVar(upperName, var) && var) {
+        if (s->FindVar(upperName, hash, var) && var) {
             if (foundIn) *foundIn = s;
             return var;
         }

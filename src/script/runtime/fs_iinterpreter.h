@@ -600,6 +600,18 @@ void UnregisterModuleClass(const TfsModuleClass* cls) noexcept;
 
 // ---- the script object and scope -------------------------------------------------------------
 
+// The hash scopes index an upper-case name by (FNV-1a, 64 bits). Step is one byte of it, so
+// that a caller upper-casing a name can hash it in the same loop.
+inline constexpr uint64_t kScopeNameHashBasis = 14695981039346656037ull;
+[[gnu::always_inline]] inline uint64_t ScopeNameHashStep(uint64_t h, char upper) noexcept {
+    return (h ^ static_cast<unsigned char>(upper)) * 1099511628211ull;
+}
+inline uint64_t ScopeNameHash(std::string_view upperName) noexcept {
+    uint64_t h = kScopeNameHashBasis;
+    for (char c : upperName) h = ScopeNameHashStep(h, c);
+    return h;
+}
+
 // A component (owner, name) with the published property SyntaxType.
 class TfsScript : public TComponent, public TfsClassAncestry {
     PT_PUBLISHED_CLASS;
@@ -666,6 +678,9 @@ public:
     // telling which scope had it.
     TfsCustomVariable* LookupUpper(std::string_view upperName, const TfsScript* until = nullptr,
                                    const TfsScript** foundIn = nullptr) const;
+    // The same with the name's ScopeNameHash worked out by the caller.
+    TfsCustomVariable* LookupUpper(std::string_view upperName, uint64_t hash,
+                                   const TfsScript* until, const TfsScript** foundIn) const;
     TfsClassVariable* LookupClass(std::string_view name) const;
 
     // -- limits (our extension; see docs/limits.md)
@@ -760,6 +775,7 @@ private:
     // The variable of the first entry named upperName (null when that entry is no variable),
     // and whether there is such an entry.
     bool FindVar(std::string_view upperName, TfsCustomVariable*& var) const;
+    bool FindVar(std::string_view upperName, uint64_t hash, TfsCustomVariable*& var) const;
     void RebuildIndex();
     // Frees and removes the entries for which drop returns true.
     template <class Pred> void RemoveWhere(Pred drop);

@@ -87,7 +87,9 @@ TEST_F(ScopeTest, AnonymousEntriesAndModulesAreNotFoundByName) {
 
 // Scopes of many names are also searched through a hash index: they answer as small ones.
 TEST_F(ScopeTest, ScopesOfFewAndOfManyNamesAnswerAlike) {
-    for (int fill : {3, 300}) {
+    // Up to eight entries a scope is searched in order, then by binary search, from 16 on
+    // through the index (which grows as names come).
+    for (int fill : {3, 6, 7, 13, 14, 300}) {
         SCOPED_TRACE(fill);
         TfsScript scope;
         scope.Parent = &global;
