@@ -197,6 +197,29 @@ struct TfsILParser::Element {
     // out (bit i: child i), valid while the nesting allows every child's quick answer.
     mutable std::vector<uint64_t> candidates;
     mutable int childrenQuickDepth = 0;
+    // What the word after the blanks decides (filled by AnalyseWordLead): where `leadKnown`,
+    // the element fails at a word start, without output, without a recorded error and within
+    // leadDepth frames, unless the word is one of leadWords (lower case) or, with
+    // leadNonKeywords, not a keyword. The statement alternatives of a line-based language
+    // mostly begin with their keyword or a name, and a block's end word ("End", "Next",
+    // "Wend") is neither: the per-line chain is not entered there at all.
+    mutable unsigned char leadState = 0; // 0 not yet, 1 in progress, 2 done
+    mutable bool leadKnown = false, leadNonKeywords = false;
+    // With leadKnown: at such a word the element passes reading nothing (still without output
+    // or error) instead of failing.
+    mutable bool leadOptional = false;
+    mutable int leadDepth = 0;
+    mutable std::vector<std::string> leadWords;
+    // Switch: the children whose lead is known, those of them open at a word that is no
+    // keyword, the ones each keyword text leaves open, and the frames they need to fail.
+    mutable uint64_t wordDecided = 0, wordNonKeywordOpen = 0;
+    // The decided children worth looking at the word for (see AnalyseGrammar): only where
+    // the byte leaves one of them open is the word looked at.
+    mutable uint64_t wordWorth = 0;
+    // By the word's index in the scanner's keywords, the children it leaves open; the last
+    // entry for a word that is no keyword. Empty: the word is never looked at.
+    mutable std::vector<uint64_t> wordOpens;
+    mutable int wordDepth = 0;
 
     std::string text;       // lower case
     std::string node;       // lower case
@@ -838,7 +861,11 @@ bool TfsILParser::MatchAlternatives(const Element& e, int savedPos) {
     const auto b = static_cast<unsigned char>(scanner_.ByteAt(SkippedFrom(savedPos)));
     if (!e.candidates.empty() && depth_ + e.childrenQuickDepth <= kMaxNesting) {
         // The same answers, from the table: only the alternatives the byte leaves open.
-        for (uint64_t open = e.candidates[b]; open != 0; open &= open - 1) {
+        uint64_t open = e.candidates[b];
+        if ((open & e.wordWorth) != 0 && bytes_.wordStarts[b] &&
+            depth_ + e.wordDepth <= kMaxNesting)
+            open &= WordOpens(e, SkippedFrom(savedPos));
+        for (; open != 0; open &= open - 1) {
             const Element* child = e.children[static_cast<size_t>(std::countr_zero(open))];
             scanner_.MoveTo(savedPos);
             if (child->quick && child->passesEmpty[b]) return true;
@@ -862,6 +889,19 @@ bool TfsILParser::MatchAlternatives(const Element& e, int savedPos) {
     return false;
 }
 
+// The switch's children that the word at q leaves open: all but those whose lead it rules out.
+uint64_t TfsILParser::WordOpens(const Element& e, int q) {
+    int& slot = words_[static_cast<size_t>(q)];
+    if (slot == 0) slot = scanner_.WordEndFrom(q);
+    if ((slot & kWordChecked) && !(slot & kWordIsKeyword)) return e.wordOpens.back();
+    // Looked up here, and kept for the name read next.
+    const int end = slot & kWordEnd;
+    const int index = scanner_.KeywordIndex(
+        scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q)));
+    slot |= kWordChecked | (index >= 0 ? kWordIsKeyword : 0);
+    return index >= 0 ? e.wordOpens[static_cast<size_t>(index)] : e.wordOpens.back();
+}
+
 // The word at q, as ReadWordView and ReadIdentifierView give it, read once per position.
 inline std::string_view TfsILParser::WordAt(int q, Kind kind, int& end) {
     int& slot = words_[static_cast<size_t>(q)];
@@ -871,7 +911,7 @@ inline std::string_view TfsILParser::WordAt(int q, Kind kind, int& end) {
         scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
     if (kind != Kind::Ident) return word;
     if (!(slot & kWordChecked))
-        slot |= kWordChecked | (scanner_.IsKeyword(word) ? kWordIsKeyword : 0);
+        slot |= kWordChecked | (scanner_.KeywordIndex(word) >= 0 ? kWordIsKeyword : 0);
     return slot & kWordIsKeyword ? std::string_view{} : word;
 }
 
@@ -967,6 +1007,35 @@ void TfsILParser::AnalyseGrammar() {
                 if (!(c.quick && c.fails[static_cast<size_t>(b)]))
                     e->candidates[static_cast<size_t>(b)] |= uint64_t{1} << i;
         }
+    }
+    for (const auto& e : grammar_->Pool) e->leadState = 0;
+    for (const auto& e : grammar_->Pool) AnalyseWordLead(*e);
+    for (const auto& e : grammar_->Pool) {
+        e->wordDecided = e->wordNonKeywordOpen = e->wordWorth = 0;
+        e->wordOpens.clear();
+        e->wordDepth = 0;
+        const std::vector<std::string>& keywords = scanner_.Keywords();
+        if (e->candidates.empty() || keywords.size() > kMaxWordKeywords) continue;
+        for (size_t i = 0; i < e->children.size(); ++i) {
+            const Element& c = *e->children[i];
+            // A child that passes empty at a word it does not begin with is tried as before.
+            if (!c.leadKnown || c.leadOptional) continue;
+            const uint64_t bit = uint64_t{1} << i;
+            e->wordDecided |= bit;
+            if (c.leadNonKeywords) e->wordNonKeywordOpen |= bit;
+            // A child that takes names is open by its first byte at nearly every word, and
+            // only the word can rule it out; one led by keywords is mostly ruled out by the
+            // byte already. Only a long chain to fail is worth the look.
+            if (c.leadNonKeywords && c.leadDepth >= kWordWorthDepth) e->wordWorth |= bit;
+            e->wordDepth = std::max(e->wordDepth, c.leadDepth);
+        }
+        if (e->wordWorth == 0) continue;
+        e->wordOpens.assign(keywords.size() + 1, ~e->wordDecided);
+        e->wordOpens.back() |= e->wordNonKeywordOpen;
+        for (size_t i = 0; i < e->children.size(); ++i)
+            for (const std::string& w : e->children[i]->leadWords)
+                for (size_t k = 0; k < keywords.size(); ++k)
+                    if (TokenEquals(keywords[k], w)) e->wordOpens[k] |= uint64_t{1} << i;
     }
     for (const auto& e : grammar_->Pool) {
         e->passDirect = e->passEnd != nullptr;
@@ -1112,6 +1181,88 @@ void TfsILParser::Analyse(const Element& e) {
     e.quick = fails.any() || passesEmpty.any();
     e.quickDeepest = e.quick ? kMaxNesting - e.quickDepth : -1;
     e.analysis = 2;
+}
+
+// Follows Match to the element's first token, as far as the word there decides it (see
+// Element::leadKnown). An element still in progress is undecided, like any element that may
+// write output, record an error or read something else than a word first.
+void TfsILParser::AnalyseWordLead(const Element& e) {
+    if (e.leadState != 0) return;
+    e.leadState = 1;
+    bool known = false, optional = false, nonKeywords = false;
+    int depth = 0;
+    std::vector<std::string> words;
+    auto take = [&](const Element& c) {
+        AnalyseWordLead(c);
+        if (c.leadState != 2 || !c.leadKnown) return false;
+        nonKeywords = nonKeywords || c.leadNonKeywords;
+        for (const std::string& w : c.leadWords)
+            if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+        depth = std::max(depth, c.leadDepth);
+        return true;
+    };
+    // Children in order: one that passes empty at the word lets the next one decide; the
+    // first that fails there decides for all. Every child passing empty: optional.
+    auto sequence = [&]() {
+        for (const Element* c : e.children) {
+            if (!take(*c)) return false;
+            if (!c->leadOptional) return true;
+        }
+        optional = true;
+        return !e.children.empty();
+    };
+    const bool recordsError = e.hasErr && !e.errMessage.empty();
+    switch (e.kind) {
+    case Kind::Keyword:
+        if (!recordsError && !e.text.empty()) {
+            known = true;
+            words.push_back(e.text);
+            // A text that is no keyword of the language matches a word that is none.
+            nonKeywords = !scanner_.IsKeyword(e.text);
+        }
+        break;
+    case Kind::Ident:
+        known = !recordsError && e.text.empty();
+        nonKeywords = true;
+        break;
+    case Kind::Rule:
+    case Kind::Sequence:
+        // A node is written at the start of a sequence, and at a rule's end even when empty.
+        known = !e.hasAdd && (e.isRule || !e.hasNode) && sequence() && !(optional && e.hasNode);
+        break;
+    case Kind::Reference:
+        known = e.target && !recordsError && take(*e.target);
+        optional = known && e.target->leadOptional;
+        if (optional && (e.hasNode || e.hasAdd || !e.children.empty())) known = false;
+        break;
+    case Kind::Switch:
+    case Kind::OptionalSwitch:
+        known = !recordsError && !e.children.empty();
+        for (const Element* c : e.children) {
+            if (!known) break;
+            known = take(*c);
+            optional = optional || c->leadOptional;
+        }
+        if (e.kind == Kind::OptionalSwitch) optional = true;
+        break;
+    case Kind::Loop:
+        // A first pass that fails ends the loop failing; one that passes empty is not followed.
+        known = sequence() && !optional;
+        break;
+    case Kind::OptionalLoop:
+    case Kind::Optional:
+        known = sequence();
+        optional = true;
+        break;
+    default:
+        break;
+    }
+    e.leadKnown = known;
+    e.leadOptional = known && optional;
+    e.leadNonKeywords = known && nonKeywords;
+    e.leadWords = known ? std::move(words) : std::vector<std::string>{};
+    e.leadDepth = 1 + depth;
+    e.leadState = 2;
 }
 
 int TfsILParser::SkipFrom(int p) {

@@ -191,11 +191,16 @@ private:
     // Fills every element's first-byte sets for the current scanner settings.
     void AnalyseGrammar();
     void Analyse(const Element& e);
+    void AnalyseWordLead(const Element& e);
+    // A switch's children (bit i: child i) that the word at q does not rule out.
+    uint64_t WordOpens(const Element& e, int q);
+    static constexpr int kWordWorthDepth = 6;
+    static constexpr size_t kMaxWordKeywords = 256;
     bool MatchLoop(const Element& e, int savedPos);
     bool TokenEquals(std::string_view token, const std::string& lowerText) const;
     bool FirstCharMayMatch(unsigned char c, char lowerFirst) const;
     // Where blank skipping from p ends; the text is fixed during MakeIL, so it is cached.
-    int SkippedFrom(int p) {
+    [[gnu::always_inline]] int SkippedFrom(int p) {
         const int q = skipped_[static_cast<size_t>(p)];
         return q != 0 ? q : SkipFrom(p);
     }

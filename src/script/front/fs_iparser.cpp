@@ -223,19 +223,21 @@ void TfsParser::UpdateKeywordRuns() {
     }
 }
 
-bool TfsParser::IsKeyword(std::string_view word) const {
-    if (!word.empty()) {
-        const unsigned char first = LowerAscii(static_cast<unsigned char>(word[0]));
-        // Most words have no keyword of their length and first letter.
-        if (!(keywordLengths_[first] >> std::min<size_t>(word.size(), 63) & 1)) return false;
-        const auto [from, to] = keywordRuns_[first];
-        for (unsigned i = from; i < to; ++i) {
-            const std::string& k = keywords_[i];
-            if (k.size() != word.size()) continue;
-            if (caseSensitive_ ? k == word : CompareNoCase(k, word) == 0) return true;
-        }
-        return false;
+int TfsParser::KeywordIndex(std::string_view word) const {
+    const unsigned char first = LowerAscii(static_cast<unsigned char>(word[0]));
+    // Most words have no keyword of their length and first letter.
+    if (!(keywordLengths_[first] >> std::min<size_t>(word.size(), 63) & 1)) return -1;
+    const auto [from, to] = keywordRuns_[first];
+    for (unsigned i = from; i < to; ++i) {
+        const std::string& k = keywords_[i];
+        if (k.size() != word.size()) continue;
+        if (caseSensitive_ ? k == word : CompareNoCase(k, word) == 0) return static_cast<int>(i);
     }
+    return -1;
+}
+
+bool TfsParser::IsKeyword(std::string_view word) const {
+    if (!word.empty()) return KeywordIndex(word) >= 0;
     if (caseSensitive_) {
         // Entries that differ only in case sort next to each other; compare each exactly.
         auto range = std::equal_range(

@@ -168,6 +168,8 @@ public:
     std::string ReadBracketed();
 
     bool IsKeyword(std::string_view word) const;
+    // Where a word that is not empty stands in Keywords(); -1 when it is no keyword.
+    int KeywordIndex(std::string_view word) const;
 
     // "line:column" of the current position (or of p), both counted from 1.
     std::string PositionText() const { return PositionText(pos_); }

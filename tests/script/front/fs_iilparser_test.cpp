@@ -471,6 +471,12 @@ TEST(ILParserTest, BasicLinesGiveTheirIntermediateElements) {
         {"Set x = AddressOf F\nx = 1 + _\n  2\n",
          "compoundstmt(assignstmt(assignstmt(dsgn(node=x) expr(dsgn(addr=AddressOf node=F)))) "
          "assignstmt(dsgn(node=x) expr(number=1 op=+ number=2)))"},
+        // Lines that begin with a keyword: the statement chain is passed over at a block's
+        // end word, but not at a keyword it can begin with ("AddressOf" before a name), nor at
+        // a statement word that is no keyword ("Break").
+        {"AddressOf F = 1\nWhile x\n  Break\nWend\n",
+         "compoundstmt(assignstmt(dsgn(addr=AddressOf node=F) expr(number=1)) "
+         "whilestmt(expr(dsgn(node=x)) compoundstmt(break)))"},
         // Windows and Unix line ends mixed, no final line end.
         {"x = 1\r\ny = 2\nz = 3",
          "compoundstmt(assignstmt(dsgn(node=x) expr(number=1)) assignstmt(dsgn(node=y) "
@@ -591,6 +597,35 @@ TEST(ILParserTest, FailingAlternativesKeepTheirOutputAndErrors) {
     Compile bracket("go - <>x", "EdgeErrors");
     ASSERT_TRUE(bracket.ok) << bracket.owner.errorText << " at " << bracket.owner.errorLocation;
     EXPECT_EQ(bracket.shape(), "program(dsgn(node=Get expr(string='')) id=x types)");
+}
+
+// A chain of rules that takes names is passed over at a keyword it cannot begin with, but
+// only where trying it would fail without an error and within the nesting limit.
+TEST(ILParserTest, WordDecidedAlternativesFailAsTryingThemWould) {
+    const auto grammar = [](const std::string& name) {
+        return "<?xml version=\"1.0\"?><language><parser><keywords><at/><end/></keywords>"
+               "<errors><e1 text=\"name expected\"/></errors></parser><types/>"
+               "<program><loop><switch><a/><keyword text=\"END\" add=\"end\"/></switch></loop>"
+               "</program><a><b/></a><b><c/></b><c><d/></c>"
+               "<d><optional><keyword text=\"AT\" add=\"at\"/></optional>" +
+               name + "</d></language>";
+    };
+    RegisterLanguage("WordChain", grammar("<ident add=\"id\"/>"));
+    RegisterLanguage("WordChainError", grammar("<ident add=\"id\" err=\"e1\"/>"));
+    struct Case {
+        const char *language, *source, *shape, *error, *location;
+    } cases[] = {
+        {"WordChain", "x end at y END", "program(id=x end=end at=at id=y end=END types)", "", ""},
+        // The name's error is recorded at the keyword, as trying the chain records it.
+        {"WordChainError", "x end y", "", "name expected", "1:3"},
+    };
+    for (const Case& c : cases) {
+        Compile compiled(c.source, c.language);
+        EXPECT_EQ(compiled.ok, std::string(c.error).empty()) << c.source;
+        if (compiled.ok) EXPECT_EQ(compiled.shape(), c.shape) << c.source;
+        EXPECT_EQ(compiled.owner.errorText, c.error) << c.source;
+        EXPECT_EQ(compiled.owner.errorLocation, c.location) << c.source;
+    }
 }
 
 TEST(ILParserTest, OutputElementNamesReadBackAsXmlDoes) {
