@@ -118,8 +118,10 @@ public:
     // Whether a value of this kind holds a reference (a string or an array not by reference).
     // Every kind below varString but varOleStr is a plain one: the numbers, Booleans, Null and
     // Empty that most values are cost one comparison more than the test itself.
+    // Laid out for the plain kinds: they fall through with no jump taken.
     static constexpr bool Owns(uint16_t vt) noexcept {
-        if (vt < varString) return vt == varOleStr;
+        if (vt < varString) [[likely]]
+            return vt == varOleStr;
         return vt == varString || (vt & (varArray | varByRef)) == varArray;
     }
 
@@ -154,6 +156,11 @@ public:
     static Variant Adopt(const PtValue& raw) noexcept {
         Variant v;
         v.v_ = raw;
+        return v;
+    }
+    static Variant Adopt(TRawHalves raw) noexcept {
+        Variant v;
+        StoreRaw(v.v_, raw);
         return v;
     }
     PtValue Detach() noexcept {

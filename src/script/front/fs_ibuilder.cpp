@@ -315,9 +315,7 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             auto* assign = static_cast<TfsStatement*>(list->At(list->Count() - 1));
             list->Remove(assign);
             auto* r = new TfsReturnStmt(script, pos, unitName_);
-            r->Add(assign);
-            if (IsExactly<TfsAssignmentStmt>(*assign))
-                r->PlainAssign = static_cast<TfsAssignmentStmt*>(assign);
+            r->Take(assign);
             Record(r, list);
         } else {
             Record(new TfsExitStmt(script, pos, unitName_), list);

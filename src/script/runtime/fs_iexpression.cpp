@@ -144,6 +144,14 @@ bool IsDesignatorNode(const TfsExpressionNode& node) noexcept {
            IsExactly<TfsDirectCallNode<3>>(node);
 }
 
+TfsRawReader RawReaderOf(const TfsExpressionNode& node) noexcept {
+    if (IsExactly<TfsDirectCallNode<0>>(node)) return &TfsDirectCallNode<0>::ReadRaw;
+    if (IsExactly<TfsDirectCallNode<1>>(node)) return &TfsDirectCallNode<1>::ReadRaw;
+    if (IsExactly<TfsDirectCallNode<2>>(node)) return &TfsDirectCallNode<2>::ReadRaw;
+    if (IsExactly<TfsDirectCallNode<3>>(node)) return &TfsDirectCallNode<3>::ReadRaw;
+    return nullptr;
+}
+
 template <int N>
 TfsDirectCallNode<N>::TfsDirectCallNode(TfsDesignatorNode& from)
     : TfsDesignatorNode(from.Designator) {

@@ -111,8 +111,8 @@ struct TfsQuickArg {
 
     // Prepares the reading of a finished expression.
     void Prepare(TfsExpression* e) noexcept;
-    // Makes the argument's value in the raw record `slot`.
-    [[gnu::always_inline]] inline void ReadInto(PtValue& slot) const;
+    // The argument's value as a raw record that the caller takes over.
+    [[gnu::always_inline]] inline TRawHalves Read() const;
 };
 
 // A designator node of a fixed call of one script routine (all of N by-value arguments
@@ -124,13 +124,22 @@ public:
     // Takes the designator over from `from`, which is left without one.
     explicit TfsDirectCallNode(TfsDesignatorNode& from);
     Variant ReadValue() override;
+    // ReadValue of such a node with the value as a raw record in two registers (taken over by
+    // the caller): no store and load of the value in between (see RawReaderOf).
+    static TRawHalves ReadRaw(TfsExpressionNode* node);
 
 private:
+    TRawHalves Run();
     TfsQuickArg args_[N > 0 ? N : 1];
 };
 
 // Whether a node is a designator node, plain or of a direct call.
 bool IsDesignatorNode(const TfsExpressionNode& node) noexcept;
+
+// How a node's value is read as a raw record without going through memory: a direct call
+// node's ReadRaw; null for every other node (its ReadValue).
+using TfsRawReader = TRawHalves (*)(TfsExpressionNode* node);
+TfsRawReader RawReaderOf(const TfsExpressionNode& node) noexcept;
 
 // A set construction (owned); its value is a value array.
 class TfsSetNode : public TfsOperandNode {
@@ -539,7 +548,7 @@ private:
     TfsQuickCompare quick_;
 };
 
-void TfsQuickArg::ReadInto(PtValue& slot) const {
+TRawHalves TfsQuickArg::Read() const {
     // Offset is tested first: it is only set with a variable (n - 1, the commonest argument).
     if (Offset) {
         const PtValue& raw = Var->Value.Raw();
@@ -548,19 +557,15 @@ void TfsQuickArg::ReadInto(PtValue& slot) const {
             !__builtin_add_overflow(raw.u.i32, Delta, &r)) {
             // The record of an Integer: the kind, then the value in the low half.
             static_assert(std::endian::native == std::endian::little);
-            StoreRaw(slot, TRawHalves{varInteger, static_cast<uint32_t>(r)});
-            return;
+            return TRawHalves{varInteger, static_cast<uint32_t>(r)};
         }
     } else if (Var && Expr->Root == Root) {
         if (const Variant* v = InPlace(Var, Kind)) {
-            if (!Variant::Owns(v->Kind()))
-                StoreRaw(slot, LoadRaw(v->Raw()));
-            else
-                ::new (static_cast<void*>(&slot)) Variant(*v);
-            return;
+            if (!Variant::Owns(v->Kind())) return LoadRaw(v->Raw());
+            return LoadRaw(Variant(*v).Detach());
         }
     }
-    ::new (static_cast<void*>(&slot)) Variant(Expr->Root->ReadValue());
+    return LoadRaw(Expr->Root->ReadValue().Detach());
 }
 
 // Element expressions of a set construction; a null entry between two expressions marks a

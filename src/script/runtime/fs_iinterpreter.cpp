@@ -503,6 +503,14 @@ template <int N>
 
 namespace {
 
+// The first `count` (all N) argument values of a fixed call stored into its buffer, for a path
+// that takes them from there (the general bookkeeping, a release through an error).
+template <int N>
+[[gnu::always_inline]] inline void ParkArgs(PtValue* in, const TRawHalves* args,
+                                            int count = N) noexcept {
+    for (int k = 0; k < count; ++k) StoreRaw(in[k], args[k]);
+}
+
 [[gnu::noinline, gnu::cold]] void StackOverflow(PtValue* in, int n) {
     ReleaseRaw(in, n);
     RaiseError("Stack overflow");
@@ -558,10 +566,13 @@ template <int N>
 // SaveLocals: a recursive call that may have locals to set aside (NeedsLocalsSaved), taken
 // out of line so that the common call carries nothing of it.
 template <int N, bool SaveLocals>
-[[gnu::always_inline]] inline Variant TfsProcVariable::RunReady(PtValue* in) {
+[[gnu::always_inline]] inline TRawHalves TfsProcVariable::RunReady(PtValue* in,
+                                                                   const TRawHalves* args) {
     TfsScript* const main = main_;
-    if (main->CallDepth >= kMaxCallDepth || StackBelow(main->StackFloor)) [[unlikely]]
+    if (main->CallDepth >= kMaxCallDepth || StackBelow(main->StackFloor)) [[unlikely]] {
+        if constexpr (!SaveLocals) ParkArgs<N>(in, args);
         StackOverflow(in, N);
+    }
     const bool recursive = Executing;
     TfsRecursionSave locals(nullptr);
     if constexpr (SaveLocals) {
@@ -574,8 +585,13 @@ template <int N, bool SaveLocals>
             }
         }
     }
+    // The caller's parameter values wait in `in`; the arguments take their place.
     TfsItem* const* params = list_.data();
-    for (int k = 0; k < N; ++k) SwapRaw(static_cast<TfsParamItem*>(params[k])->Value.Raw(), in[k]);
+    for (int k = 0; k < N; ++k) {
+        PtValue& param = static_cast<TfsParamItem*>(params[k])->Value.Raw();
+        StoreRaw(in[k], LoadRaw(param));
+        StoreRaw(param, args[k]);
+    }
     TfsCustomVariable* const result = readyResult_;
     TRawHalves resultAside; // read only when there is a Result
     if (result) {
@@ -604,16 +620,11 @@ template <int N, bool SaveLocals>
         throw;
     }
     EndReady<N>(in, recursive);
-    PtValue value;
-    if (result) {
-        // Handed over: the set-aside value takes the place.
-        StoreRaw(value, LoadRaw(result->Value.Raw()));
-        StoreRaw(result->Value.Raw(), resultAside);
-    } else {
-        value = PtValue{};
-        value.vt = varNull;
-    }
-    return Variant::Adopt(value);
+    if (!result) return TRawHalves{varNull, 0};
+    // Handed over: the set-aside value takes the place.
+    const TRawHalves value = LoadRaw(result->Value.Raw());
+    StoreRaw(result->Value.Raw(), resultAside);
+    return value;
 }
 
 template <int N>
@@ -621,8 +632,9 @@ template <int N>
                                                                        TfsExpression* const* args,
                                                                        bool resultWanted) {
     PtValue in[N > 0 ? N : 1];
+    TRawHalves values[N > 0 ? N : 1];
     // Evaluated in the caller's state before anything of the call is touched, each value made
-    // in its slot (no copy of the 16 bytes just written by the callee).
+    // in its slot (which parks it, as RunFixed wants for a path out of line).
     for (int k = 0; k < N; ++k) {
         try {
             ::new (static_cast<void*>(&in[k])) Variant(args[k]->Root->ReadValue());
@@ -630,23 +642,31 @@ template <int N>
             ReleaseRaw(in, k);
             throw;
         }
+        values[k] = LoadRaw(in[k]);
     }
-    return self->RunFixed<N>(in, resultWanted);
+    return Variant::Adopt(self->RunFixed<N>(in, values, resultWanted));
 }
 
-// A fixed call with its arguments in `in`, which it releases.
+// A fixed call with the argument values in `args`, which it takes over, and its buffer `in`.
 template <int N>
-[[gnu::always_inline]] inline Variant TfsProcVariable::RunFixed(PtValue* in,
-                                                                const bool& resultWanted) {
-    if (!ready_) [[unlikely]]
-        return RunFirst<N>(in, resultWanted);
-    if (NeedsLocalsSaved()) [[unlikely]]
+[[gnu::always_inline]] inline TRawHalves
+TfsProcVariable::RunFixed(PtValue* in, const TRawHalves* args, const bool& resultWanted) {
+    if (!ready_) [[unlikely]] {
+        ParkArgs<N>(in, args);
+        return LoadRaw(RunFirst<N>(in, resultWanted).Detach());
+    }
+    if (NeedsLocalsSaved()) [[unlikely]] {
+        ParkArgs<N>(in, args);
         return RunSavingLocals<N>(in);
-    return RunReady<N, false>(in);
+    }
+    return RunReady<N, false>(in, args);
 }
 
-template <int N> [[gnu::noinline]] Variant TfsProcVariable::RunSavingLocals(PtValue* in) {
-    return RunReady<N, true>(in);
+// The arguments parked in `in` by RunFixed.
+template <int N> [[gnu::noinline]] TRawHalves TfsProcVariable::RunSavingLocals(PtValue* in) {
+    TRawHalves args[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k) args[k] = LoadRaw(in[k]);
+    return RunReady<N, true>(in, args);
 }
 
 template <int N>
@@ -658,20 +678,34 @@ TfsProcVariable::CallFixed(TfsProcVariable* self, TfsExpression* const* args, bo
 // The call node runs the fixed call in its own body: one step less per call than a designator
 // node that forwards to CallFixed.
 template <int N> Variant TfsDirectCallNode<N>::ReadValue() {
+    return Variant::Adopt(Run());
+}
+
+template <int N> TRawHalves TfsDirectCallNode<N>::ReadRaw(TfsExpressionNode* node) {
+    return static_cast<TfsDirectCallNode<N>*>(node)->Run();
+}
+
+template <int N> [[gnu::always_inline]] inline TRawHalves TfsDirectCallNode<N>::Run() {
     PtValue in[N > 0 ? N : 1];
-    // Evaluated in the caller's state before anything of the call is touched, each value made
-    // in its slot.
+    TRawHalves values[N > 0 ? N : 1];
+    // Evaluated in the caller's state before anything of the call is touched; a value read
+    // quickly stays in registers until it is stored into its parameter.
     for (int k = 0; k < N; ++k) {
         try {
-            args_[k].ReadInto(in[k]);
+            values[k] = args_[k].Read();
         } catch (...) {
+            ParkArgs<N>(in, values, k);
             ReleaseRaw(in, k);
             throw;
         }
     }
-    return Direct->RunFixed<N>(in, Designator->ResultWanted);
+    return Direct->RunFixed<N>(in, values, Designator->ResultWanted);
 }
 template Variant TfsDirectCallNode<0>::ReadValue();
+template TRawHalves TfsDirectCallNode<0>::ReadRaw(TfsExpressionNode*);
+template TRawHalves TfsDirectCallNode<1>::ReadRaw(TfsExpressionNode*);
+template TRawHalves TfsDirectCallNode<2>::ReadRaw(TfsExpressionNode*);
+template TRawHalves TfsDirectCallNode<3>::ReadRaw(TfsExpressionNode*);
 template Variant TfsDirectCallNode<1>::ReadValue();
 template Variant TfsDirectCallNode<2>::ReadValue();
 template Variant TfsDirectCallNode<3>::ReadValue();

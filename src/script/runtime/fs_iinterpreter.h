@@ -373,12 +373,17 @@ private:
     Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
     // A fixed call once everything the call needs is known (ready_), and the one before.
-    // resultWanted by reference: only the first call reads it.
-    template <int N> Variant RunFixed(PtValue* in, const bool& resultWanted);
+    // resultWanted by reference: only the first call reads it. The argument values come in
+    // `args` (records that the call takes over, kept in registers where the caller made them
+    // there); `in` is the call's buffer of N records, where the values are parked before a
+    // path out of line and where the parameters' values of the caller's activation wait.
+    // The value comes back as a raw record (in two registers) that the caller takes over.
+    template <int N>
+    TRawHalves RunFixed(PtValue* in, const TRawHalves* args, const bool& resultWanted);
     // A ready call does not note resultWanted in ResultWanted: a script routine runs the same
     // either way (only registered functions read it).
-    template <int N, bool SaveLocals> Variant RunReady(PtValue* in);
-    template <int N> [[gnu::noinline]] Variant RunSavingLocals(PtValue* in);
+    template <int N, bool SaveLocals> TRawHalves RunReady(PtValue* in, const TRawHalves* args);
+    template <int N> [[gnu::noinline]] TRawHalves RunSavingLocals(PtValue* in);
     // A recursive call, and the body may have locals to set aside (its items changed since the
     // list was made, or the list is not empty).
     bool NeedsLocalsSaved() const noexcept;

@@ -4,6 +4,7 @@
 
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 namespace pt {
 
@@ -43,6 +44,7 @@ void TfsAssignmentStmt::Prepare() {
     storesAny_ = false;
     compiled_ = nullptr;
     sum_ = nullptr;
+    rightRaw_ = nullptr;
     if (Target->Kind == dkVariable && !Target->LateBindingSource) writeItem_ = Target->LinkedRef;
     if (!FastPathsEnabled()) return;
     readPlain_ = PlainItemOf(Source->Root, readPlainKind_);
@@ -75,8 +77,10 @@ void TfsAssignmentStmt::Prepare() {
         compiled_ = TfsCompiledNode::Of(Source->Root);
         TfsExpressionNode* const root = Source->Root;
         if ((storedKind_ == varInteger || storesAny_) && IsSumNode(*root) && root->Left &&
-            root->Right && (root->LeftPlainKind == pkNone || root->RightPlainKind == pkNone))
+            root->Right && (root->LeftPlainKind == pkNone || root->RightPlainKind == pkNone)) {
             sum_ = static_cast<TfsOperatorNode*>(root);
+            if (root->RightPlainKind == pkNone) rightRaw_ = RawReaderOf(*root->Right);
+        }
     }
 }
 
@@ -142,13 +146,18 @@ template <bool Exit> void TfsAssignmentStmt::AssignSum(const TfsReturnStmt* exit
                                  return in ? *in : node->ReadValue();
                              };
     Variant l = operand(sum_->Left, sum_->LeftPlain, sum_->LeftPlainKind);
-    const Variant r = operand(sum_->Right, sum_->RightPlain, sum_->RightPlainKind);
+    // The right value, which the sum needs at once: a direct call hands it over in registers
+    // (not written to memory and read back on the way from the callee's Result).
+    const TRawHalves b =
+        rightRaw_ ? rightRaw_(sum_->Right)
+                  : LoadRaw(operand(sum_->Right, sum_->RightPlain, sum_->RightPlainKind).Detach());
+    static_assert(std::endian::native == std::endian::little); // the kind leads the record
     const PtValue& a = l.Raw();
-    const PtValue& b = r.Raw();
     int32_t s;
-    if (a.vt == varInteger && b.vt == varInteger &&
-        !(sum_->Code == opcPlus ? __builtin_add_overflow(a.u.i32, b.u.i32, &s)
-                                : __builtin_sub_overflow(a.u.i32, b.u.i32, &s)) &&
+    if (a.vt == varInteger && static_cast<uint16_t>(b.head) == varInteger &&
+        !(sum_->Code == opcPlus
+              ? __builtin_add_overflow(a.u.i32, static_cast<int32_t>(b.payload), &s)
+              : __builtin_sub_overflow(a.u.i32, static_cast<int32_t>(b.payload), &s)) &&
         !plainVar_->OnGetVarValue) [[likely]] {
         PtValue& slot = plainVar_->Value.Raw();
         if (Variant::Owns(slot.vt)) {
@@ -159,12 +168,13 @@ template <bool Exit> void TfsAssignmentStmt::AssignSum(const TfsReturnStmt* exit
         }
         if constexpr (Exit) {
             exit->Leave();
-            // Still Integers, whose release is nothing: said for the compiler, which cannot
-            // see that the call above leaves them alone.
-            if (a.vt != varInteger || b.vt != varInteger) __builtin_unreachable();
+            // Still an Integer, whose release is nothing: said for the compiler, which cannot
+            // see that the call above leaves it alone.
+            if (a.vt != varInteger) __builtin_unreachable();
         }
         return;
     }
+    const Variant r = Variant::Adopt(b);
     Variant v = ApplySumNode(*sum_, l, r);
     if (!plainVar_->OnGetVarValue) {
         if (v.Kind() == storedKind_ || storesAny_)
@@ -874,22 +884,34 @@ void TfsAssignmentStmt::Perform() {
     Assign<false>(nullptr);
 }
 
+void TfsReturnStmt::Take(TfsStatement* assign) {
+    if (IsExactly<TfsAssignmentStmt>(*assign) && assign->SourcePos == SourcePos &&
+        assign->UnitName == UnitName) {
+        auto* plain = static_cast<TfsAssignmentStmt*>(assign);
+        Target = std::exchange(plain->Target, nullptr);
+        Source = std::exchange(plain->Source, nullptr);
+        delete plain;
+        Prepare();
+    } else {
+        Add(assign);
+    }
+}
+
 void TfsReturnStmt::Perform() {
     // An expression cannot set this scope's flags (a routine it calls has scopes of its own),
-    // so nothing a list would check between the two parts can have changed. A plain
-    // assignment runs in line and ends with Leave itself; while no line hook is set its line
-    // report is nothing, and the whole return makes no call that it must come back from.
-    TfsAssignmentStmt* const plain = PlainAssign;
-    if (!plain || TfsRunLineHook::AnySet()) [[unlikely]] {
+    // so nothing a list would check between the two parts can have changed. The store runs in
+    // line and ends with Leave itself; while no line hook is set its line report is nothing,
+    // and the whole return makes no call that it must come back from.
+    if (!Target || TfsRunLineHook::AnySet()) [[unlikely]] {
         PerformReporting();
         return;
     }
-    plain->Assign<true, false>(this);
+    Assign<true, false>(this);
 }
 
 void TfsReturnStmt::PerformReporting() {
-    if (TfsAssignmentStmt* const plain = PlainAssign) {
-        plain->Assign<true>(this);
+    if (Target) {
+        Assign<true>(this);
         return;
     }
     static_cast<TfsStatement*>(list_[0])->Perform();

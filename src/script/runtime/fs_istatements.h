@@ -53,8 +53,9 @@ protected:
     // The source when it is a "+" or "-" of two operands not both read in place (f(x) + f(y))
     // and plainVar_ stores Integers: an Integer sum is stored without a value in between.
     TfsOperatorNode* sum_ = nullptr;
+    // How sum_'s right operand gives its value in registers (a direct call), else null.
+    TfsRawReader rightRaw_ = nullptr;
 
-private:
     template <bool Exit> [[gnu::noinline]] void AssignSum(const TfsReturnStmt* exit);
     [[gnu::noinline]] void AssignOther();
     [[gnu::noinline]] void AssignOtherThenLeave(const TfsReturnStmt* exit);
@@ -293,14 +294,16 @@ public:
     void Perform() override;
 };
 
-// `return e`: the assignment Result := e (its only nested statement), then what exit does. One
-// statement instead of two in a list, so that a routine that ends with a return spends no
-// list walk on it.
-class TfsReturnStmt : public TfsStatement {
+// `return e`: the assignment Result := e, then what exit does, as one statement (a routine
+// that ends with a return spends no list walk on it). A plain assignment at the return's own
+// position becomes the return's own store (`Take`), so that the return is the assignment that
+// runs it: no statement and no pointer to follow in between. Any other assignment (a compound
+// form) stays its only nested statement.
+class TfsReturnStmt : public TfsAssignmentStmt {
 public:
-    using TfsStatement::TfsStatement;
-    // The nested statement when it is a plain assignment (run in line), set by the builder.
-    TfsAssignmentStmt* PlainAssign = nullptr;
+    using TfsAssignmentStmt::TfsAssignmentStmt;
+    // Takes the assignment just built for this return (ownership too).
+    void Take(TfsStatement* assign);
     void Perform() override;
     // The exit's part once Result is stored: its line report, then the request. While no
     // line hook is set this is one test and one store.
@@ -308,7 +311,7 @@ public:
 
 private:
     [[gnu::noinline]] void LeaveReporting() const;
-    // Perform while a line hook is set or for any other assignment.
+    // Perform while a line hook is set or for a nested assignment.
     [[gnu::noinline]] void PerformReporting();
 };
 

@@ -66,6 +66,12 @@ begin
   if n = 0 then Result := keep else Result := Chain(Check(n - 1), keep) + '.' + keep;
 end;
 
+// The same with a string argument made before the one that fails: it is let go of once.
+function Chain2(s: String; n: Integer): String;
+begin
+  if n = 0 then Result := s else Result := Chain2(s + IntToStr(n), Check(n - 1)) + s;
+end;
+
 // Result read before anything is assigned to it, in a call nested in an argument of a call
 // of the same function.
 function Twice(n: Integer): String;
@@ -116,8 +122,14 @@ begin
   except
     Print(ExceptionMessage);       // expect: failed at 1
   end;
+  try
+    Print(Chain2('t', 3));
+  except
+    Print(ExceptionMessage);       // expect: failed at 1
+  end;
   failAt := -1;
   Print(Chain(2, 's'));            // expect: s210.s21.s2
+  Print(Chain2('t', 2));           // expect: t21t2t
   log := '';
   Print(Twice(2));                 // expect: z12
   Print(log);                      // expect: ()()()()()()()
