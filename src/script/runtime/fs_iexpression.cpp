@@ -1235,6 +1235,18 @@ char FirstChar(const Variant& v) {
     return s.empty() ? '\0' : s[0];
 }
 
+// The character at 1-based position i of the value's strict string form.
+Variant CharAt(const Variant& p, int64_t i) {
+    if (p.Kind() == varString) {
+        std::string_view s = p.StrView();
+        if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
+        return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+    }
+    std::string s = p.ToStr();
+    if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
+    return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+}
+
 } // namespace
 
 Variant TfsStringDesignator::ReadValue() {
@@ -1243,15 +1255,9 @@ Variant TfsStringDesignator::ReadValue() {
         return Evaluate(nullptr);
     }
     const int64_t i = IndexOf(FirstRef);
-    if (!LinkedRef->OnGetVarValue && LinkedRef->Value.Kind() == varString) {
-        std::string_view s = LinkedRef->Value.StrView();
-        if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
-        return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
-    }
-    Variant v = LinkedRef->ReadValue();
-    std::string s = v.ToStr();
-    if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
-    return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+    if (!LinkedRef->OnGetVarValue && LinkedRef->Value.Kind() == varString)
+        return CharAt(LinkedRef->Value, i);
+    return CharAt(LinkedRef->ReadValue(), i);
 }
 
 void TfsStringDesignator::WriteValue(const Variant& value) {
@@ -1333,6 +1339,8 @@ template <typename A> auto* ElementOf(A& array, const TfsCallFrame& frame, bool 
 
 Variant TfsArrayHelper::ReadCall(TfsCallFrame& frame) {
     const Variant* arr = frame.ParentValue;
+    // The result of a Variant routine may be a string: s[i] then (see the builder).
+    if (arr && arr->IsString()) return CharAt(*arr, frame.Param(0).ToInt64());
     if ((!arr || !arr->IsArray()) && frame.ParentItem) arr = &frame.ParentItem->Value;
     if (!arr) return Variant::Null();
     Variant& a = const_cast<Variant&>(*arr);
@@ -1351,16 +1359,7 @@ TfsStringHelper::TfsStringHelper() : TfsCustomHelper("__StringHelper", fvtChar, 
 }
 
 Variant TfsStringHelper::ReadCall(TfsCallFrame& frame) {
-    const int64_t i = frame.Param(0).ToInt64();
-    const Variant& p = *frame.ParentValue;
-    if (p.Kind() == varString) {
-        std::string_view s = p.StrView();
-        if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
-        return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
-    }
-    std::string s = p.ToStr();
-    if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
-    return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+    return CharAt(*frame.ParentValue, frame.Param(0).ToInt64());
 }
 
 void TfsStringHelper::WriteCall(TfsCallFrame& frame, const Variant& value) {
