@@ -225,6 +225,7 @@ Variant TNoneNode::ReadValue() {
 }
 
 Variant JoinLoose(const Variant& l, const Variant& r) {
+    if (l.Kind() != varString) return JoinLoose(Variant(l.ToStr()), r);
     if (r.Kind() == varString) {
         const std::string_view a = l.StrView(), b = r.StrView();
         const uint32_t n = static_cast<uint32_t>(GrownStrBytes(a.size(), b.size()));
@@ -247,7 +248,8 @@ Variant JoinLoose(const Variant& l, const Variant& r) {
 
 void StrCatInPlace(Variant& left, const Variant& right) {
     if (left.Kind() != varString) {
-        left = VarBinaryOp(opAdd, static_cast<const Variant&>(left), right);
+        left = StrCatJoins(left) ? JoinLoose(left, right)
+                                 : VarBinaryOp(opAdd, static_cast<const Variant&>(left), right);
         return;
     }
     const uint16_t k = right.Kind();
@@ -266,7 +268,7 @@ Variant TPlusNode::ReadValue() {
                                       PtValue out{};
                                       if (FastArith(opAdd, l.Raw(), r.Raw(), out))
                                           return Variant::Adopt(out);
-                                      if (IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+                                      if (IsStrCat && StrCatJoins(l)) return JoinLoose(l, r);
                                       // A left operand that is a temporary may be extended in
                                       // place.
                                       if (ownedLeft)
@@ -284,14 +286,14 @@ Variant ApplySumNode(const TfsOperatorNode& node, Variant& l, const Variant& r) 
     PtValue out{};
     if (FastArith(op, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
     if (op == opSub) return VarBinaryOp(opSub, l, r);
-    if (node.IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+    if (node.IsStrCat && StrCatJoins(l)) return JoinLoose(l, r);
     return VarBinaryOp(opAdd, std::move(l), r);
 }
 
 Variant TPlusGeneralNode::ReadValue() {
     const Variant l = Left->ReadValue();
     const Variant r = Right->ReadValue();
-    if (IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+    if (IsStrCat && StrCatJoins(l)) return JoinLoose(l, r);
     return VarBinaryOp(opAdd, l, r);
 }
 
