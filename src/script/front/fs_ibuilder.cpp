@@ -1252,6 +1252,15 @@ TfsILBuilder::KindOfVariantParent(TfsDesignator* d, TfsCustomVariable* p, const 
                                   const TfsILNode* element, TfsScript* script) {
     // A Variant is looked at as it is while compiling.
     const Variant& value = p->Value;
+    // A routine holds no value before it is called, neither while compiling nor when a late
+    // designator is rebuilt before its first run: waiting for one would drop the index for
+    // good. Its result is indexed as it comes (a string by character, an array by element).
+    const bool routine = dynamic_cast<TfsProcVariable*>(p) != nullptr ||
+                         dynamic_cast<TfsMethodHelper*>(p) != nullptr;
+    if (value.IsNull() && routine && t == "[") {
+        d->LastItem()->Member = FindVariable(script, "__ArrayHelper");
+        return TVariantParent::Array;
+    }
     if (value.IsNull()) {
         d->RemoveLastItem();
         d->Finish();

@@ -225,6 +225,7 @@ Variant TNoneNode::ReadValue() {
 }
 
 Variant JoinLoose(const Variant& l, const Variant& r) {
+    if (l.Kind() != varString) return JoinLoose(Variant(l.ToStr()), r);
     if (r.Kind() == varString) {
         const std::string_view a = l.StrView(), b = r.StrView();
         const uint32_t n = static_cast<uint32_t>(GrownStrBytes(a.size(), b.size()));
@@ -247,7 +248,8 @@ Variant JoinLoose(const Variant& l, const Variant& r) {
 
 void StrCatInPlace(Variant& left, const Variant& right) {
     if (left.Kind() != varString) {
-        left = VarBinaryOp(opAdd, static_cast<const Variant&>(left), right);
+        left = StrCatJoins(left) ? JoinLoose(left, right)
+                                 : VarBinaryOp(opAdd, static_cast<const Variant&>(left), right);
         return;
     }
     const uint16_t k = right.Kind();
@@ -266,7 +268,7 @@ Variant TPlusNode::ReadValue() {
                                       PtValue out{};
                                       if (FastArith(opAdd, l.Raw(), r.Raw(), out))
                                           return Variant::Adopt(out);
-                                      if (IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+                                      if (IsStrCat && StrCatJoins(l)) return JoinLoose(l, r);
                                       // A left operand that is a temporary may be extended in
                                       // place.
                                       if (ownedLeft)
@@ -284,14 +286,14 @@ Variant ApplySumNode(const TfsOperatorNode& node, Variant& l, const Variant& r) 
     PtValue out{};
     if (FastArith(op, l.Raw(), r.Raw(), out)) return Variant::Adopt(out);
     if (op == opSub) return VarBinaryOp(opSub, l, r);
-    if (node.IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+    if (node.IsStrCat && StrCatJoins(l)) return JoinLoose(l, r);
     return VarBinaryOp(opAdd, std::move(l), r);
 }
 
 Variant TPlusGeneralNode::ReadValue() {
     const Variant l = Left->ReadValue();
     const Variant r = Right->ReadValue();
-    if (IsStrCat && l.Kind() == varString) return JoinLoose(l, r);
+    if (IsStrCat && StrCatJoins(l)) return JoinLoose(l, r);
     return VarBinaryOp(opAdd, l, r);
 }
 
@@ -1235,6 +1237,18 @@ char FirstChar(const Variant& v) {
     return s.empty() ? '\0' : s[0];
 }
 
+// The character at 1-based position i of the value's strict string form.
+Variant CharAt(const Variant& p, int64_t i) {
+    if (p.Kind() == varString) {
+        std::string_view s = p.StrView();
+        if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
+        return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+    }
+    std::string s = p.ToStr();
+    if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
+    return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+}
+
 } // namespace
 
 Variant TfsStringDesignator::ReadValue() {
@@ -1243,15 +1257,9 @@ Variant TfsStringDesignator::ReadValue() {
         return Evaluate(nullptr);
     }
     const int64_t i = IndexOf(FirstRef);
-    if (!LinkedRef->OnGetVarValue && LinkedRef->Value.Kind() == varString) {
-        std::string_view s = LinkedRef->Value.StrView();
-        if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
-        return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
-    }
-    Variant v = LinkedRef->ReadValue();
-    std::string s = v.ToStr();
-    if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
-    return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+    if (!LinkedRef->OnGetVarValue && LinkedRef->Value.Kind() == varString)
+        return CharAt(LinkedRef->Value, i);
+    return CharAt(LinkedRef->ReadValue(), i);
 }
 
 void TfsStringDesignator::WriteValue(const Variant& value) {
@@ -1333,6 +1341,8 @@ template <typename A> auto* ElementOf(A& array, const TfsCallFrame& frame, bool 
 
 Variant TfsArrayHelper::ReadCall(TfsCallFrame& frame) {
     const Variant* arr = frame.ParentValue;
+    // The result of a Variant routine may be a string: s[i] then (see the builder).
+    if (arr && arr->IsString()) return CharAt(*arr, frame.Param(0).ToInt64());
     if ((!arr || !arr->IsArray()) && frame.ParentItem) arr = &frame.ParentItem->Value;
     if (!arr) return Variant::Null();
     Variant& a = const_cast<Variant&>(*arr);
@@ -1351,16 +1361,7 @@ TfsStringHelper::TfsStringHelper() : TfsCustomHelper("__StringHelper", fvtChar, 
 }
 
 Variant TfsStringHelper::ReadCall(TfsCallFrame& frame) {
-    const int64_t i = frame.Param(0).ToInt64();
-    const Variant& p = *frame.ParentValue;
-    if (p.Kind() == varString) {
-        std::string_view s = p.StrView();
-        if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
-        return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
-    }
-    std::string s = p.ToStr();
-    if (i < 1 || static_cast<uint64_t>(i) > s.size()) RaiseStringIndexError(i, s.size());
-    return CharValue(static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+    return CharAt(*frame.ParentValue, frame.Param(0).ToInt64());
 }
 
 void TfsStringHelper::WriteCall(TfsCallFrame& frame, const Variant& value) {

@@ -385,9 +385,11 @@ bool IsSumNode(const TfsExpressionNode& node) noexcept;
 // consumed), taking the same steps as its ReadValue.
 Variant ApplySumNode(const TfsOperatorNode& node, Variant& l, const Variant& r);
 
-// "STRCAT" of a varString left side: the left string followed by the loose string form of the
-// right side.
+// "STRCAT" of a text left side: the left string followed by the loose string form of the right
+// side. A wide left side (a row's text, as GetVariable gives it) joins as a byte string does:
+// added instead, "12" & 3 would be 15 and "dev" & 3 a conversion error.
 Variant JoinLoose(const Variant& left, const Variant& right);
+inline bool StrCatJoins(const Variant& left) noexcept { return left.IsString(); }
 // left := left STRCAT right, extending a string that only `left` holds in place.
 void StrCatInPlace(Variant& left, const Variant& right);
 

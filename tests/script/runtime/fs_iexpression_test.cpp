@@ -292,6 +292,29 @@ TEST_F(ScriptTest, MacroArgumentsAreTheirSourceText) {
     EXPECT_EQ(out, (std::vector<std::string>{"<a + 1>", "<a *\r\n    (a - 2)>", "<(a)><'x''y'>"}));
 }
 
+TEST_F(ScriptTest, BasicJoinsAWideTextOnTheLeftAsText) {
+    // A row's texts are wide strings (GetVariable gives them so): & joins them like any text,
+    // in a pair, a chain, a compound statement and in place, whatever the right side holds.
+    system.DeclareMethod(
+        "function Wide(s: String): Variant",
+        TfsHelperCallEvent([](TObject*, TfsClassRef, std::string_view, TfsCallFrame& f) {
+            const std::string s = f.Param(0).ToStr();
+            return Variant::Wide(std::u16string(s.begin(), s.end()));
+        }));
+    script.SyntaxType = "BasicScript";
+    ASSERT_EQ(Run("Dim v, n\n"
+                  "n = 3\n"
+                  "Print(Wide(\"12\") & n)\n"
+                  "Print(Wide(\"dev\") & n & \"/\" & 1.5 & Null & True)\n"
+                  "v = Wide(\"id\")\n"
+                  "v = v & 7\n"
+                  "Print(v)\n"
+                  "Print(Wide(\"a\") & Wide(\"b\"))\n"
+                  "Print(Wide(\"12\") + n)\n"),
+              "");
+    EXPECT_EQ(out, (std::vector<std::string>{"123", "dev3/1.5True", "id7", "ab", "15"}));
+}
+
 TEST_F(ScriptTest, AStaleObjectHandleIsAnErrorNotACrash) {
     const std::string error = Run(R"(
 var c: TCounter;
