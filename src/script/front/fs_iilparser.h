@@ -200,7 +200,7 @@ private:
     bool TokenEquals(std::string_view token, const std::string& lowerText) const;
     bool FirstCharMayMatch(unsigned char c, char lowerFirst) const;
     // Where blank skipping from p ends; the text is fixed during MakeIL, so it is cached.
-    [[gnu::always_inline]] int SkippedFrom(int p) {
+    int SkippedFrom(int p) {
         const int q = skipped_[static_cast<size_t>(p)];
         return q != 0 ? q : SkipFrom(p);
     }
