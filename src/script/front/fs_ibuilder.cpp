@@ -115,6 +115,37 @@ void FoldEarlyReturns(TfsStatement* list) {
     }
 }
 
+// The assignment statement of a compound operator's first character ("*", "+", "-", "/", "&";
+// anything else a plain assignment), holding target and source.
+TfsAssignmentStmt* NewAssignment(char op, TfsScript* script, const TfsSourcePos& pos,
+                                 const std::string& unit, TfsDesignator* target,
+                                 TfsExpression* source) {
+    TfsAssignmentStmt* s;
+    switch (op) {
+    case '*':
+        s = new TfsAssignMulStmt(script, pos, unit);
+        break;
+    case '+':
+        s = new TfsAssignPlusStmt(script, pos, unit);
+        break;
+    case '-':
+        s = new TfsAssignMinusStmt(script, pos, unit);
+        break;
+    case '/':
+        s = new TfsAssignDivStmt(script, pos, unit);
+        break;
+    case '&':
+        s = new TfsAssignStrCatStmt(script, pos, unit);
+        break;
+    default:
+        s = new TfsAssignmentStmt(script, pos, unit);
+        break;
+    }
+    s->Target = target;
+    s->Source = source;
+    return s;
+}
+
 } // namespace
 
 TfsILBuilder::TfsILBuilder(TfsScript& owner, bool needDeclareVars, const TfsParser* scanner,
@@ -421,24 +452,12 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
             Fail("Incompatible types: " + Quoted(TypeNameText(target->TypeCode, target->TypeName)) +
                  ", " + Quoted(TypeNameText(type, typeName)));
         source->Compile();
-        const TfsSourcePos pos = element->SourcePos();
-        TfsAssignmentStmt* s;
-        switch (shortCode) {
-        case opcMul:
-            s = new TfsAssignMulStmt(script, pos, unitName_);
-            break;
-        case opcPlus:
-            s = new TfsAssignPlusStmt(script, pos, unitName_);
-            break;
-        case opcMinus:
-            s = new TfsAssignMinusStmt(script, pos, unitName_);
-            break;
-        default:
-            s = new TfsAssignDivStmt(script, pos, unitName_);
-            break;
-        }
-        s->Target = target.release();
-        s->Source = source.release();
+        const char op = shortCode == opcMul     ? '*'
+                        : shortCode == opcPlus  ? '+'
+                        : shortCode == opcMinus ? '-'
+                                                : '/';
+        TfsAssignmentStmt* s = NewAssignment(op, script, element->SourcePos(), unitName_,
+                                             target.release(), source.release());
         list->Add(s);
         s->Prepare();
         return;
@@ -452,30 +471,8 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     else
         source->Compile();
 
-    const TfsSourcePos pos = element->SourcePos();
-    TfsAssignmentStmt* s;
-    switch (modifier) {
-    case '*':
-        s = new TfsAssignMulStmt(script, pos, unitName_);
-        break;
-    case '+':
-        s = new TfsAssignPlusStmt(script, pos, unitName_);
-        break;
-    case '-':
-        s = new TfsAssignMinusStmt(script, pos, unitName_);
-        break;
-    case '/':
-        s = new TfsAssignDivStmt(script, pos, unitName_);
-        break;
-    case '&':
-        s = new TfsAssignStrCatStmt(script, pos, unitName_);
-        break;
-    default:
-        s = new TfsAssignmentStmt(script, pos, unitName_);
-        break;
-    }
-    s->Target = target.release();
-    s->Source = source.release();
+    TfsAssignmentStmt* s = NewAssignment(modifier, script, element->SourcePos(), unitName_,
+                                         target.release(), source.release());
     list->Add(s);
     s->Prepare();
 }
