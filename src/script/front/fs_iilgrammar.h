@@ -52,8 +52,20 @@ struct TfsILParser::Element {
     // A char, keyword or ident without node and children: matched by MatchToken, which needs
     // no frame of its own beyond the nesting count.
     bool plainToken = false;
+    // A rule with a node whose first child is a plain token without an error and with a leaf,
+    // and whose second child has a quick answer: where the token does not match, or the
+    // second child fails at the byte after it, MatchSequence fails at once. Trying would write
+    // the leaf and take it back with the rule's output, and record no error. (A type name
+    // read first by a declaration that a "name =" assignment is not.)
+    bool pairDecided = false;
     // Which matcher Enter calls (set when compiled).
-    enum class Mode : unsigned char { General, Token, Sequence, Switch } mode = Mode::General;
+    enum class Mode : unsigned char {
+        General,
+        Token,
+        Sequence,
+        Switch,
+        Ladder
+    } mode = Mode::General;
     // What the byte after the blanks at the element's start decides, for the scanner settings
     // of one MakeIL (filled by Analyse): the bytes where Match certainly fails, and those where
     // it certainly succeeds without reading anything; in both cases it writes no output,
@@ -77,6 +89,8 @@ struct TfsILParser::Element {
     int passFrames = 0;
     mutable bool passDirect = false;
     const Element* target = nullptr;
+    // Mode::Ladder: the rule and the levels under it (see Ladder).
+    const Ladder* ladder = nullptr;
     // Run reads a bit of each for nearly every element; Match reads the children.
     mutable std::bitset<256> fails;
     mutable std::bitset<256> passesEmpty;
@@ -121,10 +135,31 @@ struct TfsILParser::Element {
     TfsILTag nodeTag = TfsILTag::Other, addTag = TfsILTag::Other;
 };
 
+// An operator-precedence ladder: rules of the shape
+//     level := prefix... operand (op operand)*
+// where each level's operand is the next level's rule (a reference that only passes its frame
+// on) and the last level's operand is anything (the factor). The expression rules of every
+// language are such a chain, and only the top one writes a node: MatchLadder walks the levels
+// itself instead of entering each level's rule, reference and loop through the general
+// matchers, with the same frames, quick answers, output and errors.
+struct TfsILParser::Ladder {
+    static constexpr size_t kMaxLevels = 8;
+    struct Level {
+        const Element* rule = nullptr;
+        std::vector<const Element*> prefix; // the children before the operand, run as they are
+        const Element* operand = nullptr;   // a reference to the next level (not on the last)
+        const Element* loop = nullptr;      // the optional loop of operator and operand
+        const Element* op = nullptr;
+        const Element* loopOperand = nullptr;
+    };
+    std::vector<Level> levels;
+};
+
 struct TfsILParser::CompiledGrammar {
     GrammarText Text; // the grammar document's text: the key of the kept grammars
     TfsXMLDocument Doc;
     std::vector<std::unique_ptr<Element>> Pool;
+    std::vector<std::unique_ptr<Ladder>> Ladders;
     std::unordered_map<std::string, const Element*> Rules;
     // The scanner settings the elements' first-byte sets were worked out for (0: none yet).
     int AnalysedFor = 0;

@@ -264,6 +264,17 @@ void TfsILParser::CompileGrammar() {
             e->passTo = e->children[0];
         }
     }
+    CompileLadders();
+    for (auto& e : grammar_->Pool) {
+        // A sequence whose first child writes a leaf that its failure takes back (a rule with a
+        // node) is worth deciding by its first two tokens, where the second child can fail.
+        const Element* first = e->children.empty() ? nullptr : e->children[0];
+        const Element* second = e->children.size() < 2 ? nullptr : e->children[1];
+        e->pairDecided = e->mode == Element::Mode::Sequence && second && first->plainToken &&
+                         !first->hasErr && first->hasAdd && e->isRule && e->hasNode &&
+                         !e->nodeIsUses && !e->hasAdd && second->kind != Kind::Optional &&
+                         second->kind != Kind::OptionalLoop && second->kind != Kind::OptionalSwitch;
+    }
     for (auto& e : grammar_->Pool) {
         // A chain that comes back to itself (a rule that only calls itself) is walked frame by
         // frame to the nesting limit, as Match would.
@@ -277,6 +288,56 @@ void TfsILParser::CompileGrammar() {
             e->passEnd = end;
             e->passFrames = frames;
         }
+    }
+}
+
+void TfsILParser::CompileLadders() {
+    grammar_->Ladders.clear();
+    // The level a rule makes, if it has the shape: children before the operand, the operand,
+    // and an optional loop of exactly an operator and the same operand, nothing written
+    // around them but the top rule's node.
+    // A reference that only hands its frame on to its rule.
+    auto passesToRule = [](const Element* e) {
+        return e->kind == Kind::Reference && e->passTo != nullptr;
+    };
+    auto level = [&](const Element& r, bool top, Ladder::Level& out) {
+        if (r.kind != Kind::Rule ||
+            (r.mode != Element::Mode::Sequence && r.mode != Element::Mode::Ladder) || r.hasAdd ||
+            r.hasErr || (r.hasNode && (!top || r.nodeIsUses)) || r.children.size() < 2)
+            return false;
+        const Element* loop = r.children.back();
+        const Element* operand = r.children[r.children.size() - 2];
+        if (loop->kind != Kind::OptionalLoop || !loop->text.empty() || loop->hasNode ||
+            loop->hasAdd || loop->children.size() != 2 || !passesToRule(operand) ||
+            !passesToRule(loop->children[1]) || loop->children[1]->target != operand->target)
+            return false;
+        out.rule = &r;
+        out.prefix.assign(r.children.begin(), r.children.end() - 2);
+        out.operand = operand;
+        out.loop = loop;
+        out.op = loop->children[0];
+        out.loopOperand = loop->children[1];
+        return true;
+    };
+    for (auto& e : grammar_->Pool) {
+        Ladder::Level top;
+        if (!e->isRule || !level(*e, true, top)) continue;
+        auto ladder = std::make_unique<Ladder>();
+        ladder->levels.push_back(std::move(top));
+        for (;;) {
+            const Element* next = ladder->levels.back().operand->target;
+            bool seen = false;
+            for (const Ladder::Level& l : ladder->levels) seen = seen || l.rule == next;
+            Ladder::Level inner;
+            if (seen || ladder->levels.size() == Ladder::kMaxLevels || !level(*next, false, inner))
+                break;
+            ladder->levels.push_back(std::move(inner));
+        }
+        // A single level saves too little to be worth a matcher of its own.
+        if (ladder->levels.size() < 2) continue;
+        e->ladder = ladder.get();
+        e->mode = Element::Mode::Ladder;
+        grammar_->Ladders.push_back(std::move(ladder));
     }
 }
 
@@ -679,6 +740,8 @@ inline bool TfsILParser::Enter(const Element& e) {
         return MatchSequence(e);
     case Element::Mode::Switch:
         return MatchSwitch(e);
+    case Element::Mode::Ladder:
+        return MatchLadder(e);
     default:
         return Match(e);
     }
@@ -708,6 +771,7 @@ inline void TfsILParser::EmitNode(const Element& e, bool success, int savedPos,
 
 // Match for a rule or a sequence: the node and leaf around the children, which run in order.
 bool TfsILParser::MatchSequence(const Element& e) {
+    if (e.pairDecided && PairFails(e)) return false;
     DepthGuard guard(depth_);
     const int savedPos = scanner_.Position();
     size_t savedRecords = records_.size();
@@ -725,6 +789,126 @@ bool TfsILParser::MatchSequence(const Element& e) {
     if (!result) scanner_.MoveTo(savedPos);
     if (e.isRule) EmitNode(e, result, savedPos, savedRecords);
     return result;
+}
+
+// The levels of a ladder in one loop, as MatchSequence would match each level's rule, Run its
+// children and MatchLoop its loop: the same frames counted at the same points, the same
+// elements run at the same depths, the same positions put back and errors forgiven. Only the
+// quick answers of the level rules and of the references between them are not asked for: by
+// their analysis they give what trying gives.
+bool TfsILParser::MatchLadder(const Element& top) {
+    const Ladder& ladder = *top.ladder;
+    const size_t last = ladder.levels.size() - 1;
+    struct Active {
+        int savedPos;
+        size_t savedRecords;
+        bool inLoop; // the loop's frame is entered and a pass runs
+        int loopSavedPos, passStart, passes;
+    };
+    Active active[Ladder::kMaxLevels];
+    // A frame entered, as DepthGuard counts it (MakeIL puts the count back after a throw).
+    const auto frame = [this] {
+        if (depth_ >= kMaxNesting) throw NestingTooDeep{};
+        ++depth_;
+    };
+    size_t k = 0;
+    bool result = false;
+    bool passResult = false;
+
+enter : // level k's rule: its frame, the children before its operand, its operand
+{
+    const Ladder::Level& level = ladder.levels[k];
+    frame();
+    Active& a = active[k];
+    a.savedPos = scanner_.Position();
+    a.savedRecords = records_.size();
+    a.inLoop = false;
+    for (const Element* child : level.prefix)
+        if (!Run(*child)) {
+            result = false;
+            goto leave;
+        }
+    if (k < last) {
+        frame(); // the reference to the next level
+        ++k;
+        goto enter;
+    }
+    if (!Run(*level.operand)) {
+        result = false;
+        goto leave;
+    }
+}
+
+loop : // level k's operand, or a pass of its loop, has matched: the loop goes on
+{
+    const Ladder::Level& level = ladder.levels[k];
+    Active& a = active[k];
+    if (!a.inLoop) {
+        if (const int quick = QuickAnswer(*level.loop)) {
+            result = quick == 2;
+            goto leave;
+        }
+        frame();
+        a.inLoop = true;
+        a.loopSavedPos = scanner_.Position();
+        a.passes = 0;
+    } else if (scanner_.Position() == a.passStart) {
+        passResult = true; // no progress
+        goto loopEnd;
+    }
+    ++a.passes;
+    a.passStart = scanner_.Position();
+    if (!Run(*level.op)) {
+        passResult = false;
+        goto loopEnd;
+    }
+    if (k < last) {
+        frame(); // the reference to the next level
+        ++k;
+        goto enter;
+    }
+    if (!Run(*level.loopOperand)) {
+        passResult = false;
+        goto loopEnd;
+    }
+    goto loop;
+}
+
+loopEnd : // level k's loop ends with passResult
+{
+    const Active& a = active[k];
+    if (a.passes >= 2) {
+        if (!errorFatal_ && (ladder.levels[k].loop->loopForgive || errorForgivable_)) {
+            errorText_.clear();
+            errorPos_.clear();
+            errorForgivable_ = false;
+        }
+    } else if (!passResult) {
+        scanner_.MoveTo(a.loopSavedPos);
+    }
+    --depth_;
+    result = true;
+}
+
+leave : // level k's rule ends with result
+{
+    Active& a = active[k];
+    if (!result) scanner_.MoveTo(a.savedPos);
+    --depth_;
+    if (k == 0) {
+        EmitNode(top, result, a.savedPos, a.savedRecords);
+        return result;
+    }
+    --depth_; // the reference's frame
+    --k;
+    if (!active[k].inLoop) {
+        if (result) goto loop;
+        goto leave;
+    }
+    if (result) goto loop;
+    passResult = false;
+    goto loopEnd;
+}
 }
 
 bool TfsILParser::MatchSwitch(const Element& e) {
@@ -793,16 +977,19 @@ inline std::string_view TfsILParser::WordAt(int q, Kind kind, int& end) {
     return slot & kWordIsKeyword ? std::string_view{} : word;
 }
 
-// Match for a plain token (a third of all elements tried): the same reads, checks, error and
-// leaf, without the general frame.
-bool TfsILParser::MatchToken(const Element& e) {
-    if (depth_ >= kMaxNesting) throw NestingTooDeep{};
-    const int savedPos = scanner_.Position();
-    std::string_view token;
-    char punctuation = '\0';
-    int end = savedPos;
+// The token a plain token element reads from p, as MatchToken reads it: false when it does
+// not match; otherwise the token and the position after it. A punctuation token is
+// `punctuation`.
+[[gnu::always_inline]] inline bool TfsILParser::TokenAt(const Element& e, int p,
+                                                        std::string_view& token, char& punctuation,
+                                                        int& end) {
+    // Where the blanks end, looked up here (the callers move the scanner afterwards).
+    int q = p;
+    if (e.skipBlanks || e.kind != Kind::Char) {
+        q = skipped_[static_cast<size_t>(p)];
+        if (q == 0) q = SkipFrom(p);
+    }
     if (e.kind == Kind::Char) {
-        const int q = e.skipBlanks ? SkippedFrom(savedPos) : savedPos;
         const char c = scanner_.ByteAt(q);
         if ((e.text.empty() || (e.text.size() == 1 && c == e.text[0])) &&
             bytes_.punctuation[static_cast<unsigned char>(c)]) {
@@ -811,13 +998,23 @@ bool TfsILParser::MatchToken(const Element& e) {
             end = q + 1;
         }
     } else {
-        const int q = SkippedFrom(savedPos);
         const auto c = static_cast<unsigned char>(scanner_.ByteAt(q));
         if (bytes_.wordStarts[c] && (e.text.empty() || FirstCharMayMatch(c, e.text[0]))) {
             token = WordAt(q, e.kind, end);
         }
     }
-    if (token.empty() || (!e.text.empty() && !TokenEquals(token, e.text))) {
+    return !token.empty() && (e.text.empty() || TokenEquals(token, e.text));
+}
+
+// Match for a plain token (a third of all elements tried): the same reads, checks, error and
+// leaf, without the general frame.
+bool TfsILParser::MatchToken(const Element& e) {
+    if (depth_ >= kMaxNesting) throw NestingTooDeep{};
+    const int savedPos = scanner_.Position();
+    std::string_view token;
+    char punctuation = '\0';
+    int end = savedPos;
+    if (!TokenAt(e, savedPos, token, punctuation, end)) {
         if (e.hasErr) RecordError(e, savedPos);
         scanner_.MoveTo(savedPos);
         return false;
@@ -828,6 +1025,24 @@ bool TfsILParser::MatchToken(const Element& e) {
         AppendLeaf(e.add, e.addTag, e.addText.empty() ? token : std::string_view(e.addText), end);
     }
     return true;
+}
+
+// Whether a sequence that begins with a plain token (see Element::pairDecided) fails as the
+// token and the byte after it prove: the token does not match, or the second child fails at
+// that byte by its quick answer.
+bool TfsILParser::PairFails(const Element& e) {
+    const Element& second = *e.children[1];
+    // The second child runs inside the sequence's frame.
+    if (depth_ + 1 > second.quickDeepest) return false;
+    const int p = scanner_.Position();
+    std::string_view token;
+    char punctuation = '\0';
+    int end = p;
+    const bool matched = TokenAt(*e.children[0], p, token, punctuation, end);
+    const bool fails =
+        !matched || second.fails[static_cast<unsigned char>(scanner_.ByteAt(SkippedFrom(end)))];
+    scanner_.MoveTo(p);
+    return fails;
 }
 
 bool TfsILParser::RunPassedOn(const Element& element) {

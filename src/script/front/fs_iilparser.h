@@ -160,9 +160,12 @@ public:
 
 private:
     struct Element;
+    struct Ladder;
     enum class Kind : unsigned char;
 
     void CompileGrammar();
+    // Finds the operator-precedence ladders among the rules (see Ladder).
+    void CompileLadders();
     // The tree from the records (every name reads back as written, no unit text).
     void BuildTree(const TfsXMLItem* types);
     // The records as the document's text, one tag (or unit) per line.
@@ -175,6 +178,8 @@ private:
 
     bool Match(const Element& e);
     bool MatchToken(const Element& e);
+    bool TokenAt(const Element& e, int p, std::string_view& token, char& punctuation, int& end);
+    bool PairFails(const Element& e);
     // The word starting at q (read once per position), empty for an identifier element when
     // the word is a keyword; `end` gets the position after the word.
     std::string_view WordAt(int q, Kind kind, int& end);
@@ -197,6 +202,7 @@ private:
     static constexpr int kWordWorthDepth = 6;
     static constexpr size_t kMaxWordKeywords = 256;
     bool MatchLoop(const Element& e, int savedPos);
+    bool MatchLadder(const Element& top);
     bool TokenEquals(std::string_view token, const std::string& lowerText) const;
     bool FirstCharMayMatch(unsigned char c, char lowerFirst) const;
     // Where blank skipping from p ends; the text is fixed during MakeIL, so it is cached.
