@@ -264,16 +264,19 @@ void TfsILParser::CompileGrammar() {
             e->passTo = e->children[0];
         }
     }
-    CompileLadders();
+    // PIPETASK_NO_FAST_PATHS matches every element as written, to prove both ways agree.
+    const bool fast = FastPathsEnabled();
+    if (fast) CompileLadders();
     for (auto& e : grammar_->Pool) {
         // A sequence whose first child writes a leaf that its failure takes back (a rule with a
         // node) is worth deciding by its first two tokens, where the second child can fail.
         const Element* first = e->children.empty() ? nullptr : e->children[0];
         const Element* second = e->children.size() < 2 ? nullptr : e->children[1];
-        e->pairDecided = e->mode == Element::Mode::Sequence && second && first->plainToken &&
-                         !first->hasErr && first->hasAdd && e->isRule && e->hasNode &&
-                         !e->nodeIsUses && !e->hasAdd && second->kind != Kind::Optional &&
-                         second->kind != Kind::OptionalLoop && second->kind != Kind::OptionalSwitch;
+        e->pairDecided = fast && e->mode == Element::Mode::Sequence && second &&
+                         first->plainToken && !first->hasErr && first->hasAdd && e->isRule &&
+                         e->hasNode && !e->nodeIsUses && !e->hasAdd &&
+                         second->kind != Kind::Optional && second->kind != Kind::OptionalLoop &&
+                         second->kind != Kind::OptionalSwitch;
     }
     for (auto& e : grammar_->Pool) {
         // A chain that comes back to itself (a rule that only calls itself) is walked frame by

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "value/fs_errors.h"
 
@@ -625,6 +626,76 @@ TEST(ILParserTest, WordDecidedAlternativesFailAsTryingThemWould) {
         if (compiled.ok) EXPECT_EQ(compiled.shape(), c.shape) << c.source;
         EXPECT_EQ(compiled.owner.errorText, c.error) << c.source;
         EXPECT_EQ(compiled.owner.errorLocation, c.location) << c.source;
+    }
+}
+
+// The expression rules (levels of "operand (operator operand)*") are matched in one loop, and
+// a declaration that begins with a type name is given up by its first two tokens. The same
+// grammar with an error name that has no message on those rules and tokens (which changes
+// nothing they do) is matched element by element: both must give the same program, error
+// and position, in every language.
+TEST(ILParserTest, ExpressionLaddersAndDeclarationsMatchAsTheirRulesDo) {
+    const auto plain = [](std::string grammar) {
+        for (const std::string tag : {"<simpleexpression>", "<term>", "<ident add=\"type\"/>"})
+            for (size_t at = grammar.find(tag); at != std::string::npos;
+                 at = grammar.find(tag, at + tag.size()))
+                grammar.insert(at + tag.size() - (tag.ends_with("/>") ? 2 : 1), " err=\"none\"");
+        return grammar;
+    };
+    struct Case {
+        const char *language, *before, *after; // around an expression in a statement
+        std::vector<std::string> sources;
+    } cases[] = {
+        {"PascalScript",
+         "begin x := ",
+         "; end.",
+         {"begin x := a * b + c - d div e; end.", "begin x := -a * (b + c) / d < e = f; end.",
+          "begin x := f(a, b + 1) * g[2] mod 3 and not h; end.", "begin x := a + ; end.",
+          "begin x := a * * b; end.", "begin x := (a + b; end.", "begin x := a + b +; end.",
+          "begin if a < b then x := - - 1 else x := 'a' + 'b'; end.",
+          "begin x := a.1 + b + c; end.", "begin x := 1 + 2 * (3 - (4 div (5 + 6))) end.",
+          "begin x := a in [1, 2..3] or b xor c shl 2; end.", "begin x := a +"}},
+        {"C++Script",
+         "{ x = ",
+         "; }",
+         {"{ x = a * b + c - d % e; }", "{ int a = 1, b; a = b + 2; }", "{ int; }", "{ a b = 2; }",
+          "{ int a[3] = 1; a; }", "{ x = -a * (b + c) / d < e == f; }",
+          "{ x = f(a, b + 1) * g[2] && !h || i; }", "{ x = a + ; }", "{ x = (a + b; }",
+          "{ x = a << 2 >> 1 & b | c ^ d; }", "{ int a = ; }", "{ string s, t = \"a\" + s; }",
+          "{ x = a +"}},
+        {"JScript",
+         "{ x = ",
+         "; }",
+         {"{ x = a * b + c - d % e; }", "{ var a = 1, b; a = b + 2; }",
+          "{ x = -a * (b + c) / d < e == f; }", "{ x = f(a, b + 1) * g[2] && !h || i; }",
+          "{ x = a + ; }", "{ x = (a + b; }", "x = a +"}},
+        {"BasicScript",
+         "x = ",
+         "",
+         {"x = a * b + c - d Mod e", "Dim a As Integer, b\nb = a + 2",
+          "x = -a * (b + c) / d < e = f", "x = f(a, b + 1) * g(2) And Not h Or i", "x = a + ",
+          "x = (a + b", "x = a & \"s\" \\ 2", "x = a +\nEnd Sub"}},
+    };
+    for (const Case& c : cases) {
+        const std::string variant = std::string(c.language) + "ByRule";
+        RegisterLanguage(variant, plain(LanguageGrammar(c.language)));
+        std::vector<std::string> sources = c.sources;
+        // At the nesting limit, where a frame more or less would move the error.
+        for (int n : {246, 247, 248}) {
+            sources.push_back(c.before + std::string(n, '(') + "1" + std::string(n, ')') +
+                              " * 2 + 3 < 4" + c.after);
+        }
+        for (const std::string& source : sources) {
+            Compile fast(source, c.language);
+            Compile byRule(source, variant);
+            EXPECT_EQ(fast.ok, byRule.ok) << c.language << ": " << source;
+            EXPECT_EQ(fast.owner.errorText, byRule.owner.errorText) << c.language << ": " << source;
+            EXPECT_EQ(fast.owner.errorLocation, byRule.owner.errorLocation)
+                << c.language << ": " << source;
+            EXPECT_EQ(fast.parser.ILDocument().SaveToString(),
+                      byRule.parser.ILDocument().SaveToString())
+                << c.language << ": " << source;
+        }
     }
 }
 
