@@ -460,6 +460,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     } keepDepth{depth_};
     records_.clear();
     arena_.clear();
+    keywordAt_ = 0;
     irregular_ = false;
     tree_.Clear();
     ilReady_ = true;
@@ -959,11 +960,17 @@ uint64_t TfsILParser::WordOpens(const Element& e, int q) {
     int& slot = words_[static_cast<size_t>(q)];
     if (slot == 0) slot = scanner_.WordEndFrom(q);
     if ((slot & kWordChecked) && !(slot & kWordIsKeyword)) return e.wordOpens.back();
-    // Looked up here, and kept for the name read next.
+    // Looked up here, and kept for the name read next; the switches nested at a line's start
+    // ask for the same keyword one after the other.
+    if (q == keywordAt_) return e.wordOpens[static_cast<size_t>(keywordIndexAt_)];
     const int end = slot & kWordEnd;
     const int index = scanner_.KeywordIndex(
         scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q)));
     slot |= kWordChecked | (index >= 0 ? kWordIsKeyword : 0);
+    if (index >= 0) {
+        keywordAt_ = q;
+        keywordIndexAt_ = index;
+    }
     return index >= 0 ? e.wordOpens[static_cast<size_t>(index)] : e.wordOpens.back();
 }
 

@@ -269,6 +269,8 @@ private:
     static constexpr int kWordEnd = (1 << 29) - 1;
     static constexpr int kWordChecked = 1 << 29;
     static constexpr int kWordIsKeyword = 1 << 30;
+    // The keyword index of the word WordOpens looked up last, and where it stands (0: none).
+    int keywordAt_ = 0, keywordIndexAt_ = 0;
     // Bytes that can start a token of each kind under the current scanner settings.
     struct ByteClasses {
         std::bitset<256> punctuation, wordStarts, numberStarts, stringStarts;
