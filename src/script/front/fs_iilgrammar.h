@@ -62,6 +62,7 @@ struct TfsILParser::Element {
     enum class Mode : unsigned char {
         General,
         Token,
+        LineEnd,
         Sequence,
         Switch,
         Ladder

@@ -415,7 +415,9 @@ TfsILParser::Element* TfsILParser::CompileElement(const TfsXMLItem& item, bool i
     e->mode = e->plainToken                                                ? Element::Mode::Token
               : e->kind == Kind::Rule || e->kind == Kind::Sequence         ? Element::Mode::Sequence
               : e->kind == Kind::Switch || e->kind == Kind::OptionalSwitch ? Element::Mode::Switch
-                                                                           : Element::Mode::General;
+              : e->kind == Kind::Eol && e->children.empty() && !e->hasNode && !e->hasAdd
+                  ? Element::Mode::LineEnd
+                  : Element::Mode::General;
     return e;
 }
 
@@ -744,6 +746,8 @@ inline bool TfsILParser::Enter(const Element& e) {
         return MatchSequence(e);
     case Element::Mode::Switch:
         return MatchSwitch(e);
+    case Element::Mode::LineEnd:
+        return MatchLineEnd(e);
     case Element::Mode::Ladder:
         return MatchLadder(e);
     default:
@@ -1053,6 +1057,18 @@ bool TfsILParser::PairFails(const Element& e) {
         !matched || second.fails[static_cast<unsigned char>(scanner_.ByteAt(SkippedFrom(end)))];
     scanner_.MoveTo(p);
     return fails;
+}
+
+// Match for an `eol` without node, leaf or children (one per BasicScript line): the same read,
+// error and position put back, without the general frame.
+bool TfsILParser::MatchLineEnd(const Element& e) {
+    if (depth_ >= kMaxNesting) throw NestingTooDeep{};
+    const int savedPos = scanner_.Position();
+    scanner_.MoveTo(SkippedFrom(savedPos));
+    if (scanner_.ReadLineEndHere()) return true;
+    RecordError(e, savedPos);
+    scanner_.MoveTo(savedPos);
+    return false;
 }
 
 bool TfsILParser::RunPassedOn(const Element& element) {

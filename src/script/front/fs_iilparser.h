@@ -178,6 +178,7 @@ private:
 
     bool Match(const Element& e);
     bool MatchToken(const Element& e);
+    bool MatchLineEnd(const Element& e);
     bool TokenAt(const Element& e, int p, std::string_view& token, char& punctuation, int& end);
     bool PairFails(const Element& e);
     // The word starting at q (read once per position), empty for an identifier element when
