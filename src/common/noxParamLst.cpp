@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 
 namespace pt {
@@ -230,28 +231,6 @@ void ReleaseNames(PtParamsListItem* item) noexcept {
     pt_str_release(item->LowerName);
 }
 
-// Drops a text value of an item the pool takes back. A text whose count is 1 is held by this
-// item alone: nobody else has it to take another reference meanwhile, so it is freed without
-// a locked instruction (the acquiring load orders the free after every earlier release of
-// it). A host that frees its packet after the call leaves the output's texts so.
-[[gnu::noinline]] void ReleaseItemText(void* text) noexcept {
-    int32_t* rc = pt_str_refp(text);
-    if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
-        free(rc);
-    else
-        pt_str_release(text);
-}
-
-// Drops what the value of an item the pool takes back holds (numbers hold nothing: no call).
-// The item's block is zeroed afterwards, so the value is not.
-[[gnu::always_inline]] inline void DropItemValue(PtValue& v) noexcept {
-    if (v.vt & PT_VAR_ARRAY) {
-        if (!(v.vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
-    } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
-        ReleaseItemText(v.u.ptr);
-    }
-}
-
 // Names are short: a loop the compiler keeps inline beats a call of memcmp.
 bool SameText(const char* text, std::string_view s) noexcept {
     // Byte by byte: names that differ mostly do so in their first bytes, and a search that
@@ -280,8 +259,29 @@ bool SameText(const char* text, std::string_view s) noexcept {
     return true;
 }
 
+void TnoxItemPool::KeepText(char* block) noexcept {
+    // The class whose size the block has (a larger block than the class needs is kept too, up
+    // to twice the larger class: a grown text is not kept for a short one).
+    const size_t usable = malloc_usable_size(block);
+    const size_t c = usable >= kTextBlock[1] ? 1 : 0;
+    if (usable < kTextBlock[0] || usable >= 2 * kTextBlock[1] || textSpare_[c] >= kMaxTexts) {
+        free(block);
+        return;
+    }
+    std::memcpy(block, &texts_[c], sizeof texts_[c]);
+    texts_[c] = block;
+    ++textSpare_[c];
+}
+
 [[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item) noexcept {
-    DropItemValue(item->Value);
+    // What the value holds (numbers hold nothing: no call). The item's block is zeroed
+    // afterwards, so the value is not.
+    PtValue& v = item->Value;
+    if (v.vt & PT_VAR_ARRAY) {
+        if (!(v.vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
+    } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
+        DropText(v.u.ptr);
+    }
     if (!Reclaim(item)) ReleaseNames(item);
     if (spare_ >= kMaxItems) {
         free(item);
@@ -313,6 +313,13 @@ void TnoxItemPool::Release() noexcept {
         free(it);
     }
     spare_ = 0;
+    for (size_t c = 0; c < 2; ++c) {
+        while (char* block = texts_[c]) {
+            std::memcpy(&texts_[c], block, sizeof block);
+            free(block);
+        }
+        textSpare_[c] = 0;
+    }
     for (TName& n : names_) {
         int32_t* rc = pt_str_refp(n.Text);
         if (__atomic_sub_fetch(rc, 1 + n.Spare, __ATOMIC_ACQ_REL) == 0) free(rc);
@@ -410,7 +417,15 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
         pt_str_addref(it->LowerName);
     }
     it->State = PT_ITEM_STATE_SET;
-    pt_value_copy(&it->Value, &src->Value);
+    // A short wide text is copied into a block of the pool (no locked instruction now, nor
+    // when the item is given back); anything else is shared as pt_value_copy shares it.
+    uint16_t* text = src->Value.vt == PT_VAR_OLESTR ? pool->CopyText(src->Value.u.wstr) : nullptr;
+    if (text) {
+        it->Value = src->Value;
+        it->Value.u.wstr = text;
+    } else {
+        pt_value_copy(&it->Value, &src->Value);
+    }
     return it;
 }
 
@@ -442,8 +457,8 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     int32_t end = start < 0 ? 0 : start;
     const int32_t first = end;
     // The items, names and texts of a row the other side made lie anywhere in memory: ask for
-    // those of the items ahead while this one is looked at, and for the count of each text
-    // value, which the copy below changes.
+    // those of the items ahead while this one is looked at, and for the header of each text
+    // value, which the copy below reads (a short text is copied, a long one shared).
     constexpr int32_t kAhead = 4;
     for (int32_t k = end; k < end + kAhead && k < src.Count; ++k) __builtin_prefetch(src.Items[k]);
     while (end < src.Count) {
@@ -455,7 +470,7 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
         }
         if (pt_item_is_new_row(it)) break;
         if (it->Value.vt == PT_VAR_OLESTR && it->Value.u.wstr)
-            __builtin_prefetch(pt_str_refp(it->Value.u.wstr), 1);
+            __builtin_prefetch(pt_str_refp(it->Value.u.wstr));
         ++end;
     }
     if (end > first) Reserve(Count + (end - first));

@@ -360,6 +360,94 @@ TEST(NoxParamsList, ItemPoolKeepsABoundedNumberOfBlocks) {
     EXPECT_EQ(pool.Spare(), 0u);
 }
 
+// A short wide text of a copied row lives in a block of the pool: equal to the source's,
+// never the source's (whose count stays as it was), reused once the item is given back. A
+// long text, a constant and a text someone else holds are shared or released as before.
+TEST(NoxParamsList, RowCopiesKeepShortTextsInThePoolsBlocks) {
+    const std::string longText(60, 'L'); // 60 units: past the larger block
+    ListPtr src = NewList();
+    src->Add("Short", WideValue("north"));
+    src->Add("Mid", WideValue(std::string(40, 'm')));
+    src->Add("Long", WideValue(longText));
+    src->Add("Empty", WideValue(""));
+    src->Add("Num", Variant(3));
+    src->Add("Const", WideValue("fixed"));
+    uint16_t* constant = src->ItemAt(5)->PtParamsListItem::Value.u.wstr;
+    *pt_str_refp(constant) = -1;
+    src->AddNewRow();
+    auto text = [&](const TnoxParamsList& l, int32_t i) {
+        return l.ItemAt(i)->Value().Raw().u.wstr;
+    };
+    auto count = [](const void* t) { return *pt_str_refp(t); };
+
+    TnoxItemPool pool;
+    ListPtr row = NewList(), reference = NewList();
+    ASSERT_EQ(row->AppendRowCopy(*src, 0, &pool), 7);
+    src->CopyRow(0, *reference);
+    ASSERT_EQ(row->GetCount(), 6);
+    for (int32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row->ItemAt(i)->Value().Kind(), reference->ItemAt(i)->Value().Kind());
+        EXPECT_EQ(Text(row->ItemAt(i)->Value()), Text(src->ItemAt(i)->Value()));
+    }
+    reference->Clear();
+    for (int32_t i : {0, 1}) {
+        EXPECT_NE(text(*row, i), text(*src, i)) << i;
+        EXPECT_EQ(count(text(*row, i)), 1) << i;
+        EXPECT_EQ(count(text(*src, i)), 1) << i;
+    }
+    EXPECT_EQ(text(*row, 2), text(*src, 2)); // shared: the source's and the copies'
+    EXPECT_EQ(count(text(*src, 2)), 2);
+    EXPECT_EQ(text(*row, 5), constant);
+
+    // Given back: the two blocks are spare, one of each class; the long text is the source's
+    // alone again. The next copy takes the same blocks.
+    uint16_t* shortBlock = text(*row, 0);
+    uint16_t* midBlock = text(*row, 1);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.SpareTexts(0), 1u);
+    EXPECT_EQ(pool.SpareTexts(1), 1u);
+    EXPECT_EQ(count(text(*src, 2)), 1);
+    row->AppendRowCopy(*src, 0, &pool);
+    EXPECT_EQ(text(*row, 0), shortBlock);
+    EXPECT_EQ(text(*row, 1), midBlock);
+    EXPECT_EQ(pool.SpareTexts(0) + pool.SpareTexts(1), 0u);
+    EXPECT_EQ(Text(row->ItemAt(0)->Value()), "north");
+
+    // A copy someone else holds (a script's variable, the host) is released, not kept; an
+    // item taken out of the list is freed like any other.
+    Variant held = row->ItemAt(0)->Value();
+    PtParamsListItem* taken = row->ItemAt(1);
+    row->PutItem(1, nullptr);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.SpareTexts(0) + pool.SpareTexts(1), 0u);
+    EXPECT_EQ(count(held.Raw().u.wstr), 1);
+    EXPECT_EQ(Text(held), "north");
+    pt_item_free(taken);
+    *pt_str_refp(constant) = 1;
+}
+
+TEST(NoxParamsList, ItemPoolKeepsABoundedNumberOfTexts) {
+    TnoxItemPool pool;
+    ListPtr src = NewList(), row = NewList();
+    for (size_t i = 0; i < TnoxItemPool::kMaxTexts + 3; ++i) src->Add("t", WideValue("text"));
+    // A text too large for either class is freed, not kept.
+    src->Add("big", WideValue(std::string(300, 'b')));
+    PtValue& big = src->Last()->PtParamsListItem::Value;
+    PtParamsListItem* it = pool.Take();
+    it->Value = big;
+    big = PtValue{};
+    ListPtr other = NewList();
+    ASSERT_TRUE(pt_list_append(other.get(), it));
+    other->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.SpareTexts(0) + pool.SpareTexts(1), 0u);
+    row->AppendRowCopy(*src, 0, &pool);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.SpareTexts(0), TnoxItemPool::kMaxTexts);
+    pool.Release();
+    EXPECT_EQ(pool.SpareTexts(0), 0u);
+}
+
 TEST(NoxParamsList, LongNamesAreFoundWithoutAsciiCase) {
     const std::string name = "Long_" + std::string(200, 'X') + "_Name";
     std::string lower = name;
