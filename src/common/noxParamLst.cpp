@@ -392,9 +392,10 @@ bool TnoxItemPool::GrowHints(size_t position) noexcept {
 
 namespace {
 
-// pt_item_copy with the block and the names from the pool; `hint` is what the pool found at
-// the item's place in its row before (rows of a packet mostly repeat their names in order),
-// `known` the entry of the item's name text when that text is the hint's.
+// pt_item_copy with the block and the names from the pool; `known` is the entry of the
+// item's name when the caller found it by `hint`, what the pool found at the item's place in
+// its row before (rows of a packet mostly repeat their names in order); else the name is
+// looked up and the hint moved to it.
 PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
                            TnoxItemPool::THint* hint, int32_t known) {
     if (!pool) return pt_item_copy(src);
@@ -404,7 +405,7 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
     int32_t e = known;
     if (e < 0) {
         const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
-        e = pool->NameEntry(name, hint ? hint->Entry : -1);
+        e = pool->NameEntry(name); // the hint's entry was not the name's
         if (e >= 0 && hint) pool->SetHint(*hint, e, src->Name);
     }
     if (e >= 0) {
@@ -417,14 +418,20 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
         pt_str_addref(it->LowerName);
     }
     it->State = PT_ITEM_STATE_SET;
-    // A short wide text is copied into a block of the pool (no locked instruction now, nor
-    // when the item is given back); anything else is shared as pt_value_copy shares it.
-    uint16_t* text = src->Value.vt == PT_VAR_OLESTR ? pool->CopyText(src->Value.u.wstr) : nullptr;
-    if (text) {
-        it->Value = src->Value;
-        it->Value.u.wstr = text;
-    } else {
-        pt_value_copy(&it->Value, &src->Value);
+    // The block is zeroed: the value is copied as pt_value_copy copies it, without clearing
+    // it first. A short wide text is copied into a block of the pool (no locked instruction
+    // now, nor when the item is given back); a longer one is shared.
+    it->Value = src->Value;
+    const uint16_t vt = src->Value.vt;
+    if (vt == PT_VAR_OLESTR) {
+        if (uint16_t* text = pool->CopyText(src->Value.u.wstr))
+            it->Value.u.wstr = text;
+        else
+            pt_str_addref(src->Value.u.wstr);
+    } else if (vt & PT_VAR_ARRAY) {
+        if (!(vt & PT_VAR_BYREF)) pt_array_addref(src->Value.u.arr);
+    } else if (vt == PT_VAR_STRING) {
+        pt_str_addref(src->Value.u.str);
     }
     return it;
 }
@@ -497,8 +504,12 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
             continue;
         }
         TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
-        // A hint's text is never blank.
-        const int32_t known = hint && hint->Source == from->Name ? hint->Entry : -1;
+        // The entry found at this place before, when the name is its text (the very text, or
+        // the same bytes); a hint's text is never blank, so only another name is checked.
+        int32_t known = -1;
+        if (hint && hint->Entry >= 0 &&
+            (hint->Source == from->Name || pool->IsEntryText(hint->Entry, from->Name)))
+            known = hint->Entry;
         if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) {
             table = false;
             continue;

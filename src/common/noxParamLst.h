@@ -54,6 +54,25 @@ inline bool SameBytes(const char* a, const char* b, size_t len) noexcept {
     return len == 0 || (a[0] == b[0] && a[len / 2] == b[len / 2] && a[len - 1] == b[len - 1]);
 }
 
+// Copies `len` bytes (2 to 112) from `from` to `to` in 16-byte steps, the last one overlapping
+// the one before, never reading or writing outside the `len` bytes: a call of memcpy costs
+// more than the copy of a short text.
+inline void CopyShort(char* to, const char* from, size_t len) noexcept {
+    if (len >= 16) {
+        for (size_t k = 0; k + 16 < len; k += 16) std::memcpy(to + k, from + k, 16);
+        std::memcpy(to + len - 16, from + len - 16, 16);
+    } else if (len >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + len - 8, from + len - 8, 8);
+    } else if (len >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + len - 4, from + len - 4, 4);
+    } else {
+        std::memcpy(to, from, 2);
+        if (len == 3) to[2] = from[2];
+    }
+}
+
 class TnoxParamsListItem : public PtParamsListItem {
 public:
     std::string_view Name() const noexcept {
@@ -145,7 +164,7 @@ public:
         const int32_t one = 1;
         std::memcpy(block, &one, 4);
         std::memcpy(block + 4, &bytes, 4);
-        std::memcpy(block + 8, text, bytes + 2); // the units and the terminator
+        CopyShort(block + 8, reinterpret_cast<const char*>(text), bytes + 2); // and the 0
         return reinterpret_cast<uint16_t*>(block + 8);
     }
     // Drops a text value of an item the pool takes back (see above).
@@ -171,6 +190,12 @@ public:
                 return hint;
         }
         return FindName(name);
+    }
+    // Whether the counted text `name` has the bytes of entry e's text.
+    bool IsEntryText(int32_t e, const char* name) const noexcept {
+        const char* text = size_t(e) < names_.size() ? names_[size_t(e)].Text : nullptr;
+        const uint32_t len = pt_str_bytes(name);
+        return text && pt_str_bytes(text) == len && SameBytes(text, name, len);
     }
     // Names `item` (whose Name and LowerName are null) from entry e.
     void SetNames(PtParamsListItem* item, int32_t e) noexcept {
