@@ -418,25 +418,54 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
         pt_str_addref(it->LowerName);
     }
     it->State = PT_ITEM_STATE_SET;
-    // The block is zeroed: the value is copied as pt_value_copy copies it, without clearing
-    // it first. A short wide text is copied into a block of the pool (no locked instruction
-    // now, nor when the item is given back); a longer one is shared.
-    it->Value = src->Value;
-    const uint16_t vt = src->Value.vt;
-    if (vt == PT_VAR_OLESTR) {
-        if (uint16_t* text = pool->CopyText(src->Value.u.wstr))
-            it->Value.u.wstr = text;
-        else
-            pt_str_addref(src->Value.u.wstr);
-    } else if (vt & PT_VAR_ARRAY) {
-        if (!(vt & PT_VAR_BYREF)) pt_array_addref(src->Value.u.arr);
-    } else if (vt == PT_VAR_STRING) {
-        pt_str_addref(src->Value.u.str);
-    }
+    pool->CopyValue(it->Value, src->Value);
     return it;
 }
 
 } // namespace
+
+int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end,
+                                   int32_t first, PtParamsListItem** to, int32_t& count) noexcept {
+    TName* const names = names_.data();
+    const size_t nameCount = names_.size();
+    THint* const hints = hints_.data();
+    const size_t hintCount = hints_.size();
+    PtParamsListItem* free = free_;
+    size_t spare = spare_;
+    int32_t n = count;
+    for (; i < end; ++i) {
+        const PtParamsListItem* from = src[i];
+        if (!from || from->Value.vt == PT_VAR_STRING || !free) break;
+        const auto position = static_cast<size_t>(i - first);
+        if (position >= hintCount) break;
+        const THint& h = hints[position];
+        const int32_t e = h.Entry;
+        if (e < 0 || size_t(e) >= nameCount) break;
+        TName& name = names[size_t(e)];
+        if (h.Source != from->Name) {
+            // The same bytes as the entry's text (a hint's text is never blank).
+            const uint32_t len = pt_str_bytes(from->Name);
+            if (pt_str_bytes(name.Text) != len || !SameBytes(name.Text, from->Name, len)) break;
+        }
+        PtParamsListItem* it = free;
+        std::memcpy(&free, it, sizeof free); // the rest of the block is zero
+        --spare;
+        it->Class = &pt_item_class;
+        TakeRef(name);
+        it->Name = name.Text;
+        TName& lower = names[size_t(name.Lower)];
+        TakeRef(lower);
+        it->LowerName = lower.Text;
+        it->Unused12 = reinterpret_cast<void*>(static_cast<uintptr_t>(e) + 1);
+        it->State = PT_ITEM_STATE_SET;
+        CopyValue(it->Value, from->Value);
+        to[n++] = it;
+    }
+    free_ = free;
+    spare_ = spare;
+    count = n;
+    return i;
+}
 
 void TnoxParamsList::ClearKeepingCapacity(TnoxItemPool* pool) {
     CheckMagic("Clear");
@@ -492,7 +521,14 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     // the copy compares the counts once.
     const uint32_t moves = pool ? pool->HintMoves() : 0;
     const uint32_t untabled = pool ? pool->Untabled() : 0;
+    // This side's list has room for the row now (Reserve): the plain items are copied in runs
+    // (CopyNamedRun), the first other one of a run the general way below.
+    const bool runs = pool && !notify;
     for (int32_t i = first; i < end; ++i) {
+        if (runs) {
+            i = pool->CopyNamedRun(src.Items, i, end, first, Items, Count);
+            if (i >= end) break;
+        }
         const PtParamsListItem* from = src.Items[i];
         if (!from) {
             table = false;

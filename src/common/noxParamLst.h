@@ -167,6 +167,32 @@ public:
         CopyShort(block + 8, reinterpret_cast<const char*>(text), bytes + 2); // and the 0
         return reinterpret_cast<uint16_t*>(block + 8);
     }
+    // Copies src[i], src[i + 1]... up to `end` to the end of `to` (at `count`, which it
+    // advances; the caller made room for them) while each is the plain case of a row copy: an
+    // item whose value is not a byte string, at a place of its row (its index less `first`)
+    // whose hint names it (the hint's very text or the same bytes), with a spare block.
+    // Answers the index of the first item it did not copy (`end` when it copied them all);
+    // the caller copies that one the general way. Same result as CopyItem, fewer steps: the
+    // table, the hints and the spare blocks are read once per run, not once per item.
+    int32_t CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end, int32_t first,
+                         PtParamsListItem** to, int32_t& count) noexcept;
+    // Copies `from` into the zeroed value `to` as pt_value_copy does (without clearing `to`
+    // first), except that a short wide text is copied into a text block (no locked
+    // instruction now, nor when the item is given back); a longer one is shared.
+    void CopyValue(PtValue& to, const PtValue& from) noexcept {
+        to = from;
+        const uint16_t vt = from.vt;
+        if (vt == PT_VAR_OLESTR) {
+            if (uint16_t* text = CopyText(from.u.wstr))
+                to.u.wstr = text;
+            else
+                pt_str_addref(from.u.wstr);
+        } else if (vt & PT_VAR_ARRAY) {
+            if (!(vt & PT_VAR_BYREF)) pt_array_addref(from.u.arr);
+        } else if (vt == PT_VAR_STRING) {
+            pt_str_addref(from.u.str);
+        }
+    }
     // Drops a text value of an item the pool takes back (see above).
     void DropText(void* text) noexcept {
         int32_t* rc = pt_str_refp(text);

@@ -427,6 +427,50 @@ TEST(NoxParamsList, RowCopiesKeepShortTextsInThePoolsBlocks) {
     *pt_str_refp(constant) = 1;
 }
 
+// Rows that mostly repeat their names are copied in runs; whatever breaks a run (a byte
+// string, a renamed or blank place, a longer row, no spare block) is copied the general way,
+// and the result is always what CopyRow gives, named from the pool's table.
+TEST(NoxParamsList, RowCopiesInRunsGiveWhatCopyRowGives) {
+    ListPtr src = NewList();
+    auto row = [&](std::initializer_list<std::pair<const char*, Variant>> items) {
+        for (const auto& [name, value] : items) AppendRaw(*src, name, value);
+        src->AddNewRow();
+    };
+    const Variant text = WideValue("steady"), other = WideValue("gusty");
+    row({{"Id", Variant(1)}, {"Note", text}, {"Temp", Variant(2.5)}});
+    row({{"Id", Variant(2)}, {"Note", other}, {"Temp", Variant(3.5)}});    // the same names
+    row({{"Id", Variant(3)}, {"Note", Bytes("b")}, {"Temp", Variant(4)}}); // a byte string
+    row({{"Id", Variant(4)}, {"Site", text}, {"Temp", Variant(5)}});       // a renamed place
+    row({{"Id", Variant(5)}, {" ", text}, {"Temp", Variant(6)}});          // a blank name
+    row({{"Id", Variant(6)}, {"Note", text}, {"Temp", Variant(7)}, {"Extra", other}});
+    row({{"ID", Variant(7)}, {"Note", text}, {"Temp", Variant(8)}}); // another case
+    TnoxItemPool pool;
+    ListPtr copy = NewList(), reference = NewList(), kept = NewList();
+    TnoxParamsList::TRowMarker marker = TnoxParamsList::NewRowMarker();
+    for (int pass = 0; pass < 2; ++pass) {
+        int32_t next = 0, rows = 0;
+        while (next < src->GetCount()) {
+            SCOPED_TRACE("pass " + std::to_string(pass) + ", row " + std::to_string(rows++));
+            const int32_t expected = src->CopyRow(next, *reference);
+            copy->ClearKeepingCapacity(&pool);
+            next = copy->AppendRowCopy(*src, next, &pool);
+            EXPECT_EQ(next, expected);
+            EXPECT_EQ(Dump(*copy), Dump(*reference));
+            for (int32_t i = 0; i < copy->GetCount(); ++i) {
+                EXPECT_EQ(copy->ItemAt(i)->Value().Kind(), reference->ItemAt(i)->Value().Kind());
+                EXPECT_EQ(copy->ItemAt(i)->LowerName(), reference->ItemAt(i)->LowerName());
+            }
+            // Some rows are kept (their blocks stay out of the pool), so that later copies
+            // run out of spare blocks in the middle of a row.
+            if (pass == 1 && rows % 2) kept->MoveRowFrom(*copy, marker, &pool);
+        }
+    }
+    EXPECT_EQ(Dump(*kept), "Id=1;Note=steady;Temp=2.5;|Id=3;Note=b;Temp=4;|Id=5;Temp=6;|"
+                           "ID=7;Note=steady;Temp=8;|");
+    kept->ClearKeepingCapacity(&pool);
+    TnoxParamsList::ReleaseRowMarker(marker);
+}
+
 TEST(NoxParamsList, ItemPoolKeepsABoundedNumberOfTexts) {
     TnoxItemPool pool;
     ListPtr src = NewList(), row = NewList();
