@@ -530,14 +530,14 @@ TEST(NoxParamsList, SetValueSharedGivesWhatSetValueGives) {
     // "x" is its own lower-case form: one text.
     EXPECT_EQ(l->ItemAt(2)->PtParamsListItem::LowerName, l->ItemAt(2)->PtParamsListItem::Name);
     // A constant text has no key (it cannot be held by address); it is searched and copied.
-    char* constant = pt_str_new("Const", 5);
+    Variant constantText = Bytes("Const");
+    char* constant = constantText.Raw().u.str;
     *pt_str_refp(constant) = -1;
     EXPECT_EQ(names.Get(constant, pool), nullptr);
     l->SetValueShared(constant, Variant(6), pool, names);
     EXPECT_NE(l->Last()->PtParamsListItem::Name, constant);
     EXPECT_EQ(l->Last()->Name(), "Const");
-    *pt_str_refp(constant) = 1;
-    pt_str_release(constant);
+    *pt_str_refp(constant) = 1; // counted again, released with the variable
     // Two references: the variable and the cache.
     EXPECT_EQ(*pt_str_refp(name), 2);
     l->Delete(1, &pool);
