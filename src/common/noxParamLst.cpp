@@ -594,11 +594,19 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
         closing->State = PT_ITEM_STATE_SET;
         closing->Value.vt = PT_VAR_NULL;
     }
-    for (int32_t i = 0; i < row.Count; ++i) {
-        PtParamsListItem* it = row.Items[i];
-        row.Items[i] = nullptr;
-        Items[Count++] = it;
-        if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
+    if (notify) {
+        for (int32_t i = 0; i < row.Count; ++i) {
+            PtParamsListItem* it = row.Items[i];
+            row.Items[i] = nullptr;
+            Items[Count++] = it;
+            Class->Notify(this, it, PT_NOTIFY_ADDED);
+        }
+    } else {
+        // The pointers in one move; the row's places are left null as a cleared list's are.
+        const auto n = static_cast<size_t>(row.Count);
+        std::memcpy(Items + Count, row.Items, n * sizeof *Items);
+        std::memset(static_cast<void*>(row.Items), 0, n * sizeof *row.Items);
+        Count += row.Count;
     }
     row.Count = 0;
     if (closing) {
