@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace pt {
 namespace {
@@ -41,6 +45,37 @@ TEST(KeptBlocks, ABlockComesBackForAnySizeOfItsClassOnTheSameThreadOnly) {
     // Larger blocks are not kept: each one is an allocation.
     EXPECT_EQ(
         test::AllocationsOf([] { GiveBlock(TakeBlock(kMaxKeptBlock + 1), kMaxKeptBlock + 1); }), 1);
+}
+
+TEST(KeptBlocks, TheBlocksOfAThreadThatEndedServeTheNextThread) {
+    if (!kKeeps) GTEST_SKIP() << "sanitizer builds give every block back to the heap";
+    // A size no other test keeps blocks of, so that the lists start empty.
+    constexpr std::size_t kSize = 1000;
+    void* first = nullptr;
+    std::thread([&] {
+        first = TakeBlock(kSize);
+        GiveBlock(first, kSize);
+    }).join();
+    // The next thread takes it over (not a block of its own), and no trip to the heap.
+    void* next = nullptr;
+    long allocations = -1;
+    std::thread([&] {
+        allocations = test::AllocationsOf([&] { next = TakeBlock(kSize); });
+        GiveBlock(next, kSize);
+    }).join();
+    EXPECT_EQ(next, first);
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(KeptBlocks, EveryBlockIsAlignedAsTheHeapAlignsIt) {
+    std::vector<std::pair<void*, std::size_t>> taken;
+    for (std::size_t size : {1, 8, 17, 24, 40, 100, 333, 776, 1024})
+        for (int k = 0; k < 3; ++k) taken.emplace_back(TakeBlock(size), size);
+    for (const auto& [p, size] : taken) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u) << size;
+        std::memset(p, 0xA5, size); // the whole size is usable
+    }
+    for (const auto& [p, size] : taken) GiveBlock(p, size);
 }
 
 } // namespace
