@@ -1,6 +1,7 @@
 #include "value/KeptBlocks.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -34,8 +35,9 @@ struct Block {
 };
 struct Lists {
     Block* head[kClasses];
-    std::size_t bytes; // kept in all, of heap blocks
-    bool armed;        // the thread's lists are freed when it ends
+    std::size_t bytes;       // kept in all, of heap blocks
+    std::size_t regionBytes; // kept in all, of region blocks
+    bool armed;              // the thread's lists are freed when it ends
     // The free part of the thread's chunk of the region.
     char* chunkNext;
     char* chunkEnd;
@@ -46,9 +48,10 @@ struct Lists {
 // takes chunks of it). A compile's first objects then lie together however scattered the
 // heap's free chunks are after whatever ran before, and stay together, since every later
 // compile takes the same blocks back from the lists. A block of the region never goes to the
-// heap: it is kept by the thread that frees it, whatever the thread keeps already, and the
-// region blocks of a thread that ends go to a common pool for the others. Only pages carved
-// from are ever touched; once the region is used up, blocks come from the heap as before.
+// heap: it is kept by the thread that frees it (up to kKeptBytes of them, as for heap blocks),
+// else it goes to a common pool for the other threads, as do the region blocks of a thread
+// that ends and the rest of its chunk. Only pages carved from are ever touched; once the
+// region is used up, blocks come from the heap as before.
 constexpr std::size_t kRegionBytes = 16 * 1024 * 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 // The region's start; until it is reserved a value no heap address lies within the region's
@@ -62,10 +65,16 @@ bool InRegion(const void* p) noexcept {
            kRegionBytes;
 }
 
-// Region blocks of threads that ended, for any thread to take.
+// The unused rest of a chunk, kept in the rest itself.
+struct Spare {
+    Spare* next;
+    char* end;
+};
+// Region blocks that no thread keeps, for any thread to take.
 struct Pool {
     std::mutex lock;
     Block* head[kClasses] = {};
+    Spare* spares = nullptr; // rests of the chunks of threads that ended
     std::atomic<bool> any{false};
 };
 Pool& ThePool() {
@@ -88,27 +97,37 @@ void FreeLists(void* lists) noexcept {
     auto* l = static_cast<Lists*>(lists);
     const bool pooling = !g_stopped.load(std::memory_order_relaxed);
     for (std::size_t c = 0; c < kClasses; ++c) {
+        // In the order of the list: the block freed last is taken first again.
         Block* regionBlocks = nullptr;
+        Block** tail = &regionBlocks;
         while (Block* b = l->head[c]) {
             l->head[c] = b->next;
             if (!InRegion(b)) {
                 ::operator delete(b);
             } else if (pooling) {
-                b->next = regionBlocks;
-                regionBlocks = b;
+                *tail = b;
+                tail = &b->next;
             }
         }
+        *tail = nullptr;
         if (regionBlocks) {
             Pool& pool = ThePool();
             std::lock_guard<std::mutex> hold(pool.lock);
-            Block* last = regionBlocks;
-            while (last->next) last = last->next;
-            last->next = pool.head[c];
+            *tail = pool.head[c];
             pool.head[c] = regionBlocks;
             pool.any.store(true, std::memory_order_relaxed);
         }
     }
-    l->bytes = 0;
+    if (pooling && l->chunkEnd - l->chunkNext >= static_cast<std::ptrdiff_t>(sizeof(Spare))) {
+        // The rest of the chunk serves the next thread that needs one.
+        Pool& pool = ThePool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        auto* spare = reinterpret_cast<Spare*>(l->chunkNext);
+        *spare = Spare{pool.spares, l->chunkEnd};
+        pool.spares = spare;
+        pool.any.store(true, std::memory_order_relaxed);
+    }
+    l->bytes = l->regionBytes = 0;
     l->chunkNext = l->chunkEnd = nullptr;
     l->armed = false; // a block kept after this (by a later thread destructor) arms again
 }
@@ -159,6 +178,11 @@ void ReserveRegion() noexcept {
 // A new block of class c when the thread's list has none: from the pool, from the thread's
 // chunk of the region, or from the heap.
 [[gnu::noinline]] void* NewBlock(std::size_t c) {
+    // A 16-byte step of the region per grain, so that every block is aligned as the heap's.
+    const std::size_t step = c * kGrain;
+    const auto chunkLeft = [] {
+        return static_cast<std::size_t>(t_lists.chunkEnd - t_lists.chunkNext);
+    };
     Pool& pool = ThePool();
     if (pool.any.load(std::memory_order_relaxed)) {
         std::lock_guard<std::mutex> hold(pool.lock);
@@ -166,14 +190,20 @@ void ReserveRegion() noexcept {
             // The whole list: it came from a thread that ended, and this one takes over.
             pool.head[c] = nullptr;
             t_lists.head[c] = b->next;
+            for (Block* k = b->next; k; k = k->next) t_lists.regionBytes += BytesOf(c);
             if (!t_lists.armed) Arm();
             return b;
         }
+        if (chunkLeft() < step && pool.spares) {
+            // The rest of another thread's chunk (the rest of this one's is left unused).
+            Spare* spare = pool.spares;
+            pool.spares = spare->next;
+            t_lists.chunkNext = reinterpret_cast<char*>(spare);
+            t_lists.chunkEnd = spare->end;
+            if (!t_lists.armed) Arm();
+        }
     }
-    // A 16-byte step of the region per grain, so that every block is aligned as the heap's.
-    const std::size_t step = c * kGrain;
-    if (static_cast<std::size_t>(t_lists.chunkEnd - t_lists.chunkNext) < step &&
-        g_regionUsed.load(std::memory_order_relaxed) < kRegionBytes) {
+    if (chunkLeft() < step && g_regionUsed.load(std::memory_order_relaxed) < kRegionBytes) {
         std::call_once(g_regionOnce, ReserveRegion);
         const std::size_t at = g_regionUsed.fetch_add(kChunkBytes, std::memory_order_relaxed);
         if (at + kChunkBytes <= kRegionBytes) {
@@ -187,7 +217,7 @@ void ReserveRegion() noexcept {
             if (!t_lists.armed) Arm();
         }
     }
-    if (static_cast<std::size_t>(t_lists.chunkEnd - t_lists.chunkNext) >= step) {
+    if (chunkLeft() >= step) {
         void* b = t_lists.chunkNext;
         t_lists.chunkNext += step;
         return b;
@@ -205,7 +235,7 @@ void* TakeBlock(std::size_t bytes) {
         const std::size_t c = ClassOf(bytes);
         if (Block* b = t_lists.head[c]) {
             t_lists.head[c] = b->next;
-            if (!InRegion(b)) t_lists.bytes -= BytesOf(c);
+            (InRegion(b) ? t_lists.regionBytes : t_lists.bytes) -= BytesOf(c);
             return b;
         }
         return NewBlock(c);
@@ -222,8 +252,19 @@ void GiveBlock(void* p, std::size_t bytes) noexcept {
             // Never the heap's. Once the library unloads, nothing takes blocks any more.
             if (g_stopped.load(std::memory_order_relaxed)) return;
             auto* b = static_cast<Block*>(p);
+            if (t_lists.regionBytes + BytesOf(c) > kKeptBytes) {
+                // More than a thread keeps: for the other threads (a thread that once made a
+                // huge document does not hold the region).
+                Pool& pool = ThePool();
+                std::lock_guard<std::mutex> hold(pool.lock);
+                b->next = pool.head[c];
+                pool.head[c] = b;
+                pool.any.store(true, std::memory_order_relaxed);
+                return;
+            }
             b->next = t_lists.head[c];
             t_lists.head[c] = b;
+            t_lists.regionBytes += BytesOf(c);
             if (!t_lists.armed) Arm();
             return;
         }

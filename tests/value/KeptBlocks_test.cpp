@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -47,24 +48,29 @@ TEST(KeptBlocks, ABlockComesBackForAnySizeOfItsClassOnTheSameThreadOnly) {
         test::AllocationsOf([] { GiveBlock(TakeBlock(kMaxKeptBlock + 1), kMaxKeptBlock + 1); }), 1);
 }
 
+// What a fresh process does (earlier tests may have used up the region): run in a child that
+// starts the test binary anew.
 TEST(KeptBlocks, TheBlocksOfAThreadThatEndedServeTheNextThread) {
     if (!kKeeps) GTEST_SKIP() << "sanitizer builds give every block back to the heap";
-    // A size no other test keeps blocks of, so that the lists start empty.
-    constexpr std::size_t kSize = 1000;
-    void* first = nullptr;
-    std::thread([&] {
-        first = TakeBlock(kSize);
-        GiveBlock(first, kSize);
-    }).join();
-    // The next thread takes it over (not a block of its own), and no trip to the heap.
-    void* next = nullptr;
-    long allocations = -1;
-    std::thread([&] {
-        allocations = test::AllocationsOf([&] { next = TakeBlock(kSize); });
-        GiveBlock(next, kSize);
-    }).join();
-    EXPECT_EQ(next, first);
-    EXPECT_EQ(allocations, 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr std::size_t kSize = 1000;
+            void* first = nullptr;
+            std::thread([&] {
+                first = TakeBlock(kSize);
+                GiveBlock(first, kSize);
+            }).join();
+            // The next thread takes it over (not a block of its own), and no trip to the heap.
+            void* next = nullptr;
+            long allocations = -1;
+            std::thread([&] {
+                allocations = test::AllocationsOf([&] { next = TakeBlock(kSize); });
+                GiveBlock(next, kSize);
+            }).join();
+            std::exit(next == first && allocations == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(KeptBlocks, EveryBlockIsAlignedAsTheHeapAlignsIt) {
