@@ -621,6 +621,9 @@ public:
     ~TfsScript() override;
     TfsScript(const TfsScript&) = delete;
     TfsScript& operator=(const TfsScript&) = delete;
+    // Every routine of a compile has a body scope: kept blocks, as the items have.
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
 
     int AddedBy = 0;
     // Together, so that a routine call sets and clears them with one store.
