@@ -267,6 +267,14 @@ void MeasurePair(TRun& a, TRun& b, double scale, TSeries& sa, TSeries& sb) {
 
 // ---- results ---------------------------------------------------------------------------------
 
+// Targets, as ratios Pipetask / Lua: fib and the loop at most as slow as Lua, string building
+// five times faster, a compile at most twice as slow; the four languages' ratios on one
+// workload at most 15% apart.
+constexpr double kComputeTarget = 1.0;
+constexpr double kStringTarget = 0.2;
+constexpr double kCompileTarget = 2.0;
+constexpr double kSpreadTarget = 1.15;
+
 struct TResult {
     TResult(std::string n, std::string u, double t, bool higher = false)
         : name(std::move(n)), unit(std::move(u)), targetValue(t), higherIsBetter(higher) {}
@@ -370,7 +378,7 @@ void ComputeWorkload(bench::TPluginHost& host, const std::string& name, const ch
     TLuaSide lu(lua, name + " lua");
     TRun a{name + " pipetask", &pt, Raw(packets), check};
     TRun b{name + " lua", &lu, Raw(packets), check};
-    TResult res(name, "ms/run", name.starts_with("W3str") ? 1.0 : 2.0);
+    TResult res(name, "ms/run", name.starts_with("W3str") ? kStringTarget : kComputeTarget);
     MeasurePair(a, b, 1e3, res.pipetask, res.lua);
     res.ratio = res.pipetask.Median() / res.lua.Median();
     g_results.push_back(res);
@@ -455,7 +463,7 @@ void CompileWorkload(const std::string& name, const TGeneratedProgram& prog,
     const int64_t pasN = std::max<int64_t>(1, static_cast<int64_t>(g_options.repSeconds / pasOne));
     const int64_t luaN = std::max<int64_t>(1, static_cast<int64_t>(g_options.repSeconds / luaOne));
 
-    TResult res(name, "us/compile", 10);
+    TResult res(name, "us/compile", kCompileTarget);
     auto runPascal = [&] {
         if (!g_options.pipetask) return;
         double s = 0;
@@ -689,7 +697,9 @@ void PrintTable() {
             hi = n ? std::max(hi, m) : m;
             ++n;
         }
-        if (n > 1) std::printf("%s languages=%d spread=%.2f\n", base, n, hi / lo);
+        if (n > 1)
+            std::printf("%s languages=%d spread=%.2f (target <= %.2f %s)\n", base, n, hi / lo,
+                        kSpreadTarget, hi / lo <= kSpreadTarget ? "met" : "missed");
     }
     std::fflush(stdout);
 }

@@ -1458,8 +1458,15 @@ void LateBind(TfsDesignator& d) {
     TfsScript* main = d.MainProgram ? d.MainProgram : d.Program;
     TfsILBuilder builder(*main, d.LateBindingNeedsDeclarations);
     TfsILTree tree;
-    std::unique_ptr<TfsDesignator> rebuilt(
-        builder.BuildDesignator(tree.Adopt(source.get()), d.Program));
+    std::unique_ptr<TfsDesignator> rebuilt;
+    try {
+        rebuilt.reset(builder.BuildDesignator(tree.Adopt(source.get()), d.Program));
+    } catch (...) {
+        // The designator keeps only the steps before the late one: without its source it
+        // would read the parent's value from now on. Bound again next time, it fails again.
+        d.LateBindingSource = std::move(source);
+        throw;
+    }
     const bool resultWanted = d.ResultWanted;
     d.CopyFrom(*rebuilt);
     d.ResultWanted = resultWanted;

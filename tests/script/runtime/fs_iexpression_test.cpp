@@ -368,14 +368,33 @@ end.)"),
     EXPECT_EQ(out, (std::vector<std::string>{"7", "8", "20", "True"}));
 }
 
-TEST_F(ScriptTest, ALateBoundMemberThatDoesNotExistFailsAtRunTime) {
-    EXPECT_EQ(Run(R"(
-var v: Variant;
-begin
-  v := TCounter.Create;
-  v.Nothing;
-end.)"),
-              "Undeclared identifier: 'Nothing'");
+TEST_F(ScriptTest, ALateBoundMemberThatCannotBeBoundFailsOnEveryRun) {
+    // The same error each time: a failed binding must not leave the designator reading the
+    // value before the member (the array or the text itself).
+    const struct {
+        const char* member;
+        const char* error;
+    } cases[] = {
+        {"v := TCounter.Create; Print(v.Nothing);", "Undeclared identifier: 'Nothing'"},
+        {"v := [1, 2, 3]; Print(v.length);", "Index required"},
+        {"v := 'abc'; Print(v.length);", "Strings doesn't have properties or methods"},
+    };
+    for (const auto& c : cases) {
+        script.Reset();
+        script.Lines = SplitLines(std::string("var v: Variant;\nbegin\n  ") + c.member + "\nend.");
+        ASSERT_TRUE(script.Compile()) << c.member << ": " << script.ErrorText;
+        for (int run = 0; run < 2; ++run) {
+            std::string error;
+            try {
+                script.Execute();
+            } catch (const EScriptError& e) {
+                error = e.message();
+            }
+            EXPECT_EQ(error, c.error) << c.member << ", run " << run + 1;
+        }
+        EXPECT_TRUE(out.empty()) << c.member << " printed " << out.front();
+        out.clear();
+    }
 }
 
 TEST_F(ScriptTest, ClassErrorsAtCompileTime) {
