@@ -75,7 +75,20 @@ struct Pool {
     std::mutex lock;
     Block* head[kClasses] = {};
     Spare* spares = nullptr; // rests of the chunks of threads that ended
+    // Lists (and spares) not empty: a thread whose own list is empty looks here only then.
+    int filled = 0;
     std::atomic<bool> any{false};
+
+    // The two under the lock.
+    void Filled(int change) noexcept {
+        filled += change;
+        any.store(filled > 0, std::memory_order_relaxed);
+    }
+    void PushList(std::size_t c, Block* first, Block** lastNext) noexcept {
+        if (!head[c]) Filled(1);
+        *lastNext = head[c];
+        head[c] = first;
+    }
 };
 Pool& ThePool() {
     static Pool* pool = new Pool; // never destroyed: threads may end after static destruction
@@ -91,8 +104,8 @@ std::once_flag g_keyOnce;
 pthread_key_t g_key;
 std::atomic<bool> g_keyMade{false};
 
-// Heap blocks go back to the heap, region blocks to the pool (dropped when the library is
-// unloading: nothing takes blocks after that). The rest of the thread's chunk is given up.
+// Heap blocks go back to the heap, region blocks and the rest of the thread's chunk to the
+// pool (dropped when the library is unloading: nothing takes blocks after that).
 void FreeLists(void* lists) noexcept {
     auto* l = static_cast<Lists*>(lists);
     const bool pooling = !g_stopped.load(std::memory_order_relaxed);
@@ -113,9 +126,7 @@ void FreeLists(void* lists) noexcept {
         if (regionBlocks) {
             Pool& pool = ThePool();
             std::lock_guard<std::mutex> hold(pool.lock);
-            *tail = pool.head[c];
-            pool.head[c] = regionBlocks;
-            pool.any.store(true, std::memory_order_relaxed);
+            pool.PushList(c, regionBlocks, tail);
         }
     }
     if (pooling && l->chunkEnd - l->chunkNext >= static_cast<std::ptrdiff_t>(sizeof(Spare))) {
@@ -123,9 +134,9 @@ void FreeLists(void* lists) noexcept {
         Pool& pool = ThePool();
         std::lock_guard<std::mutex> hold(pool.lock);
         auto* spare = reinterpret_cast<Spare*>(l->chunkNext);
+        if (!pool.spares) pool.Filled(1);
         *spare = Spare{pool.spares, l->chunkEnd};
         pool.spares = spare;
-        pool.any.store(true, std::memory_order_relaxed);
     }
     l->bytes = l->regionBytes = 0;
     l->chunkNext = l->chunkEnd = nullptr;
@@ -189,6 +200,7 @@ void ReserveRegion() noexcept {
         if (Block* b = pool.head[c]) {
             // The whole list: it came from a thread that ended, and this one takes over.
             pool.head[c] = nullptr;
+            pool.Filled(-1);
             t_lists.head[c] = b->next;
             for (Block* k = b->next; k; k = k->next) t_lists.regionBytes += BytesOf(c);
             if (!t_lists.armed) Arm();
@@ -198,6 +210,7 @@ void ReserveRegion() noexcept {
             // The rest of another thread's chunk (the rest of this one's is left unused).
             Spare* spare = pool.spares;
             pool.spares = spare->next;
+            if (!pool.spares) pool.Filled(-1);
             t_lists.chunkNext = reinterpret_cast<char*>(spare);
             t_lists.chunkEnd = spare->end;
             if (!t_lists.armed) Arm();
@@ -257,9 +270,7 @@ void GiveBlock(void* p, std::size_t bytes) noexcept {
                 // huge document does not hold the region).
                 Pool& pool = ThePool();
                 std::lock_guard<std::mutex> hold(pool.lock);
-                b->next = pool.head[c];
-                pool.head[c] = b;
-                pool.any.store(true, std::memory_order_relaxed);
+                pool.PushList(c, b, &b->next);
                 return;
             }
             b->next = t_lists.head[c];

@@ -794,7 +794,9 @@ private:
     int32_t ticks_ = kTickInterval;
     int64_t deadline_ = 0; // monotonic clock, ns; 0: none (main program only)
 
-    std::vector<Entry> items_;
+    // From the kept blocks: every routine's body has a few entries.
+    using TEntries = std::vector<Entry, TKeptAllocator<Entry>>;
+    TEntries items_;
     uint32_t itemsVersion_ = 0;
     // A scope of many entries (the global unit above all) is also indexed by name: the key
     // of each name's first entry to its variable. Kept up to date by Insert and RemoveWhere,
