@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 
 namespace pt {
@@ -230,28 +231,6 @@ void ReleaseNames(PtParamsListItem* item) noexcept {
     pt_str_release(item->LowerName);
 }
 
-// Drops a text value of an item the pool takes back. A text whose count is 1 is held by this
-// item alone: nobody else has it to take another reference meanwhile, so it is freed without
-// a locked instruction (the acquiring load orders the free after every earlier release of
-// it). A host that frees its packet after the call leaves the output's texts so.
-[[gnu::noinline]] void ReleaseItemText(void* text) noexcept {
-    int32_t* rc = pt_str_refp(text);
-    if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
-        free(rc);
-    else
-        pt_str_release(text);
-}
-
-// Drops what the value of an item the pool takes back holds (numbers hold nothing: no call).
-// The item's block is zeroed afterwards, so the value is not.
-[[gnu::always_inline]] inline void DropItemValue(PtValue& v) noexcept {
-    if (v.vt & PT_VAR_ARRAY) {
-        if (!(v.vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
-    } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
-        ReleaseItemText(v.u.ptr);
-    }
-}
-
 // Names are short: a loop the compiler keeps inline beats a call of memcmp.
 bool SameText(const char* text, std::string_view s) noexcept {
     // Byte by byte: names that differ mostly do so in their first bytes, and a search that
@@ -280,8 +259,29 @@ bool SameText(const char* text, std::string_view s) noexcept {
     return true;
 }
 
+void TnoxItemPool::KeepText(char* block) noexcept {
+    // The class whose size the block has (a larger block than the class needs is kept too, up
+    // to twice the larger class: a grown text is not kept for a short one).
+    const size_t usable = malloc_usable_size(block);
+    const size_t c = usable >= kTextBlock[1] ? 1 : 0;
+    if (usable < kTextBlock[0] || usable >= 2 * kTextBlock[1] || textSpare_[c] >= kMaxTexts) {
+        free(block);
+        return;
+    }
+    std::memcpy(block, &texts_[c], sizeof texts_[c]);
+    texts_[c] = block;
+    ++textSpare_[c];
+}
+
 [[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item) noexcept {
-    DropItemValue(item->Value);
+    // What the value holds (numbers hold nothing: no call). The item's block is zeroed
+    // afterwards, so the value is not.
+    PtValue& v = item->Value;
+    if (v.vt & PT_VAR_ARRAY) {
+        if (!(v.vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
+    } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
+        DropText(v.u.ptr);
+    }
     if (!Reclaim(item)) ReleaseNames(item);
     if (spare_ >= kMaxItems) {
         free(item);
@@ -313,6 +313,13 @@ void TnoxItemPool::Release() noexcept {
         free(it);
     }
     spare_ = 0;
+    for (size_t c = 0; c < 2; ++c) {
+        while (char* block = texts_[c]) {
+            std::memcpy(&texts_[c], block, sizeof block);
+            free(block);
+        }
+        textSpare_[c] = 0;
+    }
     for (TName& n : names_) {
         int32_t* rc = pt_str_refp(n.Text);
         if (__atomic_sub_fetch(rc, 1 + n.Spare, __ATOMIC_ACQ_REL) == 0) free(rc);
@@ -385,9 +392,10 @@ bool TnoxItemPool::GrowHints(size_t position) noexcept {
 
 namespace {
 
-// pt_item_copy with the block and the names from the pool; `hint` is what the pool found at
-// the item's place in its row before (rows of a packet mostly repeat their names in order),
-// `known` the entry of the item's name text when that text is the hint's.
+// pt_item_copy with the block and the names from the pool; `known` is the entry of the
+// item's name when the caller found it by `hint`, what the pool found at the item's place in
+// its row before (rows of a packet mostly repeat their names in order); else the name is
+// looked up and the hint moved to it.
 PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
                            TnoxItemPool::THint* hint, int32_t known) {
     if (!pool) return pt_item_copy(src);
@@ -397,7 +405,7 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
     int32_t e = known;
     if (e < 0) {
         const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
-        e = pool->NameEntry(name, hint ? hint->Entry : -1);
+        e = pool->NameEntry(name); // the hint's entry was not the name's
         if (e >= 0 && hint) pool->SetHint(*hint, e, src->Name);
     }
     if (e >= 0) {
@@ -410,11 +418,54 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
         pt_str_addref(it->LowerName);
     }
     it->State = PT_ITEM_STATE_SET;
-    pt_value_copy(&it->Value, &src->Value);
+    pool->CopyValue(it->Value, src->Value);
     return it;
 }
 
 } // namespace
+
+int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end,
+                                   int32_t first, PtParamsListItem** to, int32_t& count) noexcept {
+    TName* const names = names_.data();
+    const size_t nameCount = names_.size();
+    THint* const hints = hints_.data();
+    const size_t hintCount = hints_.size();
+    PtParamsListItem* free = free_;
+    size_t spare = spare_;
+    int32_t n = count;
+    for (; i < end; ++i) {
+        const PtParamsListItem* from = src[i];
+        if (!from || from->Value.vt == PT_VAR_STRING || !free) break;
+        const auto position = static_cast<size_t>(i - first);
+        if (position >= hintCount) break;
+        const THint& h = hints[position];
+        const int32_t e = h.Entry;
+        if (e < 0 || size_t(e) >= nameCount) break;
+        TName& name = names[size_t(e)];
+        if (h.Source != from->Name) {
+            // The same bytes as the entry's text (a hint's text is never blank).
+            const uint32_t len = pt_str_bytes(from->Name);
+            if (pt_str_bytes(name.Text) != len || !SameBytes(name.Text, from->Name, len)) break;
+        }
+        PtParamsListItem* it = free;
+        std::memcpy(&free, it, sizeof free); // the rest of the block is zero
+        --spare;
+        it->Class = &pt_item_class;
+        TakeRef(name);
+        it->Name = name.Text;
+        TName& lower = names[size_t(name.Lower)];
+        TakeRef(lower);
+        it->LowerName = lower.Text;
+        it->Unused12 = reinterpret_cast<void*>(static_cast<uintptr_t>(e) + 1);
+        it->State = PT_ITEM_STATE_SET;
+        CopyValue(it->Value, from->Value);
+        to[n++] = it;
+    }
+    free_ = free;
+    spare_ = spare;
+    count = n;
+    return i;
+}
 
 void TnoxParamsList::ClearKeepingCapacity(TnoxItemPool* pool) {
     CheckMagic("Clear");
@@ -442,8 +493,8 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     int32_t end = start < 0 ? 0 : start;
     const int32_t first = end;
     // The items, names and texts of a row the other side made lie anywhere in memory: ask for
-    // those of the items ahead while this one is looked at, and for the count of each text
-    // value, which the copy below changes.
+    // those of the items ahead while this one is looked at, and for the header of each text
+    // value, which the copy below reads (a short text is copied, a long one shared).
     constexpr int32_t kAhead = 4;
     for (int32_t k = end; k < end + kAhead && k < src.Count; ++k) __builtin_prefetch(src.Items[k]);
     while (end < src.Count) {
@@ -455,7 +506,7 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
         }
         if (pt_item_is_new_row(it)) break;
         if (it->Value.vt == PT_VAR_OLESTR && it->Value.u.wstr)
-            __builtin_prefetch(pt_str_refp(it->Value.u.wstr), 1);
+            __builtin_prefetch(pt_str_refp(it->Value.u.wstr));
         ++end;
     }
     if (end > first) Reserve(Count + (end - first));
@@ -470,7 +521,14 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     // the copy compares the counts once.
     const uint32_t moves = pool ? pool->HintMoves() : 0;
     const uint32_t untabled = pool ? pool->Untabled() : 0;
+    // This side's list has room for the row now (Reserve): the plain items are copied in runs
+    // (CopyNamedRun), the first other one of a run the general way below.
+    const bool runs = pool && !notify;
     for (int32_t i = first; i < end; ++i) {
+        if (runs) {
+            i = pool->CopyNamedRun(src.Items, i, end, first, Items, Count);
+            if (i >= end) break;
+        }
         const PtParamsListItem* from = src.Items[i];
         if (!from) {
             table = false;
@@ -482,8 +540,12 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
             continue;
         }
         TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
-        // A hint's text is never blank.
-        const int32_t known = hint && hint->Source == from->Name ? hint->Entry : -1;
+        // The entry found at this place before, when the name is its text (the very text, or
+        // the same bytes); a hint's text is never blank, so only another name is checked.
+        int32_t known = -1;
+        if (hint && hint->Entry >= 0 &&
+            (hint->Source == from->Name || pool->IsEntryText(hint->Entry, from->Name)))
+            known = hint->Entry;
         if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) {
             table = false;
             continue;
@@ -532,11 +594,19 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
         closing->State = PT_ITEM_STATE_SET;
         closing->Value.vt = PT_VAR_NULL;
     }
-    for (int32_t i = 0; i < row.Count; ++i) {
-        PtParamsListItem* it = row.Items[i];
-        row.Items[i] = nullptr;
-        Items[Count++] = it;
-        if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
+    if (notify) {
+        for (int32_t i = 0; i < row.Count; ++i) {
+            PtParamsListItem* it = row.Items[i];
+            row.Items[i] = nullptr;
+            Items[Count++] = it;
+            Class->Notify(this, it, PT_NOTIFY_ADDED);
+        }
+    } else {
+        // The pointers in one move; the row's places are left null as a cleared list's are.
+        const auto n = static_cast<size_t>(row.Count);
+        std::memcpy(Items + Count, row.Items, n * sizeof *Items);
+        std::memset(static_cast<void*>(row.Items), 0, n * sizeof *row.Items);
+        Count += row.Count;
     }
     row.Count = 0;
     if (closing) {

@@ -54,6 +54,25 @@ inline bool SameBytes(const char* a, const char* b, size_t len) noexcept {
     return len == 0 || (a[0] == b[0] && a[len / 2] == b[len / 2] && a[len - 1] == b[len - 1]);
 }
 
+// Copies `len` bytes (2 to 112) from `from` to `to` in 16-byte steps, the last one overlapping
+// the one before, never reading or writing outside the `len` bytes: a call of memcpy costs
+// more than the copy of a short text.
+inline void CopyShort(char* to, const char* from, size_t len) noexcept {
+    if (len >= 16) {
+        for (size_t k = 0; k + 16 < len; k += 16) std::memcpy(to + k, from + k, 16);
+        std::memcpy(to + len - 16, from + len - 16, 16);
+    } else if (len >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + len - 8, from + len - 8, 8);
+    } else if (len >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + len - 4, from + len - 4, 4);
+    } else {
+        std::memcpy(to, from, 2);
+        if (len == 3) to[2] = from[2];
+    }
+}
+
 class TnoxParamsListItem : public PtParamsListItem {
 public:
     std::string_view Name() const noexcept {
@@ -92,11 +111,26 @@ public:
 // table carries its entry (plus one) in Unused12; Give believes it only when the entry's
 // texts are the item's, so a stray value there costs nothing but the check. Release drops the
 // table's references; items elsewhere keep theirs.
+//
+// Texts: a short wide text value of a row the other side made is copied into a text block of
+// the pool (CopyText) instead of shared with one more reference: the other side's text may be
+// held on other threads, so each reference taken and dropped would be a locked instruction,
+// while the copy reads the text it would have touched anyway. A text block is a plain malloc
+// block with the usual header and a count of 1, so whoever takes the item out frees it like
+// any text. When the pool takes an item back and its text's count is 1 (nobody else holds
+// it), the block goes to the pool's spare texts if its allocator size fits one of the two
+// size classes (malloc_usable_size tells: the pool's own blocks and any other text of that
+// size alike), without a locked instruction; a text someone else took a reference on is
+// released the usual way. At most kMaxTexts spare blocks per class.
 class TnoxItemPool {
 public:
     static constexpr size_t kMaxItems = 16384;
     static constexpr size_t kMaxNames = 4096;
     static constexpr int32_t kTopUp = 4096;
+    // The text blocks' sizes (header, units and terminator), and how many spare ones a class
+    // keeps. A wide text of up to 23 units fits the first, up to 55 the second.
+    static constexpr size_t kTextBlock[2] = {56, 120};
+    static constexpr size_t kMaxTexts = 4096;
     TnoxItemPool() = default;
     TnoxItemPool(const TnoxItemPool&) = delete;
     TnoxItemPool& operator=(const TnoxItemPool&) = delete;
@@ -111,6 +145,66 @@ public:
     // Frees the spare blocks and drops the names.
     void Release() noexcept;
     size_t Spare() const noexcept { return spare_; }
+    // A copy of the counted wide text `text` in a text block (count 1); null for a null or
+    // constant text, one longer than the larger class, or when out of memory: the caller then
+    // shares the text.
+    uint16_t* CopyText(const uint16_t* text) noexcept {
+        const uint32_t bytes = pt_str_bytes(text);
+        if (!text || bytes + 10 > kTextBlock[1] ||
+            __atomic_load_n(pt_str_refp(text), __ATOMIC_RELAXED) < 0)
+            return nullptr;
+        const size_t c = bytes + 10 > kTextBlock[0] ? 1 : 0;
+        char* block = texts_[c];
+        if (block) {
+            std::memcpy(&texts_[c], block, sizeof block);
+            --textSpare_[c];
+        } else if (!(block = static_cast<char*>(malloc(kTextBlock[c])))) {
+            return nullptr;
+        }
+        const int32_t one = 1;
+        std::memcpy(block, &one, 4);
+        std::memcpy(block + 4, &bytes, 4);
+        CopyShort(block + 8, reinterpret_cast<const char*>(text), bytes + 2); // and the 0
+        return reinterpret_cast<uint16_t*>(block + 8);
+    }
+    // Copies src[i], src[i + 1]... up to `end` to the end of `to` (at `count`, which it
+    // advances; the caller made room for them) while each is the plain case of a row copy: an
+    // item whose value is not a byte string, at a place of its row (its index less `first`)
+    // whose hint names it (the hint's very text or the same bytes), with a spare block.
+    // Answers the index of the first item it did not copy (`end` when it copied them all);
+    // the caller copies that one the general way. Same result as CopyItem, fewer steps: the
+    // table, the hints and the spare blocks are read once per run, not once per item.
+    int32_t CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end, int32_t first,
+                         PtParamsListItem** to, int32_t& count) noexcept;
+    // Copies `from` into the zeroed value `to` as pt_value_copy does (without clearing `to`
+    // first), except that a short wide text is copied into a text block (no locked
+    // instruction now, nor when the item is given back); a longer one is shared.
+    void CopyValue(PtValue& to, const PtValue& from) noexcept {
+        to = from;
+        const uint16_t vt = from.vt;
+        if (vt == PT_VAR_OLESTR) {
+            if (uint16_t* text = CopyText(from.u.wstr))
+                to.u.wstr = text;
+            else
+                pt_str_addref(from.u.wstr);
+        } else if (vt & PT_VAR_ARRAY) {
+            if (!(vt & PT_VAR_BYREF)) pt_array_addref(from.u.arr);
+        } else if (vt == PT_VAR_STRING) {
+            pt_str_addref(from.u.str);
+        }
+    }
+    // Drops a text value of an item the pool takes back (see above).
+    void DropText(void* text) noexcept {
+        int32_t* rc = pt_str_refp(text);
+        // A count of 1 is the item's own reference: nobody else has the text to take another
+        // one meanwhile, and the acquiring load orders the reuse (or the free) after every
+        // earlier release of it on other threads.
+        if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
+            KeepText(reinterpret_cast<char*>(rc));
+        else
+            pt_str_release(text);
+    }
+    size_t SpareTexts(size_t sizeClass) const noexcept { return textSpare_[sizeClass]; }
 
     // The entry of the name `name` (exact bytes), made when missing; -1 when the table is full
     // or out of memory (the caller then names its item without the table). `hint`, an entry
@@ -122,6 +216,12 @@ public:
                 return hint;
         }
         return FindName(name);
+    }
+    // Whether the counted text `name` has the bytes of entry e's text.
+    bool IsEntryText(int32_t e, const char* name) const noexcept {
+        const char* text = size_t(e) < names_.size() ? names_[size_t(e)].Text : nullptr;
+        const uint32_t len = pt_str_bytes(name);
+        return text && pt_str_bytes(text) == len && SameBytes(text, name, len);
     }
     // Names `item` (whose Name and LowerName are null) from entry e.
     void SetNames(PtParamsListItem* item, int32_t e) noexcept {
@@ -204,6 +304,7 @@ private:
         --n.Spare;
     }
     bool Reclaim(PtParamsListItem* item) noexcept;
+    void KeepText(char* block) noexcept;
     void GiveOne(PtParamsListItem* item) noexcept;
     int32_t FindName(std::string_view name) noexcept;
     bool GrowHints(size_t position) noexcept;
@@ -213,6 +314,9 @@ private:
     // a block back neither allocates nor calls anything.
     PtParamsListItem* free_ = nullptr;
     size_t spare_ = 0;
+    // The spare text blocks of each class, linked the same way.
+    char* texts_[2] = {};
+    size_t textSpare_[2] = {};
     std::vector<TName> names_;
     std::unordered_map<std::string_view, int32_t> byText_; // keys are the entries' texts
     std::vector<THint> hints_;

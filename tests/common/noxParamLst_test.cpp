@@ -360,6 +360,138 @@ TEST(NoxParamsList, ItemPoolKeepsABoundedNumberOfBlocks) {
     EXPECT_EQ(pool.Spare(), 0u);
 }
 
+// A short wide text of a copied row lives in a block of the pool: equal to the source's,
+// never the source's (whose count stays as it was), reused once the item is given back. A
+// long text, a constant and a text someone else holds are shared or released as before.
+TEST(NoxParamsList, RowCopiesKeepShortTextsInThePoolsBlocks) {
+    const std::string longText(60, 'L'); // 60 units: past the larger block
+    ListPtr src = NewList();
+    src->Add("Short", WideValue("north"));
+    src->Add("Mid", WideValue(std::string(40, 'm')));
+    src->Add("Long", WideValue(longText));
+    src->Add("Empty", WideValue(""));
+    src->Add("Num", Variant(3));
+    src->Add("Const", WideValue("fixed"));
+    uint16_t* constant = src->ItemAt(5)->PtParamsListItem::Value.u.wstr;
+    *pt_str_refp(constant) = -1;
+    src->AddNewRow();
+    auto text = [&](const TnoxParamsList& l, int32_t i) {
+        return l.ItemAt(i)->Value().Raw().u.wstr;
+    };
+    auto count = [](const void* t) { return *pt_str_refp(t); };
+
+    TnoxItemPool pool;
+    ListPtr row = NewList(), reference = NewList();
+    ASSERT_EQ(row->AppendRowCopy(*src, 0, &pool), 7);
+    src->CopyRow(0, *reference);
+    ASSERT_EQ(row->GetCount(), 6);
+    for (int32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row->ItemAt(i)->Value().Kind(), reference->ItemAt(i)->Value().Kind());
+        EXPECT_EQ(Text(row->ItemAt(i)->Value()), Text(src->ItemAt(i)->Value()));
+    }
+    reference->Clear();
+    for (int32_t i : {0, 1}) {
+        EXPECT_NE(text(*row, i), text(*src, i)) << i;
+        EXPECT_EQ(count(text(*row, i)), 1) << i;
+        EXPECT_EQ(count(text(*src, i)), 1) << i;
+    }
+    EXPECT_EQ(text(*row, 2), text(*src, 2)); // shared: the source's and the copies'
+    EXPECT_EQ(count(text(*src, 2)), 2);
+    EXPECT_EQ(text(*row, 5), constant);
+
+    // Given back: the two blocks are spare, one of each class; the long text is the source's
+    // alone again. The next copy takes the same blocks.
+    uint16_t* shortBlock = text(*row, 0);
+    uint16_t* midBlock = text(*row, 1);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.SpareTexts(0), 1u);
+    EXPECT_EQ(pool.SpareTexts(1), 1u);
+    EXPECT_EQ(count(text(*src, 2)), 1);
+    row->AppendRowCopy(*src, 0, &pool);
+    EXPECT_EQ(text(*row, 0), shortBlock);
+    EXPECT_EQ(text(*row, 1), midBlock);
+    EXPECT_EQ(pool.SpareTexts(0) + pool.SpareTexts(1), 0u);
+    EXPECT_EQ(Text(row->ItemAt(0)->Value()), "north");
+
+    // A copy someone else holds (a script's variable, the host) is released, not kept; an
+    // item taken out of the list is freed like any other.
+    Variant held = row->ItemAt(0)->Value();
+    PtParamsListItem* taken = row->ItemAt(1);
+    row->PutItem(1, nullptr);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.SpareTexts(0) + pool.SpareTexts(1), 0u);
+    EXPECT_EQ(count(held.Raw().u.wstr), 1);
+    EXPECT_EQ(Text(held), "north");
+    pt_item_free(taken);
+    *pt_str_refp(constant) = 1;
+}
+
+// Rows that mostly repeat their names are copied in runs; whatever breaks a run (a byte
+// string, a renamed or blank place, a longer row, no spare block) is copied the general way,
+// and the result is always what CopyRow gives, named from the pool's table.
+TEST(NoxParamsList, RowCopiesInRunsGiveWhatCopyRowGives) {
+    ListPtr src = NewList();
+    auto row = [&](std::initializer_list<std::pair<const char*, Variant>> items) {
+        for (const auto& [name, value] : items) AppendRaw(*src, name, value);
+        src->AddNewRow();
+    };
+    const Variant text = WideValue("steady"), other = WideValue("gusty");
+    row({{"Id", Variant(1)}, {"Note", text}, {"Temp", Variant(2.5)}});
+    row({{"Id", Variant(2)}, {"Note", other}, {"Temp", Variant(3.5)}});    // the same names
+    row({{"Id", Variant(3)}, {"Note", Bytes("b")}, {"Temp", Variant(4)}}); // a byte string
+    row({{"Id", Variant(4)}, {"Site", text}, {"Temp", Variant(5)}});       // a renamed place
+    row({{"Id", Variant(5)}, {" ", text}, {"Temp", Variant(6)}});          // a blank name
+    row({{"Id", Variant(6)}, {"Note", text}, {"Temp", Variant(7)}, {"Extra", other}});
+    row({{"ID", Variant(7)}, {"Note", text}, {"Temp", Variant(8)}}); // another case
+    TnoxItemPool pool;
+    ListPtr copy = NewList(), reference = NewList(), kept = NewList();
+    TnoxParamsList::TRowMarker marker = TnoxParamsList::NewRowMarker();
+    for (int pass = 0; pass < 2; ++pass) {
+        int32_t next = 0, rows = 0;
+        while (next < src->GetCount()) {
+            SCOPED_TRACE("pass " + std::to_string(pass) + ", row " + std::to_string(rows++));
+            const int32_t expected = src->CopyRow(next, *reference);
+            copy->ClearKeepingCapacity(&pool);
+            next = copy->AppendRowCopy(*src, next, &pool);
+            EXPECT_EQ(next, expected);
+            EXPECT_EQ(Dump(*copy), Dump(*reference));
+            for (int32_t i = 0; i < copy->GetCount(); ++i) {
+                EXPECT_EQ(copy->ItemAt(i)->Value().Kind(), reference->ItemAt(i)->Value().Kind());
+                EXPECT_EQ(copy->ItemAt(i)->LowerName(), reference->ItemAt(i)->LowerName());
+            }
+            // Some rows are kept (their blocks stay out of the pool), so that later copies
+            // run out of spare blocks in the middle of a row.
+            if (pass == 1 && rows % 2) kept->MoveRowFrom(*copy, marker, &pool);
+        }
+    }
+    EXPECT_EQ(Dump(*kept), "Id=1;Note=steady;Temp=2.5;|Id=3;Note=b;Temp=4;|Id=5;Temp=6;|"
+                           "ID=7;Note=steady;Temp=8;|");
+    kept->ClearKeepingCapacity(&pool);
+    TnoxParamsList::ReleaseRowMarker(marker);
+}
+
+TEST(NoxParamsList, ItemPoolKeepsABoundedNumberOfTexts) {
+    TnoxItemPool pool;
+    ListPtr src = NewList(), row = NewList();
+    for (size_t i = 0; i < TnoxItemPool::kMaxTexts + 3; ++i) src->Add("t", WideValue("text"));
+    // A text too large for either class is freed, not kept.
+    src->Add("big", WideValue(std::string(300, 'b')));
+    PtValue& big = src->Last()->PtParamsListItem::Value;
+    PtParamsListItem* it = pool.Take();
+    it->Value = big;
+    big = PtValue{};
+    ListPtr other = NewList();
+    ASSERT_TRUE(pt_list_append(other.get(), it));
+    other->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.SpareTexts(0) + pool.SpareTexts(1), 0u);
+    row->AppendRowCopy(*src, 0, &pool);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.SpareTexts(0), TnoxItemPool::kMaxTexts);
+    pool.Release();
+    EXPECT_EQ(pool.SpareTexts(0), 0u);
+}
+
 TEST(NoxParamsList, LongNamesAreFoundWithoutAsciiCase) {
     const std::string name = "Long_" + std::string(200, 'X') + "_Name";
     std::string lower = name;
@@ -398,14 +530,14 @@ TEST(NoxParamsList, SetValueSharedGivesWhatSetValueGives) {
     // "x" is its own lower-case form: one text.
     EXPECT_EQ(l->ItemAt(2)->PtParamsListItem::LowerName, l->ItemAt(2)->PtParamsListItem::Name);
     // A constant text has no key (it cannot be held by address); it is searched and copied.
-    char* constant = pt_str_new("Const", 5);
+    Variant constantText = Bytes("Const");
+    char* constant = constantText.Raw().u.str;
     *pt_str_refp(constant) = -1;
     EXPECT_EQ(names.Get(constant, pool), nullptr);
     l->SetValueShared(constant, Variant(6), pool, names);
     EXPECT_NE(l->Last()->PtParamsListItem::Name, constant);
     EXPECT_EQ(l->Last()->Name(), "Const");
-    *pt_str_refp(constant) = 1;
-    pt_str_release(constant);
+    *pt_str_refp(constant) = 1; // counted again, released with the variable
     // Two references: the variable and the cache.
     EXPECT_EQ(*pt_str_refp(name), 2);
     l->Delete(1, &pool);
