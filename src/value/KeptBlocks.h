@@ -7,6 +7,13 @@
 // kKeptBytes in all; otherwise, and for larger sizes, the heap has it. The lists are freed at
 // thread exit, and the unloading thread's when the library unloads. Sanitizer builds keep nothing,
 // so that a use after free is still caught.
+//
+// New blocks are carved, in the order they are asked for, from one reserved range of 16 MB
+// (the region; then from the heap): the objects of a compile lie together whatever state
+// earlier work left the heap in (a fragmented heap scattered them over many pages, and every
+// later compile took the same scattered blocks back, about a third slower). Region blocks are
+// never given to the heap: a thread keeps all it frees, passes them to the other threads when
+// it ends, and the range stays reserved until the process ends.
 #pragma once
 
 #include <cstddef>

@@ -1045,6 +1045,13 @@ Variant ConstantFromText(std::string_view text) {
     if (text.empty()) return Variant::Null();
     if (text[0] == '\'')
         return Variant(text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view());
+    // Most literals are a few decimal digits: an Integer without the general reading.
+    if (text.size() <= 9) {
+        int32_t n = 0;
+        size_t k = 0;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') n = n * 10 + (text[k++] - '0');
+        if (k == text.size()) return Variant(n);
+    }
     int64_t i;
     if (TryTextToInt64(text, i) && !IsSpaceOrTab(text[0])) {
         if (i >= INT32_MIN && i <= INT32_MAX) return Variant(static_cast<int32_t>(i));

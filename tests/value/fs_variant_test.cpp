@@ -472,6 +472,14 @@ TEST_F(VariantTest, ConstantFromText) {
     EXPECT_EQ(big.Kind(), varInt64);
     EXPECT_EQ(big.ToInt64(), 3000000000LL);
     EXPECT_EQ(ConstantFromText("12").Kind(), varInteger);
+    // Short runs of digits (read without the general reading) and what lies around them.
+    EXPECT_EQ(ConstantFromText("007").ToInt(), 7);
+    EXPECT_EQ(ConstantFromText("007").Kind(), varInteger);
+    EXPECT_EQ(ConstantFromText("999999999").ToInt(), 999999999);
+    EXPECT_EQ(ConstantFromText("1234567890").Kind(), varInteger);
+    EXPECT_EQ(ConstantFromText("1.5").Kind(), varDouble);
+    EXPECT_EQ(ConstantFromText("$1F").ToInt(), 31);
+    EXPECT_THROW(ConstantFromText(" 12"), EScriptError);
     EXPECT_EQ(ConstantFromText("2147483647").Kind(), varInteger);
     EXPECT_EQ(ConstantFromText("2147483648").Kind(), varInt64);
     EXPECT_EQ(ConstantFromText("$FF").ToInt(), 255);

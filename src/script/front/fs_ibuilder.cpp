@@ -494,10 +494,10 @@ const TfsILNode* TfsILBuilder::CompoundTail(const TfsILNode* targetElement, cons
     const TfsILNode* t = loneName(targetElement);
     const TfsILNode* x = loneName(source->Child(0));
     if (!t || !x) return nullptr;
+    // x names what the target's lone name found (the same text, looked up from the same
+    // scope outside any with): no second lookup.
     std::string tb, xb;
-    const std::string_view xName = x->TextView(xb);
-    if (!IsSameText(t->TextView(tb), xName) || Lookup(script, xName) != target.LinkedRef)
-        return nullptr;
+    if (!IsSameText(t->TextView(tb), x->TextView(xb))) return nullptr;
     const TfsILNode* op = source->Child(1);
     std::string ob;
     int priority = 0;

@@ -649,6 +649,44 @@ bool IsComparison(TfsOperatorCode c) {
     return c >= opcGreat && c <= opcEq;
 }
 
+// The type of an operation from its operands' types, and whether they suit it.
+struct TOperationType {
+    TfsVarType type;
+    std::string_view typeName; // one of the operands' names, or empty
+    bool suits;
+};
+TOperationType TypeOfOperation(TfsOperatorCode c, TfsVarType l, std::string_view ln, TfsVarType r,
+                               std::string_view rn, const TfsClassAncestry* classes) {
+    bool error = false;
+    if (!(c == opcIs && l == fvtClass && r == fvtClass)) {
+        if (!AcceptsType(l, ln, r, rn, classes))
+            error = true;
+        else if (l == fvtBool && !(c == opcNonEq || c == opcEq || c == opcOr || c == opcXor ||
+                                   c == opcAnd || c == opcNot))
+            error = true;
+        else if ((l == fvtChar || l == fvtString) &&
+                 !(IsComparison(c) || c == opcPlus || c == opcIn))
+            error = true;
+        else if ((l == fvtClass || l == fvtArray) && !(c == opcEq || c == opcNonEq))
+            error = true;
+    }
+    TfsVarType t = l;
+    std::string_view tn = ln;
+    const bool li = l == fvtInt || l == fvtInt64, ri = r == fvtInt || r == fvtInt64;
+    if ((li && r == fvtFloat) || (l == fvtFloat && ri)) t = fvtFloat;
+    if (c == opcDivFloat && li && ri) t = fvtFloat;
+    if (IsComparison(c) || c == opcIn || c == opcIs) {
+        t = fvtBool;
+        tn = "";
+    }
+    return {t, tn, !error};
+}
+
+// Where a type error is reported: the operator's position.
+std::string ErrorPositionOf(TfsSourcePos pos) {
+    return pos.Empty() ? "0:0" : pos.Text();
+}
+
 // The type of an operator node from its operands' types, and whether they suit it.
 struct TypeCheck {
     const TfsClassAncestry* classes;
@@ -660,34 +698,11 @@ struct TypeCheck {
         const TfsVarType r = node->Right ? node->Right->TypeCode : fvtVariant;
         const std::string_view ln = node->Left ? std::string_view(node->Left->TypeName) : "";
         const std::string_view rn = node->Right ? std::string_view(node->Right->TypeName) : "";
-        const TfsOperatorCode c = op->Code;
         if (l == fvtBool && r == fvtBool) op->ShortCircuit = true;
-        bool error = false;
-        if (!(c == opcIs && l == fvtClass && r == fvtClass)) {
-            if (!AcceptsType(l, ln, r, rn, classes))
-                error = true;
-            else if (l == fvtBool && !(c == opcNonEq || c == opcEq || c == opcOr || c == opcXor ||
-                                       c == opcAnd || c == opcNot))
-                error = true;
-            else if ((l == fvtChar || l == fvtString) &&
-                     !(IsComparison(c) || c == opcPlus || c == opcIn))
-                error = true;
-            else if ((l == fvtClass || l == fvtArray) && !(c == opcEq || c == opcNonEq))
-                error = true;
-        }
-        if (error && firstError.empty())
-            firstError = node->SourcePos.Empty() ? "0:0" : node->SourcePos.Text();
-        TfsVarType t = l;
-        std::string_view tn = ln;
-        const bool li = l == fvtInt || l == fvtInt64, ri = r == fvtInt || r == fvtInt64;
-        if ((li && r == fvtFloat) || (l == fvtFloat && ri)) t = fvtFloat;
-        if (c == opcDivFloat && li && ri) t = fvtFloat;
-        if (IsComparison(c) || c == opcIn || c == opcIs) {
-            t = fvtBool;
-            tn = "";
-        }
-        node->TypeCode = t;
-        if (node->TypeName != tn) node->TypeName.assign(tn);
+        const TOperationType t = TypeOfOperation(op->Code, l, ln, r, rn, classes);
+        if (!t.suits && firstError.empty()) firstError = ErrorPositionOf(node->SourcePos);
+        node->TypeCode = t.type;
+        if (node->TypeName != t.typeName) node->TypeName.assign(t.typeName);
     }
 };
 
@@ -824,24 +839,14 @@ std::string TfsExpression::Finish(bool compile) {
 std::string TfsExpression::CheckAsRightOf(TfsOperatorCode code, TfsSourcePos pos,
                                           const TfsCustomVariable& left, TfsVarType& type,
                                           std::string& typeName) const {
-    // The node as the full tree would have it: the left operand stands for what a designator
-    // node of `left` carries (its type), the right one is this tree; neither is owned.
-    TfsExpressionNode l;
-    l.TypeCode = left.TypeCode;
-    l.TypeName = left.TypeName;
-    TfsOperatorNode op(code);
-    op.SourcePos = pos;
-    op.Left = &l;
-    op.Right = Root;
-    struct Detach {
-        TfsOperatorNode& op;
-        ~Detach() { op.Left = op.Right = nullptr; }
-    } detach{op};
-    TypeCheck check{Program, {}};
-    check.CheckNode(&op);
-    type = op.TypeCode;
-    typeName = op.TypeName;
-    return check.firstError;
+    // What the node of the full tree would be given: the left operand carries `left`'s type
+    // (as a designator node of it does), the right one is this tree.
+    const TOperationType t =
+        TypeOfOperation(code, left.TypeCode, left.TypeName, Root ? Root->TypeCode : fvtVariant,
+                        Root ? std::string_view(Root->TypeName) : std::string_view(), Program);
+    type = t.type;
+    typeName.assign(t.typeName);
+    return t.suits ? std::string() : ErrorPositionOf(pos);
 }
 
 void TfsExpression::Compile() {

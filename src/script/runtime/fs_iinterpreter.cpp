@@ -1263,7 +1263,7 @@ TfsClassVariable* TfsScript::LookupClass(std::string_view name) const {
 }
 
 template <class Pred> void TfsScript::RemoveWhere(Pred drop) {
-    std::vector<Entry> kept, dropped;
+    TEntries kept, dropped;
     kept.reserve(items_.size());
     for (const Entry& e : items_) (drop(e) ? dropped : kept).push_back(e);
     items_.swap(kept);

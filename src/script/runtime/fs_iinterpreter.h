@@ -621,6 +621,9 @@ public:
     ~TfsScript() override;
     TfsScript(const TfsScript&) = delete;
     TfsScript& operator=(const TfsScript&) = delete;
+    // Every routine of a compile has a body scope: kept blocks, as the items have.
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
 
     int AddedBy = 0;
     // Together, so that a routine call sets and clears them with one store.
@@ -791,7 +794,9 @@ private:
     int32_t ticks_ = kTickInterval;
     int64_t deadline_ = 0; // monotonic clock, ns; 0: none (main program only)
 
-    std::vector<Entry> items_;
+    // From the kept blocks: every routine's body has a few entries.
+    using TEntries = std::vector<Entry, TKeptAllocator<Entry>>;
+    TEntries items_;
     uint32_t itemsVersion_ = 0;
     // A scope of many entries (the global unit above all) is also indexed by name: the key
     // of each name's first entry to its variable. Kept up to date by Insert and RemoveWhere,
