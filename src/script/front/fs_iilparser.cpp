@@ -968,8 +968,7 @@ uint64_t TfsILParser::WordOpens(const Element& e, int q) {
     // ask for the same keyword one after the other.
     if (q == keywordAt_) return e.wordOpens[static_cast<size_t>(keywordIndexAt_)];
     const int end = slot & kWordEnd;
-    const int index = scanner_.KeywordIndex(
-        scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q)));
+    const int index = scanner_.KeywordIndexAt(q, end);
     slot |= kWordChecked | (index >= 0 ? kWordIsKeyword : 0);
     if (index >= 0) {
         keywordAt_ = q;
@@ -987,7 +986,7 @@ inline std::string_view TfsILParser::WordAt(int q, Kind kind, int& end) {
         scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
     if (kind != Kind::Ident) return word;
     if (!(slot & kWordChecked))
-        slot |= kWordChecked | (scanner_.KeywordIndex(word) >= 0 ? kWordIsKeyword : 0);
+        slot |= kWordChecked | (scanner_.KeywordIndexAt(q, end) >= 0 ? kWordIsKeyword : 0);
     return slot & kWordIsKeyword ? std::string_view{} : word;
 }
 

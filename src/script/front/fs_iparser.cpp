@@ -208,6 +208,17 @@ void TfsParser::UpdateKeywordRuns() {
     keywordRuns_.fill({0, 0});
     keywordLengths_.fill(0);
     const unsigned n = static_cast<unsigned>(keywords_.size());
+    keywordEights_.assign(n, 0);
+    keywordEightsLower_.assign(n, 0);
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string& k = keywords_[i];
+        if (k.empty() || k.size() > 8) continue;
+        char bytes[8] = {};
+        std::memcpy(bytes, k.data(), k.size());
+        std::memcpy(&keywordEights_[i], bytes, sizeof bytes);
+        for (char& c : bytes) c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
+        std::memcpy(&keywordEightsLower_[i], bytes, sizeof bytes);
+    }
     for (unsigned i = 0; i < n;) {
         if (keywords_[i].empty()) {
             ++i;
@@ -233,6 +244,29 @@ int TfsParser::KeywordIndex(std::string_view word) const {
         if (k.size() != word.size()) continue;
         if (caseSensitive_ ? k == word : CompareNoCase(k, word) == 0) return static_cast<int>(i);
     }
+    return -1;
+}
+
+int TfsParser::KeywordIndexAt(int p, int end) const {
+    const auto n = static_cast<size_t>(end - p);
+    if (n > 8) return KeywordIndex(std::string_view(text_.data() + p - 1, n));
+    const unsigned char first = LowerAscii(At(p));
+    if (!(keywordLengths_[first] >> n & 1)) return -1;
+    // The word's bytes, those after it zero (the padding makes reading eight safe). A word
+    // has no NUL byte, so equal numbers are equal words of equal length.
+    static constexpr unsigned char kMaskBytes[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint64_t mask;
+    std::memcpy(&mask, kMaskBytes + 8 - n, sizeof mask);
+    uint64_t w = EightAt(p) & mask;
+    const uint64_t* eights = keywordEights_.data();
+    if (!caseSensitive_) {
+        w |= AsciiInRange(w, 'A', 'Z') >> 2; // 0x20 into each upper-case letter
+        eights = keywordEightsLower_.data();
+    }
+    const auto [from, to] = keywordRuns_[first];
+    for (unsigned i = from; i < to; ++i)
+        if (eights[i] == w) return static_cast<int>(i);
     return -1;
 }
 

@@ -170,6 +170,9 @@ public:
     bool IsKeyword(std::string_view word) const;
     // Where a word that is not empty stands in Keywords(); -1 when it is no keyword.
     int KeywordIndex(std::string_view word) const;
+    // KeywordIndex of the word of the text from p up to end (p < end): a word of up to eight
+    // bytes is compared with each candidate keyword as one number, not byte by byte.
+    int KeywordIndexAt(int p, int end) const;
 
     // "line:column" of the current position (or of p), both counted from 1.
     std::string PositionText() const { return PositionText(pos_); }
@@ -304,6 +307,9 @@ private:
     std::array<std::pair<unsigned, unsigned>, 256> keywordRuns_{};
     // By the same byte, the lengths of those keywords (bit 63: 63 bytes or more).
     std::array<uint64_t, 256> keywordLengths_{};
+    // Each keyword of up to eight bytes as EightAt reads it from the text (the bytes after it
+    // zero), as written and lowered; 0 for a longer one, which no word of eight bytes equals.
+    std::vector<uint64_t> keywordEights_, keywordEightsLower_;
 };
 
 } // namespace pt

@@ -361,6 +361,39 @@ TEST(ScannerWords, KeywordLookupComparesEveryKeywordOfTheFirstLetter) {
     EXPECT_FALSE(p.IsKeyword(std::string(62, 'q')));
 }
 
+TEST(ScannerWords, KeywordInTheTextIsFoundAsTheWordIs) {
+    // The lookup in the text compares up to eight bytes at once: every word of the text,
+    // of every length around eight, in both cases and with the word at the text's end, must
+    // give what the lookup of the word itself gives.
+    const std::vector<std::string_view> keywords = {
+        "a", "Do", "end", "EndIf", "elseif", "Function", "function", "finally", "AddressOf",
+        "z_9", "Wend", "wendy1234"};
+    const std::string text = "A do DO dO eND endif ENDIF elseIF elseifs Function FUNCTION "
+                             "finallY addressof ADDRESSOF addressofs z_9 Z_9 wEnd wendy1234 "
+                             "wendy123 x functio _a a\xC3\xA4 wend";
+    for (const bool sensitive : {false, true})
+        for (const bool high : {false, true}) {
+            TfsParser p;
+            p.AddKeywords(keywords);
+            p.SetCaseSensitive(sensitive);
+            if (high) p.AddExtendedCharset();
+            p.SetText(text);
+            int words = 0;
+            for (int q = 1; q <= p.Size(); ++q) {
+                if (!p.IsIdentChar(static_cast<unsigned char>(p.ByteAt(q))) ||
+                    (q > 1 && p.IsIdentChar(static_cast<unsigned char>(p.ByteAt(q - 1)))))
+                    continue;
+                const int end = p.WordEndFrom(q);
+                const std::string_view word =
+                    p.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
+                EXPECT_EQ(p.KeywordIndexAt(q, end), p.KeywordIndex(word))
+                    << word << " sensitive " << sensitive << " high " << high;
+                ++words;
+            }
+            EXPECT_EQ(words, 25);
+        }
+}
+
 TEST(ScannerWords, ViewsAndCharacterGiveWhatTheCopyingReadersGive) {
     TfsParser a, b;
     for (TfsParser* p : {&a, &b}) {
