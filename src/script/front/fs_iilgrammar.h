@@ -80,8 +80,8 @@ struct TfsILParser::Element {
     mutable int quickDeepest = -1;
     // Where Match would only pass this element's frame on to one other element (a reference
     // without node, add, err or children goes to its rule; a rule or sequence without node or
-    // add to its only child, unless that is a loop, which may fail without putting the
-    // position back): Run counts the frame and goes there directly.
+    // add to its only child, unless that is a loop that may fail without putting the
+    // position back, see PutsPositionBack): Run counts the frame and goes there directly.
     const Element* passTo = nullptr;
     // The end of that chain (an element that passes nothing on) and the frames up to it; when
     // every element on the way answers the first byte as this one does (passDirect), Run goes

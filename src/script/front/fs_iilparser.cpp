@@ -260,7 +260,7 @@ void TfsILParser::CompileGrammar() {
                 e->passTo = e->target;
         } else if ((e->kind == Kind::Rule || e->kind == Kind::Sequence) && e->node.empty() &&
                    e->add.empty() && e->children.size() == 1 &&
-                   e->children[0]->kind != Kind::Loop) {
+                   PutsPositionBack(*e->children[0])) {
             e->passTo = e->children[0];
         }
     }
@@ -292,6 +292,15 @@ void TfsILParser::CompileGrammar() {
             e->passFrames = frames;
         }
     }
+}
+
+// Whether the element, where it fails, leaves the position where it started (a rule or
+// sequence around it does that itself, so only then may it pass its frame on). Only a loop
+// may not: a first pass that fails after some of its children matched ends there. A loop of
+// one child fails only where that child fails in the first pass.
+bool TfsILParser::PutsPositionBack(const Element& e) {
+    if (e.kind != Kind::Loop) return true;
+    return e.children.empty() || (e.children.size() == 1 && PutsPositionBack(*e.children[0]));
 }
 
 void TfsILParser::CompileLadders() {

@@ -164,6 +164,7 @@ private:
     enum class Kind : unsigned char;
 
     void CompileGrammar();
+    static bool PutsPositionBack(const Element& e);
     // Finds the operator-precedence ladders among the rules (see Ladder).
     void CompileLadders();
     // The tree from the records (every name reads back as written, no unit text).
