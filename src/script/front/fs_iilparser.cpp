@@ -987,12 +987,13 @@ uint64_t TfsILParser::WordOpens(const Element& e, int q) {
 }
 
 // The word at q, as ReadWordView and ReadIdentifierView give it, read once per position.
-inline std::string_view TfsILParser::WordAt(int q, Kind kind, int& end) {
+// Inlined into the token matchers: a call costs about as much as the lookup.
+[[gnu::always_inline]] inline std::string_view TfsILParser::WordAt(int q, Kind kind, int& end) {
     int& slot = words_[static_cast<size_t>(q)];
     if (slot == 0) slot = scanner_.WordEndFrom(q);
     end = slot & kWordEnd;
-    const std::string_view word =
-        scanner_.Text().substr(static_cast<size_t>(q - 1), static_cast<size_t>(end - q));
+    // Inside the text (a word start and its end): no range test.
+    const std::string_view word(scanner_.Text().data() + q - 1, static_cast<size_t>(end - q));
     if (kind != Kind::Ident) return word;
     if (!(slot & kWordChecked))
         slot |= kWordChecked | (scanner_.KeywordIndexAt(q, end) >= 0 ? kWordIsKeyword : 0);
