@@ -435,6 +435,16 @@ const TfsILParser::Element* TfsILParser::FindRule(std::string_view lowerName) co
     return it == grammar_->Rules.end() ? nullptr : it->second;
 }
 
+// A leaf for every token kept (about one per two tokens), and as many taken back: inlined
+// into the matchers.
+inline void TfsILParser::AppendLeaf(std::string_view name, TfsILTag tag, std::string_view text,
+                                    int p) {
+    const size_t at = arena_.size();
+    arena_ += text;
+    records_.push_back({Record::Leaf, false, tag, name, static_cast<uint32_t>(at),
+                        static_cast<uint32_t>(text.size()), 0, 0, p, 0, 0});
+}
+
 // ---- MakeIL -------------------------------------------------------------------------------
 
 namespace {
@@ -1287,13 +1297,6 @@ void TfsILParser::RecordError(const Element& e, int savedPos) {
     scanner_.MoveTo(current);
     errorText_ = e.errMessage;
     errorForgivable_ = e.term;
-}
-
-void TfsILParser::AppendLeaf(std::string_view name, TfsILTag tag, std::string_view text, int p) {
-    const size_t at = arena_.size();
-    arena_ += text;
-    records_.push_back({Record::Leaf, false, tag, name, static_cast<uint32_t>(at),
-                        static_cast<uint32_t>(text.size()), 0, 0, p, 0, 0});
 }
 
 void TfsILParser::IncludeUnits(size_t& savedRecords) {
