@@ -259,8 +259,7 @@ void TfsILParser::CompileGrammar() {
             if (e->target && e->node.empty() && e->add.empty() && !e->hasErr && e->children.empty())
                 e->passTo = e->target;
         } else if ((e->kind == Kind::Rule || e->kind == Kind::Sequence) && e->node.empty() &&
-                   e->add.empty() && e->children.size() == 1 &&
-                   PutsPositionBack(*e->children[0])) {
+                   e->add.empty() && e->children.size() == 1 && PutsPositionBack(*e->children[0])) {
             e->passTo = e->children[0];
         }
     }
@@ -774,8 +773,8 @@ inline bool TfsILParser::Enter(const Element& e) {
     }
 }
 
-inline void TfsILParser::EmitNode(const Element& e, bool success, int savedPos,
-                                  size_t& savedRecords) {
+[[gnu::always_inline]] inline void TfsILParser::EmitNode(const Element& e, bool success,
+                                                         int savedPos, size_t& savedRecords) {
     if (!e.hasNode) return;
     if (e.nodeIsUses) {
         IncludeUnits(savedRecords);

@@ -254,8 +254,8 @@ int TfsParser::KeywordIndexAt(int p, int end) const {
     if (!(keywordLengths_[first] >> n & 1)) return -1;
     // The word's bytes, those after it zero (the padding makes reading eight safe). A word
     // has no NUL byte, so equal numbers are equal words of equal length.
-    static constexpr unsigned char kMaskBytes[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+    static constexpr unsigned char kMaskBytes[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0,    0,    0,    0,    0,    0,    0,    0};
     uint64_t mask;
     std::memcpy(&mask, kMaskBytes + 8 - n, sizeof mask);
     uint64_t w = EightAt(p) & mask;

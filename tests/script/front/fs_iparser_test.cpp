@@ -366,8 +366,8 @@ TEST(ScannerWords, KeywordInTheTextIsFoundAsTheWordIs) {
     // of every length around eight, in both cases and with the word at the text's end, must
     // give what the lookup of the word itself gives.
     const std::vector<std::string_view> keywords = {
-        "a", "Do", "end", "EndIf", "elseif", "Function", "function", "finally", "AddressOf",
-        "z_9", "Wend", "wendy1234"};
+        "a",        "Do",      "end",       "EndIf", "elseif", "Function",
+        "function", "finally", "AddressOf", "z_9",   "Wend",   "wendy1234"};
     const std::string text = "A do DO dO eND endif ENDIF elseIF elseifs Function FUNCTION "
                              "finallY addressof ADDRESSOF addressofs z_9 Z_9 wEnd wendy1234 "
                              "wendy123 x functio _a a\xC3\xA4 wend";
