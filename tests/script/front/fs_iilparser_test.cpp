@@ -600,6 +600,34 @@ TEST(ILParserTest, FailingAlternativesKeepTheirOutputAndErrors) {
     EXPECT_EQ(bracket.shape(), "program(dsgn(node=Get expr(string='')) id=x types)");
 }
 
+// A rule around a loop puts the position back where the loop fails. A loop of several
+// elements whose first pass fails after one matched leaves the position there; a loop of one
+// element fails only where that element fails, which puts it back itself.
+TEST(ILParserTest, RuleAroundAFailingLoopPutsThePositionBack) {
+    const auto grammar = [](const std::string& loop) {
+        return "<?xml version=\"1.0\"?><language><parser></parser><types/>"
+               "<program><loop><wrap/><char text=\";\" add=\"semi\"/></loop>"
+               "<loop><switch><char text=\"+\" add=\"plus\"/><char text=\";\" add=\"end\"/>"
+               "<ident add=\"id\"/></switch></loop></program>"
+               "<wrap>" +
+               loop + "</wrap><item><ident add=\"item\"/></item></language>";
+    };
+    RegisterLanguage("WrapPairs", grammar("<loop><char text=\"+\"/><ident add=\"p\"/></loop>"));
+    RegisterLanguage("WrapOne", grammar("<loop text=\",\"><item/></loop>"));
+    struct Case {
+        const char *language, *source, *shape;
+    } cases[] = {
+        // The second pass of the outer loop fails inside the loop's first pass, after "+".
+        {"WrapPairs", "+a +b; +;x", "program(p=a p=b semi=; plus=+ end=; id=x types)"},
+        {"WrapOne", "a, b; +;x", "program(item=a item=b semi=; plus=+ end=; id=x types)"},
+    };
+    for (const Case& c : cases) {
+        Compile r(c.source, c.language);
+        ASSERT_TRUE(r.ok) << c.source << ": " << r.owner.errorText;
+        EXPECT_EQ(r.shape(), c.shape) << c.language << " " << c.source;
+    }
+}
+
 // A chain of rules that takes names is passed over at a keyword it cannot begin with, but
 // only where trying it would fail without an error and within the nesting limit.
 TEST(ILParserTest, WordDecidedAlternativesFailAsTryingThemWould) {
