@@ -890,10 +890,15 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
     auto known = std::find_if(typeAliases_.begin(), typeAliases_.end(), [&](const TypeAlias& a) {
         return a.types == types && a.written == typeName;
     });
+    TypeAlias fresh;
+    TypeAlias* alias;
     if (known != typeAliases_.end()) {
-        if (known->aliased) typeName = known->type;
+        alias = &*known;
     } else {
-        TypeAlias a{types, typeName, {}, false};
+        TypeAlias a;
+        a.types = types;
+        a.written = typeName;
+        a.aliased = false;
         if (types)
             for (int i = 0; i < types->Count() && !a.aliased; ++i)
                 if (IsSameText(types->Items(i)->Name(), typeName)) {
@@ -906,14 +911,22 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
                     a.type = grammarTypes_->Items(i)->Prop("type");
                     a.aliased = true;
                 }
-        if (a.aliased) typeName = a.type;
+        a.upper = UpperCaseAscii(a.aliased ? a.type : typeName);
+        a.hash = ScopeNameHash(a.upper);
         // A few names are written again and again; a program naming many types (its own
         // classes) keeps the first ones.
-        if (typeAliases_.size() < kTypeAliases) typeAliases_.push_back(std::move(a));
+        if (typeAliases_.size() < kTypeAliases) {
+            typeAliases_.push_back(std::move(a));
+            alias = &typeAliases_.back();
+        } else {
+            fresh = std::move(a);
+            alias = &fresh;
+        }
     }
-    // TypeCodeOf through the kept lookups: the code of the item the name finds, a name that
+    if (alias->aliased) typeName = alias->type;
+    // TypeCodeOf through the kept resolution: the code of the item the name finds, a name that
     // no scope has is a class.
-    const TfsCustomVariable* typeItem = typeName.empty() ? nullptr : Lookup(script, typeName);
+    const TfsCustomVariable* typeItem = typeName.empty() ? nullptr : LookupType(*alias, script);
     const TfsVarType code = typeItem ? typeItem->TypeCode : fvtClass;
     if (code == fvtClass && !script->LookupClass(typeName))
         Fail("Unknown type: " + Quoted(typeName));
@@ -931,6 +944,30 @@ uint64_t VersionsFrom(const TfsScript* script, const TfsScript* from) {
     return sum;
 }
 } // namespace
+
+TfsCustomVariable* TfsILBuilder::LookupType(TypeAlias& alias, TfsScript* script) {
+    const std::string_view key = alias.upper;
+    if (alias.clear && VersionsFrom(script, alias.clear) == alias.clearStamp) {
+        // The scopes from `clear` outwards are as they were: only the nearer ones can hide
+        // the item found then.
+        const TfsScript* near = nullptr;
+        TfsCustomVariable* item = script->LookupUpper(key, alias.hash, alias.clear, &near);
+        return near ? item : alias.item;
+    }
+    const TfsScript* found = nullptr;
+    TfsCustomVariable* item = script->LookupUpper(key, alias.hash, nullptr, &found);
+    alias.item = item;
+    if (!found) {
+        // No scope has it (a class name): nothing to keep.
+        alias.clear = nullptr;
+        return item;
+    }
+    // Kept from the asking scope's parent when that lies on the way to the scope that had the
+    // name, so that the next routine (another scope under the same parent) shares it.
+    alias.clear = found != script && script->Parent ? script->Parent : script;
+    alias.clearStamp = VersionsFrom(script, alias.clear);
+    return item;
+}
 
 namespace {
 // Two zero-padded keys of a lookup entry.

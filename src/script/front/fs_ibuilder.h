@@ -180,11 +180,24 @@ private:
     };
     // What ResolveType found for a type name as written (exactly) under a types element.
     struct TypeAlias {
-        const TfsILNode* types;
+        const TfsILNode* types = nullptr;
         std::string written;
         std::string type; // the name it stands for, when aliased
-        bool aliased;
+        bool aliased = false;
+        // The item the resolved name found (null: none yet), kept as a lookup entry keeps it,
+        // and the scope `clear` of a chain it was found from, with the sum of the versions from
+        // `clear` outwards then: no scope from `clear` up to the scope that had the name had it.
+        // An asking chain that holds `clear` with those versions unchanged searches only the
+        // scopes before `clear` (a routine's own parameters and locals), not the outer ones.
+        std::string upper; // the resolved name upper-cased, and its ScopeNameHash
+        uint64_t hash = 0;
+        TfsCustomVariable* item = nullptr;
+        const TfsScript* clear = nullptr;
+        uint64_t clearStamp = 0;
     };
+    // The item a resolved type name finds from script (TfsScript::Lookup), through the alias's
+    // kept resolution.
+    TfsCustomVariable* LookupType(TypeAlias& alias, TfsScript* script);
     static constexpr size_t kTypeAliases = 16;
     std::vector<TypeAlias> typeAliases_;
     // The root operators climb to while an expression is built, shared by all of them
