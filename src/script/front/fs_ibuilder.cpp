@@ -324,7 +324,14 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
         Record(new TfsExitStmt(script, pos, unitName_), list);
     } else if (tag == TfsILTag::Return) {
         int line = 0, column = 0;
-        if (element->Count() > 0 && element->Items(0)->Position(false, line, column)) {
+        if (element->Count() > 0 && withList_.empty() &&
+            element->Items(0)->Position(false, line, column)) {
+            // What <dsgn pos=P><node text="Result" pos=P/></dsgn> builds (P the expression's
+            // position), without making the elements.
+            NotePos(TfsSourcePos::At(line, column));
+            AssignTo(std::unique_ptr<TfsDesignator>(LoneName("Result", script)), "Result", element,
+                     element->Items(0), ' ', script, list);
+        } else if (element->Count() > 0 && element->Items(0)->Position(false, line, column)) {
             // <dsgn pos=P><node text="Result" pos=P/></dsgn>, P the expression's position.
             static constexpr std::string_view kResult = "Result";
             const TfsILNode* result = made_.MakeNode("node", line, column, &kResult, nullptr);
@@ -420,7 +427,8 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     }
     // The compound operator (its first character: "+", "-", "*", "/", "&"), ' ' for none.
     char modifier = ' ';
-    std::unique_ptr<TfsDesignator> target(BuildDesignator(Child(element, 0), script));
+    const TfsILNode* targetElement = Child(element, 0);
+    std::unique_ptr<TfsDesignator> target(BuildDesignator(targetElement, script));
     int src = 1;
     if (const TfsILNode* m = Child(element, 1); Is(m, TfsILTag::Modificator)) {
         std::string buffer;
@@ -428,13 +436,24 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
         if (!text.empty()) modifier = text[0];
         src = 2;
     }
-    const TfsILNode* srcElement = Child(element, src);
+    // The target's text when it is a lone name (what x op e's x is compared with).
+    std::string nameBuffer;
+    std::string_view name;
+    if (targetElement && targetElement->Is(TfsILTag::Dsgn) && targetElement->Count() == 1 &&
+        targetElement->Child(0)->Is(TfsILTag::Node))
+        name = targetElement->Child(0)->TextView(nameBuffer);
+    AssignTo(std::move(target), name, element, Child(element, src), modifier, script, list);
+}
+
+void TfsILBuilder::AssignTo(std::unique_ptr<TfsDesignator> target, std::string_view targetName,
+                            const TfsILNode* element, const TfsILNode* srcElement, char modifier,
+                            TfsScript* script, TfsStatement* list) {
     if (!srcElement) Fail("Expression expected");
     TfsOperatorCode shortCode = opcNone;
     const TfsILNode* shortOp = nullptr;
-    const TfsILNode* tail = modifier == ' ' ? CompoundTail(Child(element, 0), srcElement, *target,
-                                                           script, shortCode, shortOp)
-                                            : nullptr;
+    const TfsILNode* tail =
+        modifier == ' ' ? CompoundTail(targetName, srcElement, *target, script, shortCode, shortOp)
+                        : nullptr;
     if (tail) {
         // What building x op e and cutting it gives, in the same order: e and its errors,
         // op's type check, the target's checks against the type x op e has.
@@ -477,7 +496,7 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     s->Prepare();
 }
 
-const TfsILNode* TfsILBuilder::CompoundTail(const TfsILNode* targetElement, const TfsILNode* source,
+const TfsILNode* TfsILBuilder::CompoundTail(std::string_view targetName, const TfsILNode* source,
                                             const TfsDesignator& target, TfsScript* script,
                                             TfsOperatorCode& code, const TfsILNode*& opElement) {
     // Long tails build as they always did (their depth is checked as part of the whole).
@@ -491,13 +510,12 @@ const TfsILNode* TfsILBuilder::CompoundTail(const TfsILNode* targetElement, cons
                    ? d->Child(0)
                    : nullptr;
     };
-    const TfsILNode* t = loneName(targetElement);
     const TfsILNode* x = loneName(source->Child(0));
-    if (!t || !x) return nullptr;
+    if (targetName.empty() || !x) return nullptr;
     // x names what the target's lone name found (the same text, looked up from the same
     // scope outside any with): no second lookup.
-    std::string tb, xb;
-    if (!IsSameText(t->TextView(tb), x->TextView(xb))) return nullptr;
+    std::string xb;
+    if (!IsSameText(targetName, x->TextView(xb))) return nullptr;
     const TfsILNode* op = source->Child(1);
     std::string ob;
     int priority = 0;
@@ -1163,6 +1181,22 @@ bool TfsILBuilder::ResolveFromWith(const std::string& name, TfsDesignator* d,
     return false;
 }
 
+TfsDesignator* TfsILBuilder::LoneName(std::string_view name, TfsScript* script) {
+    TfsCustomVariable* member = FindVariable(script, name);
+    const bool variable = AsScriptVariable(member) || IsExactly<TfsParamItem>(*member);
+    std::unique_ptr<TfsDesignator> d =
+        variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
+                 : std::make_unique<TfsDesignator>(script, &owner_);
+    d->LateBindingNeedsDeclarations = needDeclareVars_;
+    TfsDesignatorItem* item = d->AddItem(member, NotedPos());
+    d->Finish();
+    if (member->ParamCount() == 0)
+        NotePos(item->SourcePos); // all CheckArguments would do: nothing to pass or fill in
+    else if (CheckArguments(d.get(), script))
+        d->Finish();
+    return d.release();
+}
+
 TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript* script,
                                              TDesignatorMode mode) {
     if (!element) Fail("Identifier expected");
@@ -1174,19 +1208,7 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
         const TfsILNode* c = element->Items(0);
         Note(c);
         std::string buffer;
-        TfsCustomVariable* member = FindVariable(script, c->TextView(buffer));
-        const bool variable = AsScriptVariable(member) || IsExactly<TfsParamItem>(*member);
-        std::unique_ptr<TfsDesignator> d =
-            variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
-                     : std::make_unique<TfsDesignator>(script, &owner_);
-        d->LateBindingNeedsDeclarations = needDeclareVars_;
-        TfsDesignatorItem* item = d->AddItem(member, NotedPos());
-        d->Finish();
-        if (member->ParamCount() == 0)
-            NotePos(item->SourcePos); // all CheckArguments would do: nothing to pass or fill in
-        else if (CheckArguments(d.get(), script))
-            d->Finish();
-        return d.release();
+        return LoneName(c->TextView(buffer), script);
     }
     auto d = std::make_unique<TfsDesignator>(script, &owner_);
     d->LateBindingNeedsDeclarations = needDeclareVars_;

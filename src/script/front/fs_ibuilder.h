@@ -61,9 +61,15 @@ private:
     // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
     // tighter, a short flat e): e alone as an element (the compound form keeps only e, so x
     // and op are not built to be cut away again), with op's code and element; else null.
-    const TfsILNode* CompoundTail(const TfsILNode* targetElement, const TfsILNode* source,
+    const TfsILNode* CompoundTail(std::string_view targetName, const TfsILNode* source,
                                   const TfsDesignator& target, TfsScript* script,
                                   TfsOperatorCode& code, const TfsILNode*& opElement);
+    // The assignment of srcElement (modifier: the compound operator's first character, ' ' for
+    // none) to target, as the statement `element` (targetName: the target's text when it is a
+    // lone name, else empty).
+    void AssignTo(std::unique_ptr<TfsDesignator> target, std::string_view targetName,
+                  const TfsILNode* element, const TfsILNode* srcElement, char modifier,
+                  TfsScript* script, TfsStatement* list);
     void BuildWith(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildUses(const TfsILNode* element, TfsScript* script);
 
@@ -99,6 +105,9 @@ private:
     TfsSetExpression* BuildSet(const TfsILNode* element, TfsScript* script);
     bool ResolveFromWith(const std::string& name, TfsDesignator* d, const TfsILNode* element,
                          TfsScript* script, bool& lateBound);
+    // The designator of a lone name outside any with, in Plain mode (the noted position is the
+    // name's).
+    TfsDesignator* LoneName(std::string_view name, TfsScript* script);
     // The steps of BuildDesignator. The Add functions return true when the designator became
     // late-bound and is complete as it is.
     bool AddFirstItem(TfsDesignator* d, const std::string& name, const TfsILNode* element,
