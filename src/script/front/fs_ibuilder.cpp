@@ -972,14 +972,26 @@ TfsCustomVariable* TfsILBuilder::LookupType(TypeAlias& alias, TfsScript* script)
         TfsCustomVariable* item = script->LookupUpper(key, alias.hash, alias.clear, &near);
         return near ? item : alias.item;
     }
+    TfsCustomVariable* item;
     const TfsScript* found = nullptr;
-    TfsCustomVariable* item = script->LookupUpper(key, alias.hash, nullptr, &found);
+    if (alias.found && VersionsFrom(script, alias.found) == alias.foundStamp) {
+        // The scope that had the name still has it (a scope in between gained entries: the
+        // next routine declared while the parameters are): the search stops there.
+        const TfsScript* near = nullptr;
+        item = script->LookupUpper(key, alias.hash, alias.found, &near);
+        found = near ? near : alias.found;
+        if (!near) item = alias.item;
+    } else {
+        item = script->LookupUpper(key, alias.hash, nullptr, &found);
+    }
     alias.item = item;
+    alias.found = found;
     if (!found) {
         // No scope has it (a class name): nothing to keep.
         alias.clear = nullptr;
         return item;
     }
+    alias.foundStamp = VersionsFrom(script, found);
     // Kept from the asking scope's parent when that lies on the way to the scope that had the
     // name, so that the next routine (another scope under the same parent) shares it.
     alias.clear = found != script && script->Parent ? script->Parent : script;

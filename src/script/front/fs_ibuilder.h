@@ -201,6 +201,8 @@ private:
         std::string upper; // the resolved name upper-cased, and its ScopeNameHash
         uint64_t hash = 0;
         TfsCustomVariable* item = nullptr;
+        const TfsScript* found = nullptr; // the scope that had it, and the versions from it on
+        uint64_t foundStamp = 0;
         const TfsScript* clear = nullptr;
         uint64_t clearStamp = 0;
     };

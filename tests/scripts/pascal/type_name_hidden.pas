@@ -23,6 +23,12 @@ begin
   Print(n);
 end;
 
+// A parameter hides the type for the parameters after it.
+procedure HidesInParameters(Integer: String; s: Integer);
+begin
+  Print(s + Integer);
+end;
+
 var Double: String;
 
 procedure UsesDouble;
@@ -36,5 +42,6 @@ begin
   UsesInteger(1);      // expect: 2
   HidesInteger(1);     // expect: text!
   UsesIntegerAgain(4); // expect: 8
+  HidesInParameters('a', 'b'); // expect: ba
   UsesDouble;          // expect: abc
 end.
