@@ -324,7 +324,14 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
         Record(new TfsExitStmt(script, pos, unitName_), list);
     } else if (tag == TfsILTag::Return) {
         int line = 0, column = 0;
-        if (element->Count() > 0 && element->Items(0)->Position(false, line, column)) {
+        if (element->Count() > 0 && withList_.empty() &&
+            element->Items(0)->Position(false, line, column)) {
+            // What <dsgn pos=P><node text="Result" pos=P/></dsgn> builds (P the expression's
+            // position), without making the elements.
+            NotePos(TfsSourcePos::At(line, column));
+            AssignTo(std::unique_ptr<TfsDesignator>(LoneName("Result", script)), "Result", element,
+                     element->Items(0), ' ', script, list);
+        } else if (element->Count() > 0 && element->Items(0)->Position(false, line, column)) {
             // <dsgn pos=P><node text="Result" pos=P/></dsgn>, P the expression's position.
             static constexpr std::string_view kResult = "Result";
             const TfsILNode* result = made_.MakeNode("node", line, column, &kResult, nullptr);
@@ -420,7 +427,8 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     }
     // The compound operator (its first character: "+", "-", "*", "/", "&"), ' ' for none.
     char modifier = ' ';
-    std::unique_ptr<TfsDesignator> target(BuildDesignator(Child(element, 0), script));
+    const TfsILNode* targetElement = Child(element, 0);
+    std::unique_ptr<TfsDesignator> target(BuildDesignator(targetElement, script));
     int src = 1;
     if (const TfsILNode* m = Child(element, 1); Is(m, TfsILTag::Modificator)) {
         std::string buffer;
@@ -428,13 +436,24 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
         if (!text.empty()) modifier = text[0];
         src = 2;
     }
-    const TfsILNode* srcElement = Child(element, src);
+    // The target's text when it is a lone name (what x op e's x is compared with).
+    std::string nameBuffer;
+    std::string_view name;
+    if (targetElement && targetElement->Is(TfsILTag::Dsgn) && targetElement->Count() == 1 &&
+        targetElement->Child(0)->Is(TfsILTag::Node))
+        name = targetElement->Child(0)->TextView(nameBuffer);
+    AssignTo(std::move(target), name, element, Child(element, src), modifier, script, list);
+}
+
+void TfsILBuilder::AssignTo(std::unique_ptr<TfsDesignator> target, std::string_view targetName,
+                            const TfsILNode* element, const TfsILNode* srcElement, char modifier,
+                            TfsScript* script, TfsStatement* list) {
     if (!srcElement) Fail("Expression expected");
     TfsOperatorCode shortCode = opcNone;
     const TfsILNode* shortOp = nullptr;
-    const TfsILNode* tail = modifier == ' ' ? CompoundTail(Child(element, 0), srcElement, *target,
-                                                           script, shortCode, shortOp)
-                                            : nullptr;
+    const TfsILNode* tail =
+        modifier == ' ' ? CompoundTail(targetName, srcElement, *target, script, shortCode, shortOp)
+                        : nullptr;
     if (tail) {
         // What building x op e and cutting it gives, in the same order: e and its errors,
         // op's type check, the target's checks against the type x op e has.
@@ -477,7 +496,7 @@ void TfsILBuilder::BuildAssignment(const TfsILNode* element, TfsScript* script,
     s->Prepare();
 }
 
-const TfsILNode* TfsILBuilder::CompoundTail(const TfsILNode* targetElement, const TfsILNode* source,
+const TfsILNode* TfsILBuilder::CompoundTail(std::string_view targetName, const TfsILNode* source,
                                             const TfsDesignator& target, TfsScript* script,
                                             TfsOperatorCode& code, const TfsILNode*& opElement) {
     // Long tails build as they always did (their depth is checked as part of the whole).
@@ -491,13 +510,12 @@ const TfsILNode* TfsILBuilder::CompoundTail(const TfsILNode* targetElement, cons
                    ? d->Child(0)
                    : nullptr;
     };
-    const TfsILNode* t = loneName(targetElement);
     const TfsILNode* x = loneName(source->Child(0));
-    if (!t || !x) return nullptr;
+    if (targetName.empty() || !x) return nullptr;
     // x names what the target's lone name found (the same text, looked up from the same
     // scope outside any with): no second lookup.
-    std::string tb, xb;
-    if (!IsSameText(t->TextView(tb), x->TextView(xb))) return nullptr;
+    std::string xb;
+    if (!IsSameText(targetName, x->TextView(xb))) return nullptr;
     const TfsILNode* op = source->Child(1);
     std::string ob;
     int priority = 0;
@@ -890,10 +908,15 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
     auto known = std::find_if(typeAliases_.begin(), typeAliases_.end(), [&](const TypeAlias& a) {
         return a.types == types && a.written == typeName;
     });
+    TypeAlias fresh;
+    TypeAlias* alias;
     if (known != typeAliases_.end()) {
-        if (known->aliased) typeName = known->type;
+        alias = &*known;
     } else {
-        TypeAlias a{types, typeName, {}, false};
+        TypeAlias a;
+        a.types = types;
+        a.written = typeName;
+        a.aliased = false;
         if (types)
             for (int i = 0; i < types->Count() && !a.aliased; ++i)
                 if (IsSameText(types->Items(i)->Name(), typeName)) {
@@ -906,14 +929,22 @@ TfsVarType TfsILBuilder::ResolveType(std::string& typeName, TfsScript* script) {
                     a.type = grammarTypes_->Items(i)->Prop("type");
                     a.aliased = true;
                 }
-        if (a.aliased) typeName = a.type;
+        a.upper = UpperCaseAscii(a.aliased ? a.type : typeName);
+        a.hash = ScopeNameHash(a.upper);
         // A few names are written again and again; a program naming many types (its own
         // classes) keeps the first ones.
-        if (typeAliases_.size() < kTypeAliases) typeAliases_.push_back(std::move(a));
+        if (typeAliases_.size() < kTypeAliases) {
+            typeAliases_.push_back(std::move(a));
+            alias = &typeAliases_.back();
+        } else {
+            fresh = std::move(a);
+            alias = &fresh;
+        }
     }
-    // TypeCodeOf through the kept lookups: the code of the item the name finds, a name that
+    if (alias->aliased) typeName = alias->type;
+    // TypeCodeOf through the kept resolution: the code of the item the name finds, a name that
     // no scope has is a class.
-    const TfsCustomVariable* typeItem = typeName.empty() ? nullptr : Lookup(script, typeName);
+    const TfsCustomVariable* typeItem = typeName.empty() ? nullptr : LookupType(*alias, script);
     const TfsVarType code = typeItem ? typeItem->TypeCode : fvtClass;
     if (code == fvtClass && !script->LookupClass(typeName))
         Fail("Unknown type: " + Quoted(typeName));
@@ -931,6 +962,42 @@ uint64_t VersionsFrom(const TfsScript* script, const TfsScript* from) {
     return sum;
 }
 } // namespace
+
+TfsCustomVariable* TfsILBuilder::LookupType(TypeAlias& alias, TfsScript* script) {
+    const std::string_view key = alias.upper;
+    if (alias.clear && VersionsFrom(script, alias.clear) == alias.clearStamp) {
+        // The scopes from `clear` outwards are as they were: only the nearer ones can hide
+        // the item found then.
+        const TfsScript* near = nullptr;
+        TfsCustomVariable* item = script->LookupUpper(key, alias.hash, alias.clear, &near);
+        return near ? item : alias.item;
+    }
+    TfsCustomVariable* item;
+    const TfsScript* found = nullptr;
+    if (alias.found && VersionsFrom(script, alias.found) == alias.foundStamp) {
+        // The scope that had the name still has it (a scope in between gained entries: the
+        // next routine declared while the parameters are): the search stops there.
+        const TfsScript* near = nullptr;
+        item = script->LookupUpper(key, alias.hash, alias.found, &near);
+        found = near ? near : alias.found;
+        if (!near) item = alias.item;
+    } else {
+        item = script->LookupUpper(key, alias.hash, nullptr, &found);
+    }
+    alias.item = item;
+    alias.found = found;
+    if (!found) {
+        // No scope has it (a class name): nothing to keep.
+        alias.clear = nullptr;
+        return item;
+    }
+    alias.foundStamp = VersionsFrom(script, found);
+    // Kept from the asking scope's parent when that lies on the way to the scope that had the
+    // name, so that the next routine (another scope under the same parent) shares it.
+    alias.clear = found != script && script->Parent ? script->Parent : script;
+    alias.clearStamp = VersionsFrom(script, alias.clear);
+    return item;
+}
 
 namespace {
 // Two zero-padded keys of a lookup entry.
@@ -1126,6 +1193,22 @@ bool TfsILBuilder::ResolveFromWith(const std::string& name, TfsDesignator* d,
     return false;
 }
 
+TfsDesignator* TfsILBuilder::LoneName(std::string_view name, TfsScript* script) {
+    TfsCustomVariable* member = FindVariable(script, name);
+    const bool variable = AsScriptVariable(member) || IsExactly<TfsParamItem>(*member);
+    std::unique_ptr<TfsDesignator> d =
+        variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
+                 : std::make_unique<TfsDesignator>(script, &owner_);
+    d->LateBindingNeedsDeclarations = needDeclareVars_;
+    TfsDesignatorItem* item = d->AddItem(member, NotedPos());
+    d->Finish();
+    if (member->ParamCount() == 0)
+        NotePos(item->SourcePos); // all CheckArguments would do: nothing to pass or fill in
+    else if (CheckArguments(d.get(), script))
+        d->Finish();
+    return d.release();
+}
+
 TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript* script,
                                              TDesignatorMode mode) {
     if (!element) Fail("Identifier expected");
@@ -1137,19 +1220,7 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
         const TfsILNode* c = element->Items(0);
         Note(c);
         std::string buffer;
-        TfsCustomVariable* member = FindVariable(script, c->TextView(buffer));
-        const bool variable = AsScriptVariable(member) || IsExactly<TfsParamItem>(*member);
-        std::unique_ptr<TfsDesignator> d =
-            variable ? std::make_unique<TfsVariableDesignator>(script, &owner_)
-                     : std::make_unique<TfsDesignator>(script, &owner_);
-        d->LateBindingNeedsDeclarations = needDeclareVars_;
-        TfsDesignatorItem* item = d->AddItem(member, NotedPos());
-        d->Finish();
-        if (member->ParamCount() == 0)
-            NotePos(item->SourcePos); // all CheckArguments would do: nothing to pass or fill in
-        else if (CheckArguments(d.get(), script))
-            d->Finish();
-        return d.release();
+        return LoneName(c->TextView(buffer), script);
     }
     auto d = std::make_unique<TfsDesignator>(script, &owner_);
     d->LateBindingNeedsDeclarations = needDeclareVars_;

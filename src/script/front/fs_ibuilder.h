@@ -61,9 +61,15 @@ private:
     // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
     // tighter, a short flat e): e alone as an element (the compound form keeps only e, so x
     // and op are not built to be cut away again), with op's code and element; else null.
-    const TfsILNode* CompoundTail(const TfsILNode* targetElement, const TfsILNode* source,
+    const TfsILNode* CompoundTail(std::string_view targetName, const TfsILNode* source,
                                   const TfsDesignator& target, TfsScript* script,
                                   TfsOperatorCode& code, const TfsILNode*& opElement);
+    // The assignment of srcElement (modifier: the compound operator's first character, ' ' for
+    // none) to target, as the statement `element` (targetName: the target's text when it is a
+    // lone name, else empty).
+    void AssignTo(std::unique_ptr<TfsDesignator> target, std::string_view targetName,
+                  const TfsILNode* element, const TfsILNode* srcElement, char modifier,
+                  TfsScript* script, TfsStatement* list);
     void BuildWith(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildUses(const TfsILNode* element, TfsScript* script);
 
@@ -99,6 +105,9 @@ private:
     TfsSetExpression* BuildSet(const TfsILNode* element, TfsScript* script);
     bool ResolveFromWith(const std::string& name, TfsDesignator* d, const TfsILNode* element,
                          TfsScript* script, bool& lateBound);
+    // The designator of a lone name outside any with, in Plain mode (the noted position is the
+    // name's).
+    TfsDesignator* LoneName(std::string_view name, TfsScript* script);
     // The steps of BuildDesignator. The Add functions return true when the designator became
     // late-bound and is complete as it is.
     bool AddFirstItem(TfsDesignator* d, const std::string& name, const TfsILNode* element,
@@ -180,11 +189,26 @@ private:
     };
     // What ResolveType found for a type name as written (exactly) under a types element.
     struct TypeAlias {
-        const TfsILNode* types;
+        const TfsILNode* types = nullptr;
         std::string written;
         std::string type; // the name it stands for, when aliased
-        bool aliased;
+        bool aliased = false;
+        // The item the resolved name found (null: none yet), kept as a lookup entry keeps it,
+        // and the scope `clear` of a chain it was found from, with the sum of the versions from
+        // `clear` outwards then: no scope from `clear` up to the scope that had the name had it.
+        // An asking chain that holds `clear` with those versions unchanged searches only the
+        // scopes before `clear` (a routine's own parameters and locals), not the outer ones.
+        std::string upper; // the resolved name upper-cased, and its ScopeNameHash
+        uint64_t hash = 0;
+        TfsCustomVariable* item = nullptr;
+        const TfsScript* found = nullptr; // the scope that had it, and the versions from it on
+        uint64_t foundStamp = 0;
+        const TfsScript* clear = nullptr;
+        uint64_t clearStamp = 0;
     };
+    // The item a resolved type name finds from script (TfsScript::Lookup), through the alias's
+    // kept resolution.
+    TfsCustomVariable* LookupType(TypeAlias& alias, TfsScript* script);
     static constexpr size_t kTypeAliases = 16;
     std::vector<TypeAlias> typeAliases_;
     // The root operators climb to while an expression is built, shared by all of them

@@ -961,6 +961,7 @@ TfsDesignatorItem* TfsDesignator::AddItem(TfsCustomVariable* member, TfsSourcePo
     auto item = std::make_unique<TfsDesignatorItem>();
     item->Member = member;
     item->SourcePos = sourcePos;
+    if (Items.capacity() == 0) Items.reserve(3); // one kept block, as one step would take
     Items.push_back(item.get());
     return item.release();
 }

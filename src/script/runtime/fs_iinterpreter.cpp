@@ -86,6 +86,9 @@ void TfsItemList::Clear() {
 
 int TfsItemList::Add(TfsItem* item) {
     try {
+        // The smallest kept block holds three entries: a list of up to three (most statement
+        // lists) takes one block and is never moved.
+        if (list_.capacity() == 0) list_.reserve(3);
         list_.push_back(item);
     } catch (...) {
         delete item;
