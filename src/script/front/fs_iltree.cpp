@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
+#include <type_traits>
 
 #include "script/front/fs_xml.h"
+#include "value/KeptBlocks.h"
 #include "value/TextUtil.h"
 #include "value/fs_errors.h"
 
@@ -100,13 +103,35 @@ void AppendNumbers(std::string& out, int line, int column) {
 // Blocks are handed out front to back (the tree keeps where the newest one's free part is); a
 // request larger than a block gets its own. Small enough to come from the heap's free lists,
 // not from fresh pages.
+// Nodes and lists lie in blocks of the size this thread keeps (value/KeptBlocks.h). A compile
+// frees its tree, a few hundred kilobytes, at once: taken from the heap in large blocks, that
+// left the heap's top free, which the heap gave back to the system and took again on the next
+// compile, a page fault for every page (about a fifth of a BasicScript compile's time).
 struct TfsILTree::Blocks {
-    static constexpr size_t kNodes = 32 * 1024 / sizeof(TfsILNode);
-    static constexpr size_t kListEntries = 32 * 1024 / sizeof(const TfsILNode*);
-    std::vector<std::unique_ptr<TfsILNode[]>> nodes;
-    std::vector<std::unique_ptr<const TfsILNode*[]>> lists;
+    static constexpr size_t kBytes = kMaxKeptBlock;
+    static constexpr size_t kNodes = kBytes / sizeof(TfsILNode);
+    static constexpr size_t kListEntries = kBytes / sizeof(const TfsILNode*);
+    struct Taken {
+        void* block;
+        size_t bytes;
+    };
+    std::vector<Taken> taken;
     std::vector<std::unique_ptr<std::string>> texts;
+    Blocks() = default;
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+    ~Blocks() {
+        for (const Taken& t : taken) GiveBlock(t.block, t.bytes);
+    }
+    void* Take(size_t bytes) {
+        taken.reserve(taken.size() + 1); // so that the block taken is always recorded
+        void* block = TakeBlock(bytes);
+        taken.push_back({block, bytes});
+        return block;
+    }
 };
+// Nodes are never destroyed one by one: their blocks are given back as they are.
+static_assert(std::is_trivially_destructible_v<TfsILNode>);
 
 // ---- TfsILNode ----------------------------------------------------------------------------------
 
@@ -228,8 +253,9 @@ void TfsILTree::Clear() {
 }
 
 TfsILNode* TfsILTree::NewNodeSlow() {
-    blocks_->nodes.push_back(std::make_unique<TfsILNode[]>(Blocks::kNodes));
-    nodeNext_ = blocks_->nodes.back().get();
+    auto* nodes = static_cast<TfsILNode*>(blocks_->Take(Blocks::kNodes * sizeof(TfsILNode)));
+    std::uninitialized_value_construct_n(nodes, Blocks::kNodes);
+    nodeNext_ = nodes;
     nodeEnd_ = nodeNext_ + Blocks::kNodes;
     return nodeNext_++;
 }
@@ -237,8 +263,7 @@ TfsILNode* TfsILTree::NewNodeSlow() {
 const TfsILNode** TfsILTree::NewListSlow(size_t count) {
     const size_t size = std::max(count, Blocks::kListEntries);
     // Not cleared: every list is written whole by the one who asked for it.
-    blocks_->lists.push_back(std::make_unique_for_overwrite<const TfsILNode*[]>(size));
-    listNext_ = blocks_->lists.back().get();
+    listNext_ = static_cast<const TfsILNode**>(blocks_->Take(size * sizeof(const TfsILNode*)));
     listEnd_ = listNext_ + size;
     const TfsILNode** list = listNext_;
     listNext_ += count;
