@@ -124,7 +124,8 @@ struct TfsILTree::Blocks {
         for (const Taken& t : taken) GiveBlock(t.block, t.bytes);
     }
     void* Take(size_t bytes) {
-        taken.reserve(taken.size() + 1); // so that the block taken is always recorded
+        // Room first, so that the block taken is always recorded (growing as push_back does).
+        if (taken.size() == taken.capacity()) taken.reserve(std::max<size_t>(64, 2 * taken.size()));
         void* block = TakeBlock(bytes);
         taken.push_back({block, bytes});
         return block;
