@@ -426,8 +426,6 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
 
 int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end,
                                    int32_t first, PtParamsListItem** to, int32_t& count) noexcept {
-    TName* const names = names_.data();
-    const size_t nameCount = names_.size();
     THint* const hints = hints_.data();
     const size_t hintCount = hints_.size();
     PtParamsListItem* free = free_;
@@ -440,23 +438,14 @@ int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int3
         if (position >= hintCount) break;
         const THint& h = hints[position];
         const int32_t e = h.Entry;
-        if (e < 0 || size_t(e) >= nameCount) break;
-        TName& name = names[size_t(e)];
-        if (h.Source != from->Name) {
-            // The same bytes as the entry's text (a hint's text is never blank).
-            const uint32_t len = pt_str_bytes(from->Name);
-            if (pt_str_bytes(name.Text) != len || !SameBytes(name.Text, from->Name, len)) break;
-        }
+        if (e < 0 || size_t(e) >= names_.size()) break;
+        // The hint's very text, or the same bytes (a hint's text is never blank).
+        if (h.Source != from->Name && !IsEntryText(e, from->Name)) break;
         PtParamsListItem* it = free;
         std::memcpy(&free, it, sizeof free); // the rest of the block is zero
         --spare;
         it->Class = &pt_item_class;
-        TakeRef(name);
-        it->Name = name.Text;
-        TName& lower = names[size_t(name.Lower)];
-        TakeRef(lower);
-        it->LowerName = lower.Text;
-        it->Unused12 = reinterpret_cast<void*>(static_cast<uintptr_t>(e) + 1);
+        SetNames(it, e);
         it->State = PT_ITEM_STATE_SET;
         CopyValue(it->Value, from->Value);
         to[n++] = it;
