@@ -93,6 +93,7 @@ TfsILTag TagOfName(std::string_view name) noexcept;
 
 class TfsILNode {
 public:
+    TfsILNode() = default;
     std::string_view Name() const noexcept { return name_; }
     TfsILTag Tag() const noexcept { return tag_; }
     bool Is(TfsILTag tag) const noexcept { return tag_ == tag; }
@@ -137,7 +138,6 @@ private:
     friend class TfsILTree;
     friend class TfsILParser;
     enum : uint8_t { kText = 1, kTextEscaped = 2, kPos = 4, kPos1 = 8 };
-    TfsILNode() = default;
     // A node as the parser makes it from its records: every field written once.
     TfsILNode(std::string_view name, TfsILTag tag, std::string_view text, uint8_t flags, int line,
               int column, int line1, int column1, const TfsILNode* const* kids, int32_t count)
