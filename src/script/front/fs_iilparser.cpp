@@ -585,54 +585,77 @@ void TfsILParser::OpeningsByIndex(std::vector<uint32_t>& first,
 }
 
 void TfsILParser::BuildTree(const TfsXMLItem* types) {
-    const std::string_view chars = tree_.Keep(arena_);
-    // One pass in record order. Every finished node and leaf waits in `pending` with the
-    // index of the record where it starts (its opening stands before that record); a close
-    // takes as its children the waiting ones that start at or after its opening.
-    struct Pending {
-        const TfsILNode* node;
-        uint32_t start;
-    };
-    // At most one entry per record waits at a time.
-    const auto waiting = std::make_unique_for_overwrite<Pending[]>(records_.size() + 1);
-    Pending* pending = waiting.get();
-    size_t waits = 0;
-    const auto place = [&](TfsILNode* node, int p) {
-        scanner_.LineAndColumn(p, node->line_, node->column_);
-        node->flags_ |= TfsILNode::kPos;
-    };
+    // The tree keeps the arena's buffer itself (MakeIL is done with it).
+    const char* const chars = tree_.Keep(std::move(arena_)).data();
+    // One pass in record order. Every finished node and leaf waits on a stack until a close
+    // takes it as a child. The records nest, so the children of a close are the waiting
+    // entries from the one that starts at the record its opening stands before: where that
+    // entry waits is kept by the record it starts at (a node starts where its opening stands,
+    // a leaf at itself), and a close waits in its first child's place.
     const size_t n = records_.size();
+    const auto waitingNodes = std::make_unique_for_overwrite<const TfsILNode*[]>(n + 1);
+    const auto slotsOfStarts = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
+    const TfsILNode** const waiting = waitingNodes.get();
+    uint32_t* const slotOf = slotsOfStarts.get();
+    size_t waits = 0;
+    const Record* const records = records_.data();
     for (size_t i = 0; i < n; ++i) {
-        const Record& r = records_[i];
-        TfsILNode* node = tree_.NewNode();
-        node->name_ = r.name;
-        node->tag_ = r.tag;
+        const Record& r = records[i];
+        int line, column;
         if (r.kind == Record::Leaf) {
-            node->text_ = chars.substr(r.textAt, r.textSize);
-            node->flags_ = TfsILNode::kText;
-            place(node, r.pos);
-            pending[waits++] = {node, static_cast<uint32_t>(i)};
+            // Leaves come in text order: mostly on the line of the one before.
+            scanner_.LineAndColumn(r.pos, line, column);
+            slotOf[i] = static_cast<uint32_t>(waits);
+            waiting[waits++] = new (tree_.NodeStorage())
+                TfsILNode(r.name, r.tag, std::string_view(chars + r.textAt, r.textSize),
+                          TfsILNode::kText | TfsILNode::kPos, line, column, 0, 0, nullptr, 0);
             continue;
         }
-        place(node, r.pos);
-        if (r.hasPos1) {
-            scanner_.LineAndColumn(r.pos1, node->line1_, node->column1_);
-            node->flags_ |= TfsILNode::kPos1;
-        }
-        size_t first = waits;
-        while (first > 0 && pending[first - 1].start >= r.openAt) --first;
+        const size_t first = r.openAt < i ? slotOf[r.openAt] : waits;
         const size_t count = waits - first;
+        const TfsILNode* const* from = waiting + first;
+        // A node stands where its first token does, behind its children: on its first child's
+        // line, mostly. Asking the scanner would send its last line back there and search for
+        // the next leaf's line again.
+        if (count > 0 && scanner_.OnLine(r.pos, from[0]->line_)) {
+            line = from[0]->line_;
+            column = r.pos - scanner_.LineStart(line);
+        } else {
+            scanner_.LineAndColumn(r.pos, line, column);
+        }
+        int line1 = 0, column1 = 0;
+        uint8_t flags = TfsILNode::kPos;
+        if (r.hasPos1) {
+            scanner_.LineAndColumn(r.pos1, line1, column1);
+            flags |= TfsILNode::kPos1;
+        }
         const TfsILNode** kids = tree_.NewList(count);
-        for (size_t k = 0; k < count; ++k) kids[k] = pending[first + k].node;
-        node->kids_ = kids;
-        node->count_ = static_cast<int32_t>(count);
-        waits = first;
-        pending[waits++] = {node, r.openAt};
+        // Mostly one to three children: a call to copy them costs more than the copy.
+        switch (count) {
+        default:
+            std::memcpy(kids, from, count * sizeof *kids);
+            break;
+        case 3:
+            kids[2] = from[2];
+            [[fallthrough]];
+        case 2:
+            kids[1] = from[1];
+            [[fallthrough]];
+        case 1:
+            kids[0] = from[0];
+            [[fallthrough]];
+        case 0:
+            break;
+        }
+        slotOf[r.openAt] = static_cast<uint32_t>(first);
+        waiting[first] = new (tree_.NodeStorage()) TfsILNode(
+            r.name, r.tag, {}, flags, line, column, line1, column1, kids, static_cast<int32_t>(count));
+        waits = first + 1;
     }
     TfsILNode* root = tree_.NewNode();
     root->name_ = "program";
     const TfsILNode** kids = tree_.NewList(waits + 1);
-    for (size_t k = 0; k < waits; ++k) kids[k] = pending[k].node;
+    std::copy(waiting, waiting + waits, kids);
     kids[waits] = tree_.Adopt(types);
     root->kids_ = kids;
     root->count_ = static_cast<int32_t>(waits + 1);

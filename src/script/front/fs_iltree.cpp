@@ -254,8 +254,8 @@ void TfsILTree::Clear() {
 }
 
 TfsILNode* TfsILTree::NewNodeSlow() {
+    // Not constructed here: NewNode constructs each node as it hands it out.
     auto* nodes = static_cast<TfsILNode*>(blocks_->Take(Blocks::kNodes * sizeof(TfsILNode)));
-    std::uninitialized_value_construct_n(nodes, Blocks::kNodes);
     nodeNext_ = nodes;
     nodeEnd_ = nodeNext_ + Blocks::kNodes;
     return nodeNext_++;
@@ -273,6 +273,11 @@ const TfsILNode** TfsILTree::NewListSlow(size_t count) {
 
 std::string_view TfsILTree::Keep(std::string_view text) {
     blocks_->texts.push_back(std::make_unique<std::string>(text));
+    return *blocks_->texts.back();
+}
+
+std::string_view TfsILTree::Keep(std::string&& text) {
+    blocks_->texts.push_back(std::make_unique<std::string>(std::move(text)));
     return *blocks_->texts.back();
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,7 @@ TfsILTag TagOfName(std::string_view name) noexcept;
 
 class TfsILNode {
 public:
+    TfsILNode() = default;
     std::string_view Name() const noexcept { return name_; }
     TfsILTag Tag() const noexcept { return tag_; }
     bool Is(TfsILTag tag) const noexcept { return tag_ == tag; }
@@ -136,6 +138,11 @@ private:
     friend class TfsILTree;
     friend class TfsILParser;
     enum : uint8_t { kText = 1, kTextEscaped = 2, kPos = 4, kPos1 = 8 };
+    // A node as the parser makes it from its records: every field written once.
+    TfsILNode(std::string_view name, TfsILTag tag, std::string_view text, uint8_t flags, int line,
+              int column, int line1, int column1, const TfsILNode* const* kids, int32_t count)
+        : name_(name), text_(text), kids_(kids), count_(count), line_(line), column_(column),
+          line1_(line1), column1_(column1), flags_(flags), tag_(tag) {}
     // The "text" attribute text without escapes (kTextEscaped: as written in the document).
     std::string_view name_, text_;
     const TfsXMLItem* xml_ = nullptr; // attributes read from it when set
@@ -167,7 +174,9 @@ public:
     const TfsILNode* Adopt(const TfsXMLItem* item);
 
     // Storage for building: nodes start empty, child lists hold count pointers.
-    TfsILNode* NewNode() { return nodeNext_ != nodeEnd_ ? nodeNext_++ : NewNodeSlow(); }
+    TfsILNode* NewNode() { return new (NodeStorage()) TfsILNode; }
+    // Storage for one node that the caller constructs (placement new) before anything else.
+    void* NodeStorage() { return nodeNext_ != nodeEnd_ ? nodeNext_++ : NewNodeSlow(); }
     const TfsILNode** NewList(size_t count) {
         if (count == 0) return nullptr;
         if (count > static_cast<size_t>(listEnd_ - listNext_)) return NewListSlow(count);
@@ -177,6 +186,8 @@ public:
     }
     // Keeps a text for as long as the tree lives.
     std::string_view Keep(std::string_view text);
+    // The same for a text given up by its owner: its buffer is kept, not copied.
+    std::string_view Keep(std::string&& text);
     // A node like `node` whose children are `child` followed by node's own.
     const TfsILNode* WithFirstChild(const TfsILNode* node, const TfsILNode* child);
     // A node like `node` without its first `count` children (it shares node's list).
@@ -194,6 +205,7 @@ private:
     TfsILNode* nodeEnd_ = nullptr;
     const TfsILNode** listNext_ = nullptr;
     const TfsILNode** listEnd_ = nullptr;
+    // Storage for the next node, not constructed yet (NewNode does that).
     TfsILNode* NewNodeSlow();
     const TfsILNode** NewListSlow(size_t count);
     const TfsILNode* root_ = nullptr;

@@ -420,7 +420,9 @@ std::string TfsParser::ReadPunctuation() {
 
 bool TfsParser::ReadIntegerPart(bool& hex) {
     int start = pos_;
-    hex = MatchAt(pos_, hexSequence_);
+    // Most numbers do not begin with the prefix's first byte: no comparison of the prefix.
+    hex = !hexSequence_.empty() && At(pos_) == static_cast<unsigned char>(hexSequence_[0]) &&
+          MatchAt(pos_, hexSequence_);
     if (hex) {
         pos_ += static_cast<int>(hexSequence_.size());
         if (pos_ > size_ || !IsHexDigit(At(pos_))) {
@@ -620,6 +622,9 @@ void TfsParser::LineAndColumnElsewhere(int p, int& line, int& column) const {
     // Positions are mostly asked for in text order: the line of the last answer, or the next.
     if (l < n && starts[l] < p && (l + 1 == n || p <= starts[l + 1])) {
         lastLine_ = ++l;
+    } else if (l > 1 && starts[l - 2] < p && p <= starts[l - 1]) {
+        // Or the line before: a leaf written where a rule began, before a line end's blanks.
+        lastLine_ = --l;
     } else {
         // Else the number of line starts before p, by a search without data-dependent
         // branches (which way a step goes is data a predictor cannot learn).

@@ -189,6 +189,12 @@ public:
         }
         LineAndColumnElsewhere(p, line, column);
     }
+    // Whether p lies on a line (1 .. LineCount()); then its column is p - LineStart(line).
+    bool OnLine(int p, int line) const {
+        const int* starts = lines_.data();
+        return starts[line - 1] < p && (line == static_cast<int>(lines_.size()) || p <= starts[line]);
+    }
+    int LineStart(int line) const { return lines_[static_cast<size_t>(line - 1)]; }
     // Position of a column in a line; -1 when the line is outside the table.
     int OffsetOf(int column, int line) const;
 

@@ -128,6 +128,51 @@ TEST(ILParserTest, TheBuildersTreeSaysWhatTheDocumentSays) {
     }
 }
 
+TEST(ILParserTest, TreeFromTheRecordsSaysWhatTheirTextSays) {
+    // The tree is made from the parser's records in one pass; a parse that writes a name which
+    // only the document's text reads right goes through that text instead (with positions
+    // written one by one). A leaf with such a name at the program's start sends the same
+    // program that way: everything after it must be the same, node for node. The programs
+    // have statements over several lines, blank and comment lines between them, and nodes
+    // whose first token stands on a later line than the text before them.
+    struct Case {
+        const char* language;
+        const char* source;
+    } cases[] = {
+        {"PascalScript",
+         "var a, b: Integer;\n\n{ comment\n  lines }\nprocedure P(x: Integer);\nbegin\n"
+         "  a :=\n\n    x * (b +\n   1);\n  if a > 1 then\n    b := 2\n  else\n    b := 3;\n"
+         "end;\n\nbegin\n  P(\n 1);\n  while a < 3 do a := a + 1;\n  a := -a\nend."},
+        {"C++Script", "int a, b;\n\n// c\nvoid P(int x) {\n  a =\n\n  x * (b +\n  1);\n"
+                      "  if (a > 1)\n    b = 2;\n  else b = 3;\n}\n{\n  P(\n1);\n"
+                      "  for (a = 0; a < 3;\n a++) b = b + a;\n}\n"},
+        {"JScript", "var a, b;\n\nfunction P(x) {\n  a =\n   x * (b +\n 1);\n  if (a > 1)\n"
+                    "    b = 2;\n  else b = 3;\n}\nP(\n1);\nwhile (a < 3) a = a + 1;\n"},
+        {"BasicScript", "Dim a, b\n\n' c\nSub P(x)\n  a = x * _\n   (b + 1)\n  If a > 1 Then\n"
+                        "    b = 2\n  Else\n    b = 3\n  End If\nEnd Sub\nP(1)\n"
+                        "While a < 3\n  a = a + 1\nWend\n"},
+    };
+    for (const Case& c : cases) {
+        std::string grammar = LanguageGrammar(c.language);
+        const size_t program = grammar.find("<program>");
+        ASSERT_NE(program, std::string::npos) << c.language;
+        grammar.insert(program + 9, "<sequence add=\"start mark\"/>");
+        const std::string marked = std::string(c.language) + " with a start mark";
+        RegisterLanguage(marked, grammar);
+        Compile byTree(c.source, c.language);
+        Compile byText(c.source, marked);
+        ASSERT_TRUE(byTree.ok) << c.language << ": " << byTree.owner.errorLocation << ": "
+                               << byTree.owner.errorText;
+        ASSERT_TRUE(byText.ok) << marked << ": " << byText.owner.errorText;
+        const TfsILNode* tree = byTree.parser.ILRoot();
+        const TfsXMLItem* text = byText.parser.ILDocument().Root();
+        ASSERT_EQ(text->Count(), tree->Count() + 1) << c.language;
+        EXPECT_EQ(text->Items(0)->Name, "start") << c.language;
+        for (int i = 0; i < tree->Count(); ++i)
+            ExpectSameProgram(tree->Items(i), text->Items(i + 1), c.language);
+    }
+}
+
 TEST(ILParserTest, ForLoopGivesTheDocumentedIntermediateProgram) {
     Compile c(ReadFile(std::string(PT_TEST_DATA_DIR) + "/script/front/data/for_loop.pas"));
     ASSERT_TRUE(c.ok) << c.owner.errorText << " at " << c.owner.errorLocation;
