@@ -58,6 +58,11 @@ private:
     void BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildAssignment(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list, bool vb);
+    // `for (c = a; c op k; c++)` (or c--; op a comparison, k an Integer constant, c a plain
+    // Integer or Variant variable, a one operand) into s: the assignment built directly, the
+    // condition and the step left for the loop to make when it first runs (they cannot fail).
+    // False, with nothing built, for any other shape.
+    bool BuildCountedFor(const TfsILNode* element, TfsScript* script, TfsCppForStmt* s);
     // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
     // tighter, a short flat e): e alone as an element (the compound form keeps only e, so x
     // and op are not built to be cut away again), with op's code and element; else null.

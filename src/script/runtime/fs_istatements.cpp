@@ -767,9 +767,45 @@ TfsCppForStmt::~TfsCppForStmt() {
     delete Condition;
 }
 
+void TfsCppForStmt::DeferParts(const TCountedParts& parts) {
+    deferred_ = std::make_unique<TCountedParts>(parts);
+}
+
+TfsDesignator* TfsCppForStmt::CounterDesignator(TfsSourcePos namePos) const {
+    auto d = std::make_unique<TfsVariableDesignator>(Program, deferred_->MainProgram);
+    d->LateBindingNeedsDeclarations = deferred_->NeedsDeclarations;
+    d->AddItem(deferred_->Counter, namePos);
+    d->Finish();
+    return d.release();
+}
+
+void TfsCppForStmt::MakeDeferredParts() {
+    const TCountedParts& parts = *deferred_;
+    // As the builder feeds an expression: each token takes the position of its element.
+    auto e = std::make_unique<TfsExpression>(Program);
+    e->SourcePos = parts.ExprPos;
+    e->SourcePos = parts.DsgnPos;
+    e->AddDesignator(CounterDesignator(parts.NamePos));
+    e->SourcePos = parts.OpPos;
+    e->AddOperator(parts.Op);
+    e->SourcePos = parts.BoundPos;
+    e->AddConstant(Variant(parts.Bound));
+    // An Integer or Variant against an Integer: no comparison of these types fails.
+    if (!e->Finish().empty()) RaiseError("Incompatible types");
+    auto step = std::make_unique<TfsCallStmt>(Program, parts.StepPos, UnitName);
+    step->Target = CounterDesignator(parts.StepNamePos);
+    step->Modifier.assign(1, parts.StepModifier);
+    step->Prepare();
+    Condition = e.release();
+    StepList->Add(step.release());
+    deferred_.reset();
+}
+
 void TfsCppForStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
+    if (deferred_) [[unlikely]]
+        MakeDeferredParts();
     InitList->Perform();
     if (!planned_) [[unlikely]] {
         plan_ = TfsLoopPlan::Make(Condition, *this, StepList.get());
