@@ -408,8 +408,10 @@ void TfsILBuilder::NoteCodeLine(TfsSourcePos pos) {
         owner_.RecordCodeLine(unitName_, pos.Text());
         return;
     }
-    if (codeLines_.empty() || codeLines_.back().unit != unitName_)
+    if (codeLines_.empty() || codeLines_.back().unit != unitName_) {
         codeLines_.push_back(CodeLines{unitName_, {}});
+        codeLines_.back().lines.reserve(256);
+    }
     std::vector<int32_t>& lines = codeLines_.back().lines;
     if (lines.empty() || lines.back() != line) lines.push_back(line);
 }
@@ -1344,6 +1346,7 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
         } else if (Is(c, TfsILTag::Expr)) {
             if (d->Items.empty()) Fail("Identifier expected");
             TfsDesignatorItem* last = d->LastItem();
+            if (last->Args.capacity() == 0) last->Args.reserve(3); // one kept block
             last->Args.push_back(nullptr);
             last->Args.back() = BuildExpression(c, script);
         } else if (Is(c, TfsILTag::Addr)) {
