@@ -8,6 +8,7 @@
 #include "value/fs_objects.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -418,10 +419,26 @@ void TfsILBuilder::NoteCodeLine(TfsSourcePos pos) {
 
 void TfsILBuilder::FlushCodeLines() {
     for (CodeLines& c : codeLines_) {
-        // Noted in the order built, which is mostly the order of the text.
-        if (!std::is_sorted(c.lines.begin(), c.lines.end()))
-            std::sort(c.lines.begin(), c.lines.end());
-        c.lines.erase(std::unique(c.lines.begin(), c.lines.end()), c.lines.end());
+        std::vector<int32_t>& lines = c.lines;
+        // Noted in the order built, which is mostly the order of the text (a statement notes
+        // its line after those of the statements it holds). Lines of a unit's text (none
+        // negative) are set as bits and read back in order, when there are not far fewer lines
+        // noted than numbers they span.
+        if (!std::is_sorted(lines.begin(), lines.end())) {
+            const auto top = static_cast<size_t>(*std::max_element(lines.begin(), lines.end()));
+            if (top / 64 <= lines.size() + 64) {
+                std::vector<uint64_t> bits(top / 64 + 1);
+                for (const int32_t line : lines)
+                    bits[static_cast<size_t>(line) / 64] |= uint64_t{1} << (line % 64);
+                lines.clear();
+                for (size_t w = 0; w < bits.size(); ++w)
+                    for (uint64_t b = bits[w]; b; b &= b - 1)
+                        lines.push_back(static_cast<int32_t>(w * 64 + std::countr_zero(b)));
+            } else {
+                std::sort(lines.begin(), lines.end());
+            }
+        }
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
         owner_.RecordCodeLines(c.unit, c.lines);
     }
     codeLines_.clear();
