@@ -512,6 +512,14 @@ TEST_F(ScriptTest, ACompileRecordsTheLinesOfItsStatementsPerUnitAlsoWhenItFails)
     EXPECT_EQ(script.UnitLines()[1].UnitName, "");
     EXPECT_EQ(script.UnitLines()[1].Lines, (std::vector<std::string>{"4", "6", "7", "9", "10"}));
 
+    // The same for a few lines far apart (sorted, not set as bits of the lines they span).
+    ASSERT_EQ(Run("var i: Integer;\nbegin\n" + std::string(6000, '\n') +
+                  "  if i = 0 then\n  begin\n    i := 1;\n    i := 2\n  end;\nend."),
+              "");
+    ASSERT_EQ(script.UnitLines().size(), 1u);
+    EXPECT_EQ(script.UnitLines()[0].Lines,
+              (std::vector<std::string>{"6003", "6005", "6006"}));
+
     // A failed compile keeps the lines of the statements built before the failure.
     EXPECT_EQ(Run("begin\n  Print(1);\n  Print(2);\n  Missing := 3;\nend."),
               "4:10: Undeclared identifier: 'Missing'");
