@@ -631,24 +631,17 @@ bool TfsILBuilder::BuildCountedFor(const TfsILNode* element, TfsScript* script,
         !(counter->TypeCode == fvtInt || counter->TypeCode == fvtVariant))
         return false;
 
-    // c = a as AssignTo builds it (a lone operand: no compound form).
+    // c = a: a and the checks as AssignTo builds them (a lone operand, no compound form; the
+    // target's designator has the counter's type and is not read-only).
     Note(init);
-    const TfsSourcePos initPos = init->SourcePos();
-    auto target = std::make_unique<TfsVariableDesignator>(script, &owner_);
-    target->LateBindingNeedsDeclarations = needDeclareVars_;
-    target->AddItem(counter, initName->SourcePos());
-    target->Finish();
-    std::unique_ptr<TfsExpression> source(BuildExpression(start, script, false));
-    CheckAssignable(target.get(), source.get(), script);
-    source->TryCompound(target.get());
-    auto* assign = new TfsAssignmentStmt(script, initPos, unitName_);
-    s->InitList->Add(assign);
-    assign->Target = target.release();
-    assign->Source = source.release();
-    assign->Prepare();
-    NoteCodeLine(initPos);
-
     TfsCppForStmt::TCountedParts parts;
+    parts.InitPos = init->SourcePos();
+    parts.InitNamePos = initName->SourcePos();
+    std::unique_ptr<TfsExpression> source(BuildExpression(start, script, false));
+    CheckAssignable(counter, source.get(), script);
+    source->TryCompound(nullptr);
+    NoteCodeLine(parts.InitPos);
+
     parts.Counter = counter;
     parts.MainProgram = &owner_;
     parts.NeedsDeclarations = needDeclareVars_;
@@ -662,7 +655,7 @@ bool TfsILBuilder::BuildCountedFor(const TfsILNode* element, TfsScript* script,
     parts.StepPos = step->SourcePos();
     parts.StepNamePos = stepName->SourcePos();
     parts.StepModifier = modifier[0];
-    s->DeferParts(parts);
+    s->DeferParts(parts, std::move(source));
     NoteCodeLine(parts.StepPos);
 
     if (n == 4) BuildStatement(element->Child(3), script, s);

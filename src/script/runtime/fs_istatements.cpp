@@ -764,11 +764,13 @@ TfsCppForStmt::TfsCppForStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
       StepList(std::make_unique<TfsStatement>(p, pos, unit)) {}
 
 TfsCppForStmt::~TfsCppForStmt() {
+    if (deferred_) delete deferred_->Start;
     delete Condition;
 }
 
-void TfsCppForStmt::DeferParts(const TCountedParts& parts) {
+void TfsCppForStmt::DeferParts(const TCountedParts& parts, std::unique_ptr<TfsExpression> start) {
     deferred_ = std::make_unique<TCountedParts>(parts);
+    deferred_->Start = start.release();
 }
 
 TfsDesignator* TfsCppForStmt::CounterDesignator(TfsSourcePos namePos) const {
@@ -780,7 +782,11 @@ TfsDesignator* TfsCppForStmt::CounterDesignator(TfsSourcePos namePos) const {
 }
 
 void TfsCppForStmt::MakeDeferredParts() {
-    const TCountedParts& parts = *deferred_;
+    TCountedParts& parts = *deferred_;
+    auto assign = std::make_unique<TfsAssignmentStmt>(Program, parts.InitPos, UnitName);
+    assign->Target = CounterDesignator(parts.InitNamePos);
+    assign->Source = std::exchange(parts.Start, nullptr);
+    assign->Prepare();
     // As the builder feeds an expression: each token takes the position of its element.
     auto e = std::make_unique<TfsExpression>(Program);
     e->SourcePos = parts.ExprPos;
@@ -796,6 +802,7 @@ void TfsCppForStmt::MakeDeferredParts() {
     step->Target = CounterDesignator(parts.StepNamePos);
     step->Modifier.assign(1, parts.StepModifier);
     step->Prepare();
+    InitList->Add(assign.release());
     Condition = e.release();
     StepList->Add(step.release());
     deferred_.reset();
