@@ -1130,7 +1130,7 @@ bool SameKey(const char* a, const char* b) noexcept {
 } // namespace
 
 TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name) {
-    if (name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
+    if (name.empty() || name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
     // Zero after the name, as the entries keep theirs: two names compare as three words.
     alignas(8) char upper[sizeof(LookupEntry::upper)] = {};
     // The scopes' own hash of the upper-case name (reused for every scope the lookup searches);
@@ -1143,7 +1143,9 @@ TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name
     }
     uint64_t stamp = 0;
     for (const TfsScript* s = script; s; s = s->Parent) stamp += s->ItemsVersion();
-    if (!lookups_) lookups_ = std::make_unique<LookupEntry[]>(kLookupEntries);
+    // Not zeroed as a whole: an entry's name is read only once its length matches, which an
+    // entry's starting length 0 never does.
+    if (!lookups_) lookups_.reset(new LookupEntry[kLookupEntries]);
     LookupEntry& e = lookups_[(h ^ (h >> 32)) & (kLookupEntries - 1)];
     const std::string_view key(upper, name.size());
     if (e.length == name.size() && SameKey(e.upper, upper)) {

@@ -190,7 +190,7 @@ private:
         uint64_t farStamp = 0; // versions from `found` outwards
         TfsCustomVariable* item = nullptr;
         uint8_t length = 0;
-        alignas(8) char upper[24]; // the name, zero after it
+        alignas(8) char upper[24]; // the name, zero after it (unset while length is 0)
     };
     // What ResolveType found for a type name as written (exactly) under a types element.
     struct TypeAlias {
