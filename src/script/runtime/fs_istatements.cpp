@@ -783,10 +783,10 @@ TfsDesignator* TfsCppForStmt::CounterDesignator(TfsSourcePos namePos) const {
 
 void TfsCppForStmt::MakeDeferredParts() {
     TCountedParts& parts = *deferred_;
+    // Made first, handed over once nothing can fail any more: an error (out of memory) leaves
+    // the parts deferred as they were.
     auto assign = std::make_unique<TfsAssignmentStmt>(Program, parts.InitPos, UnitName);
     assign->Target = CounterDesignator(parts.InitNamePos);
-    assign->Source = std::exchange(parts.Start, nullptr);
-    assign->Prepare();
     // As the builder feeds an expression: each token takes the position of its element.
     auto e = std::make_unique<TfsExpression>(Program);
     e->SourcePos = parts.ExprPos;
@@ -802,9 +802,18 @@ void TfsCppForStmt::MakeDeferredParts() {
     step->Target = CounterDesignator(parts.StepNamePos);
     step->Modifier.assign(1, parts.StepModifier);
     step->Prepare();
-    InitList->Add(assign.release());
+    InitList->Add(assign.get());
+    try {
+        StepList->Add(step.get());
+    } catch (...) {
+        InitList->Remove(assign.get());
+        throw;
+    }
+    step.release();
+    TfsAssignmentStmt* init = assign.release();
+    init->Source = std::exchange(parts.Start, nullptr);
+    init->Prepare();
     Condition = e.release();
-    StepList->Add(step.release());
     deferred_.reset();
 }
 
