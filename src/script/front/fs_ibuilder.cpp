@@ -596,6 +596,10 @@ bool TfsILBuilder::BuildCountedFor(const TfsILNode* element, TfsScript* script,
     const TfsILNode* initName = LoneNameOf(init->Child(0));
     const TfsILNode* start = init->Child(1);
     if (!initName || !start->Is(TfsILTag::Expr) || start->Count() != 1) return false;
+    const TfsILNode* operand = start->Child(0);
+    if (!operand->Is(TfsILTag::Number) && !operand->Is(TfsILTag::String) &&
+        !operand->Is(TfsILTag::Dsgn))
+        return false;
     // c op k.
     const TfsILNode* condition = element->Child(1);
     if (!condition->Is(TfsILTag::Expr) || condition->Count() != 3) return false;
@@ -631,8 +635,8 @@ bool TfsILBuilder::BuildCountedFor(const TfsILNode* element, TfsScript* script,
         !(counter->TypeCode == fvtInt || counter->TypeCode == fvtVariant))
         return false;
 
-    // c = a: a and the checks as AssignTo builds them (a lone operand, no compound form; the
-    // target's designator has the counter's type and is not read-only).
+    // c = a: a and the checks as AssignTo builds them (a lone operand, so no compound form;
+    // the target's designator has the counter's type and is not read-only).
     Note(init);
     TfsCppForStmt::TCountedParts parts;
     parts.InitPos = init->SourcePos();

@@ -59,9 +59,9 @@ private:
     void BuildAssignment(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list, bool vb);
     // `for (c = a; c op k; c++)` (or c--; op a comparison, k an Integer constant, c a plain
-    // Integer or Variant variable, a one operand) into s: a built and checked, the three
-    // statements left for the loop to make when it first runs (none of them can fail then).
-    // False, with nothing built, for any other shape.
+    // Integer or Variant variable, a a constant or a designator) into s: a built and checked,
+    // the three statements left for the loop to make when it first runs (none of them can
+    // fail then). False, with nothing built, for any other shape.
     bool BuildCountedFor(const TfsILNode* element, TfsScript* script, TfsCppForStmt* s);
     // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
     // tighter, a short flat e): e alone as an element (the compound form keeps only e, so x
