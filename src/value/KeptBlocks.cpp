@@ -11,37 +11,14 @@
 
 namespace pt {
 
+using namespace kept;
+
+thread_local constinit Lists kept::t_lists{};
+// Until the region is reserved a value no heap address lies within the region's size of
+// (InRegion is then false for every block).
+std::atomic<std::uintptr_t> kept::g_regionBase{~std::uintptr_t{0} - kRegionBytes};
+
 namespace {
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(memory_sanitizer)
-#define PT_KEEP_NO_BLOCKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PT_KEEP_NO_BLOCKS 1
-#endif
-
-// A class is a size of the heap's own blocks (16-byte steps with an 8-byte header, 32 bytes at
-// least): every size of a class takes as much heap as the largest, so a block kept for one
-// fits all, at no more memory than the heap would use anyway.
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kHeader = 8;
-constexpr std::size_t kClasses = (kMaxKeptBlock + kHeader + kGrain - 1) / kGrain + 1;
-
-struct Block {
-    Block* next;
-};
-struct Lists {
-    Block* head[kClasses];
-    std::size_t bytes;       // kept in all, of heap blocks
-    std::size_t regionBytes; // kept in all, of region blocks
-    bool armed;              // the thread's lists are freed when it ends
-    // The free part of the thread's chunk of the region.
-    char* chunkNext;
-    char* chunkEnd;
-};
 
 // The region: one range of address space, reserved when the first block is wanted and never
 // given back, from which blocks are carved in the order they are first asked for (each thread
@@ -52,18 +29,9 @@ struct Lists {
 // else it goes to a common pool for the other threads, as do the region blocks of a thread
 // that ends and the rest of its chunk. Only pages carved from are ever touched; once the
 // region is used up, blocks come from the heap as before.
-constexpr std::size_t kRegionBytes = 16 * 1024 * 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
-// The region's start; until it is reserved a value no heap address lies within the region's
-// size of (InRegion is then false for every block).
-std::atomic<std::uintptr_t> g_regionBase{~std::uintptr_t{0} - kRegionBytes};
 std::atomic<std::size_t> g_regionUsed{0}; // bytes handed out as chunks
 std::once_flag g_regionOnce;
-
-bool InRegion(const void* p) noexcept {
-    return reinterpret_cast<std::uintptr_t>(p) - g_regionBase.load(std::memory_order_relaxed) <
-           kRegionBytes;
-}
 
 // The unused rest of a chunk, kept in the rest itself.
 struct Spare {
@@ -94,10 +62,6 @@ Pool& ThePool() {
     static Pool* pool = new Pool; // never destroyed: threads may end after static destruction
     return *pool;
 }
-// Plain thread data: no destructor of this library is registered with the thread, which may
-// outlive the library. The lists are freed through a thread key instead (FreeLists), whose
-// destructor is removed when the library unloads.
-thread_local Lists t_lists{};
 
 std::atomic<bool> g_stopped{false};
 std::once_flag g_keyOnce;
@@ -160,16 +124,6 @@ bool Arm() noexcept {
 struct Stopper {
     ~Stopper() { StopKeepingBlocks(); }
 } g_stopper;
-
-std::size_t ClassOf(std::size_t bytes) noexcept {
-    const std::size_t c = (bytes + kHeader + kGrain - 1) / kGrain;
-    return c < 2 ? 2 : c;
-}
-
-// The bytes every block of class c has.
-std::size_t BytesOf(std::size_t c) noexcept {
-    return c * kGrain - kHeader;
-}
 
 } // namespace
 
@@ -242,17 +196,9 @@ void ReserveRegion() noexcept {
 } // namespace
 #endif
 
-void* TakeBlock(std::size_t bytes) {
+void* kept::TakeNewBlock(std::size_t bytes) {
 #ifndef PT_KEEP_NO_BLOCKS
-    if (bytes <= kMaxKeptBlock) {
-        const std::size_t c = ClassOf(bytes);
-        if (Block* b = t_lists.head[c]) {
-            t_lists.head[c] = b->next;
-            (InRegion(b) ? t_lists.regionBytes : t_lists.bytes) -= BytesOf(c);
-            return b;
-        }
-        return NewBlock(c);
-    }
+    if (bytes <= kMaxKeptBlock) return NewBlock(ClassOf(bytes));
 #endif
     return ::operator new(bytes);
 }

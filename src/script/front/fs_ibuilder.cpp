@@ -8,6 +8,7 @@
 #include "value/fs_objects.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -283,6 +284,10 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else if (tag == TfsILTag::Cppforstmt) {
         auto* s = new TfsCppForStmt(script, pos, unitName_);
         Record(s, list);
+        if (BuildCountedFor(element, script, s)) {
+            NoteCodeLine(pos);
+            return;
+        }
         if (const TfsILNode* c = Child(element, 0)) BuildStatement(c, script, s->InitList.get());
         s->Condition = BuildExpression(Child(element, 1), script);
         if (const TfsILNode* c = Child(element, 2)) BuildStatement(c, script, s->StepList.get());
@@ -404,16 +409,36 @@ void TfsILBuilder::NoteCodeLine(TfsSourcePos pos) {
         owner_.RecordCodeLine(unitName_, pos.Text());
         return;
     }
-    if (codeLines_.empty() || codeLines_.back().unit != unitName_)
+    if (codeLines_.empty() || codeLines_.back().unit != unitName_) {
         codeLines_.push_back(CodeLines{unitName_, {}});
+        codeLines_.back().lines.reserve(256);
+    }
     std::vector<int32_t>& lines = codeLines_.back().lines;
     if (lines.empty() || lines.back() != line) lines.push_back(line);
 }
 
 void TfsILBuilder::FlushCodeLines() {
     for (CodeLines& c : codeLines_) {
-        std::sort(c.lines.begin(), c.lines.end());
-        c.lines.erase(std::unique(c.lines.begin(), c.lines.end()), c.lines.end());
+        std::vector<int32_t>& lines = c.lines;
+        // Noted in the order built, which is mostly the order of the text (a statement notes
+        // its line after those of the statements it holds). Lines of a unit's text (none
+        // negative) are set as bits and read back in order, when there are not far fewer lines
+        // noted than numbers they span.
+        if (!std::is_sorted(lines.begin(), lines.end())) {
+            const auto top = static_cast<size_t>(*std::max_element(lines.begin(), lines.end()));
+            if (top / 64 <= lines.size() + 64) {
+                std::vector<uint64_t> bits(top / 64 + 1);
+                for (const int32_t line : lines)
+                    bits[static_cast<size_t>(line) / 64] |= uint64_t{1} << (line % 64);
+                lines.clear();
+                for (size_t w = 0; w < bits.size(); ++w)
+                    for (uint64_t b = bits[w]; b; b &= b - 1)
+                        lines.push_back(static_cast<int32_t>(w * 64 + std::countr_zero(b)));
+            } else {
+                std::sort(lines.begin(), lines.end());
+            }
+        }
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
         owner_.RecordCodeLines(c.unit, c.lines);
     }
     codeLines_.clear();
@@ -540,6 +565,105 @@ const TfsILNode* TfsILBuilder::CompoundTail(std::string_view targetName, const T
     }
     opElement = op;
     return made_.WithoutFirstChildren(source, 2);
+}
+
+namespace {
+
+// The name of a designator element that is one name, else null.
+const TfsILNode* LoneNameOf(const TfsILNode* d) {
+    return d && d->Is(TfsILTag::Dsgn) && d->Count() == 1 && d->Child(0)->Is(TfsILTag::Node)
+               ? d->Child(0)
+               : nullptr;
+}
+
+// A statement of the tag, alone (JScript) or as the one statement of a compound statement
+// (C++Script); else null.
+const TfsILNode* OneStatement(const TfsILNode* e, TfsILTag tag) {
+    if (e && e->Is(TfsILTag::Compoundstmt) && e->Count() == 1) e = e->Child(0);
+    return e && e->Is(tag) ? e : nullptr;
+}
+
+} // namespace
+
+bool TfsILBuilder::BuildCountedFor(const TfsILNode* element, TfsScript* script,
+                                   TfsCppForStmt* s) {
+    if (!FastPathsEnabled() || !withList_.empty()) return false;
+    const int n = element->Count();
+    if (n < 3 || n > 4) return false;
+    // c = a (a one operand).
+    const TfsILNode* init = OneStatement(element->Child(0), TfsILTag::Assignstmt);
+    if (!init || init->Count() != 2) return false;
+    const TfsILNode* initName = LoneNameOf(init->Child(0));
+    const TfsILNode* start = init->Child(1);
+    if (!initName || !start->Is(TfsILTag::Expr) || start->Count() != 1) return false;
+    const TfsILNode* operand = start->Child(0);
+    if (!operand->Is(TfsILTag::Number) && !operand->Is(TfsILTag::String) &&
+        !operand->Is(TfsILTag::Dsgn))
+        return false;
+    // c op k.
+    const TfsILNode* condition = element->Child(1);
+    if (!condition->Is(TfsILTag::Expr) || condition->Count() != 3) return false;
+    const TfsILNode* condName = LoneNameOf(condition->Child(0));
+    const TfsILNode* op = condition->Child(1);
+    const TfsILNode* bound = condition->Child(2);
+    if (!condName || !op->Is(TfsILTag::Op) || !bound->Is(TfsILTag::Number)) return false;
+    // c++ or c--.
+    const TfsILNode* step = OneStatement(element->Child(2), TfsILTag::Callstmt);
+    if (!step || step->Count() != 2 || !step->Child(1)->Is(TfsILTag::Modificator)) return false;
+    const TfsILNode* stepName = LoneNameOf(step->Child(0));
+    if (!stepName) return false;
+
+    std::string b1, b2, b3, b4;
+    const std::string_view name = initName->TextView(b1);
+    if (!IsSameText(name, condName->TextView(b2)) || !IsSameText(name, stepName->TextView(b3)))
+        return false;
+    const std::string_view modifier = step->Child(1)->TextView(b4);
+    if (modifier != "+" && modifier != "-") return false;
+    TfsOperatorCode code;
+    int priority = 0;
+    std::string ob;
+    const std::string_view opText = op->TextView(ob);
+    if (opText.size() > 2 || !BinaryOperatorOf(opText, code, priority) || code < opcGreat ||
+        code > opcEq)
+        return false;
+    std::string nb;
+    const Variant k = ConstantFromText(bound->TextView(nb));
+    if (k.Kind() != varInteger) return false;
+    // A plain Integer or Variant variable that the three names find (nothing to declare).
+    auto* counter = static_cast<TfsVariable*>(Lookup(script, name));
+    if (!counter || !IsExactly<TfsVariable>(*counter) || counter->ReadOnly ||
+        !(counter->TypeCode == fvtInt || counter->TypeCode == fvtVariant))
+        return false;
+
+    // c = a: a and the checks as AssignTo builds them (a lone operand, so no compound form;
+    // the target's designator has the counter's type and is not read-only).
+    Note(init);
+    TfsCppForStmt::TCountedParts parts;
+    parts.InitPos = init->SourcePos();
+    parts.InitNamePos = initName->SourcePos();
+    std::unique_ptr<TfsExpression> source(BuildExpression(start, script, false));
+    CheckAssignable(counter, source.get(), script);
+    source->TryCompound(nullptr);
+    NoteCodeLine(parts.InitPos);
+
+    parts.Counter = counter;
+    parts.MainProgram = &owner_;
+    parts.NeedsDeclarations = needDeclareVars_;
+    parts.ExprPos = condition->SourcePos();
+    parts.DsgnPos = condition->Child(0)->SourcePos();
+    parts.NamePos = condName->SourcePos();
+    parts.OpPos = op->SourcePos();
+    for (size_t i = 0; i < opText.size(); ++i) parts.Op[i] = LowerAscii(opText[i]);
+    parts.BoundPos = bound->SourcePos();
+    parts.Bound = k.Raw().u.i32;
+    parts.StepPos = step->SourcePos();
+    parts.StepNamePos = stepName->SourcePos();
+    parts.StepModifier = modifier[0];
+    s->DeferParts(parts, std::move(source));
+    NoteCodeLine(parts.StepPos);
+
+    if (n == 4) BuildStatement(element->Child(3), script, s);
+    return true;
 }
 
 void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list,
@@ -1010,7 +1134,7 @@ bool SameKey(const char* a, const char* b) noexcept {
 } // namespace
 
 TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name) {
-    if (name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
+    if (name.empty() || name.size() > sizeof(LookupEntry::upper)) return script->Lookup(name);
     // Zero after the name, as the entries keep theirs: two names compare as three words.
     alignas(8) char upper[sizeof(LookupEntry::upper)] = {};
     // The scopes' own hash of the upper-case name (reused for every scope the lookup searches);
@@ -1023,7 +1147,9 @@ TfsCustomVariable* TfsILBuilder::Lookup(TfsScript* script, std::string_view name
     }
     uint64_t stamp = 0;
     for (const TfsScript* s = script; s; s = s->Parent) stamp += s->ItemsVersion();
-    if (!lookups_) lookups_ = std::make_unique<LookupEntry[]>(kLookupEntries);
+    // Not zeroed as a whole: an entry's name is read only once its length matches, which an
+    // entry's starting length 0 never does.
+    if (!lookups_) lookups_.reset(new LookupEntry[kLookupEntries]);
     LookupEntry& e = lookups_[(h ^ (h >> 32)) & (kLookupEntries - 1)];
     const std::string_view key(upper, name.size());
     if (e.length == name.size() && SameKey(e.upper, upper)) {
@@ -1236,6 +1362,7 @@ TfsDesignator* TfsILBuilder::BuildDesignator(const TfsILNode* element, TfsScript
         } else if (Is(c, TfsILTag::Expr)) {
             if (d->Items.empty()) Fail("Identifier expected");
             TfsDesignatorItem* last = d->LastItem();
+            if (last->Args.capacity() == 0) last->Args.reserve(3); // one kept block
             last->Args.push_back(nullptr);
             last->Args.back() = BuildExpression(c, script);
         } else if (Is(c, TfsILTag::Addr)) {

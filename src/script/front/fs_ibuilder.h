@@ -58,6 +58,11 @@ private:
     void BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildAssignment(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list, bool vb);
+    // `for (c = a; c op k; c++)` (or c--; op a comparison, k an Integer constant, c a plain
+    // Integer or Variant variable, a a constant or a designator) into s: a built and checked,
+    // the three statements left for the loop to make when it first runs (none of them can
+    // fail then). False, with nothing built, for any other shape.
+    bool BuildCountedFor(const TfsILNode* element, TfsScript* script, TfsCppForStmt* s);
     // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
     // tighter, a short flat e): e alone as an element (the compound form keeps only e, so x
     // and op are not built to be cut away again), with op's code and element; else null.
@@ -185,7 +190,7 @@ private:
         uint64_t farStamp = 0; // versions from `found` outwards
         TfsCustomVariable* item = nullptr;
         uint8_t length = 0;
-        alignas(8) char upper[24]; // the name, zero after it
+        alignas(8) char upper[24]; // the name, zero after it (unset while length is 0)
     };
     // What ResolveType found for a type name as written (exactly) under a types element.
     struct TypeAlias {

@@ -1091,7 +1091,7 @@ Variant TfsDesignator::ReadValue() {
 // designator, a macro's text, var parameters) and without the std::function.
 Variant TfsDesignator::CallHelper() {
     TfsMethodHelper* m = DirectHelper;
-    const std::vector<TfsExpression*>& args = Items[0]->Args;
+    const TfsExpressionList& args = Items[0]->Args;
     const int pc = m->ParamCount();
     TfsArgSlots slots(pc);
     const int na = std::min<int>(pc, static_cast<int>(args.size()));

@@ -90,7 +90,7 @@ public:
     // calls directly (its DirectProc; a designator that is not late-bound does not change
     // once it is in an expression) and the arguments of that call.
     TfsProcVariable* Direct = nullptr;
-    const std::vector<TfsExpression*>* DirectArgs = nullptr;
+    const TfsExpressionList* DirectArgs = nullptr;
     // The routine's fixed call for these arguments (TfsProcVariable::FixedCallFor), if any.
     TfsProcVariable::TfsFixedCall DirectFixed = nullptr;
     Variant ReadValue() override;
@@ -614,7 +614,7 @@ public:
     ~TfsDesignatorItem() override;
     TfsCustomVariable* Member = nullptr;
     std::unique_ptr<TfsCustomVariable> OwnedMember; // a member made for this step only
-    std::vector<TfsExpression*> Args;               // owned
+    TfsExpressionList Args;                         // owned
     TfsSourcePos SourcePos;
     bool IsIndexed = false;
     // Set by Finish: the member is read with ReadCall (it takes arguments or a parent value,

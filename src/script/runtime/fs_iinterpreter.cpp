@@ -281,7 +281,7 @@ TfsParamItem::TfsParamItem(std::string_view name, TfsVarType typeCode, std::stri
 TfsProcVariable::TfsProcVariable(std::string_view name, TfsVarType typeCode,
                                  std::string_view typeName, TfsScript* parent, bool isFunction)
     : TfsCustomVariable(name, typeCode, typeName), IsFunction(isFunction),
-      body_(std::make_unique<TfsScript>()) {
+      body_(std::make_unique<TfsScript>(TfsScript::TRoutineBody{})) {
     ReadOnly = true;
     body_->Parent = parent;
     if (isFunction) {
@@ -728,7 +728,7 @@ TfsProcVariable::TfsFixedCall TfsProcVariable::FixedCallFor(size_t argc) const n
     }
 }
 
-Variant TfsProcVariable::CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted) {
+Variant TfsProcVariable::CallGeneral(const TfsExpressionList& args, bool resultWanted) {
     const int pc = ParamCount();
     constexpr int kInline = 8;
     const int na = std::min<int>(pc, static_cast<int>(args.size()));
@@ -1052,6 +1052,10 @@ constinit const TClassInfo TfsScript::ClassInfo{"TfsScript", &TComponent::ClassI
 
 TfsScript::TfsScript(TComponent* owner)
     : TComponent(owner), Statements(std::make_unique<TfsStatement>(this, TfsSourcePos(), "")) {}
+
+TfsScript::TfsScript(TRoutineBody)
+    : TComponent(nullptr), Statements(std::make_unique<TfsStatement>(this, TfsSourcePos(), "")),
+      IncludePath() {}
 
 TfsScript::~TfsScript() {
     Reset();

@@ -319,6 +319,8 @@ public:
 class TfsStatement;
 class TfsExpression;
 template <int N> class TfsDirectCallNode;
+// The arguments of a designator step (owned by the step), from the kept blocks as the step is.
+using TfsExpressionList = std::vector<TfsExpression*, TKeptAllocator<TfsExpression*>>;
 
 // A script procedure or function. Its parameters are owned here and also entered by name
 // (without ownership) in Body; a function's LinkedItem is the "Result" variable in Body.
@@ -343,7 +345,7 @@ public:
     // A call from a designator of this procedure alone: evaluates the arguments (a missing
     // one takes its default), runs the body as ReadCall does, and writes var parameters back
     // into their argument expressions after the restore of a recursive call.
-    Variant CallWith(const std::vector<TfsExpression*>& args, bool resultWanted) {
+    Variant CallWith(const TfsExpressionList& args, bool resultWanted) {
         if (TfsFixedCall call = FixedCallFor(args.size()))
             return call(this, args.data(), resultWanted);
         return CallGeneral(args, resultWanted);
@@ -370,7 +372,7 @@ private:
     template <int N>
     static Variant CallFixedInline(TfsProcVariable* self, TfsExpression* const* args,
                                    bool resultWanted);
-    Variant CallGeneral(const std::vector<TfsExpression*>& args, bool resultWanted);
+    Variant CallGeneral(const TfsExpressionList& args, bool resultWanted);
     template <int N> Variant RunCall(PtValue* in, int pc, bool resultWanted);
     // A fixed call once everything the call needs is known (ready_), and the one before.
     // resultWanted by reference: only the first call reads it. The argument values come in
@@ -618,6 +620,10 @@ class TfsScript : public TComponent, public TfsClassAncestry {
 
 public:
     explicit TfsScript(TComponent* owner = nullptr);
+    // The scope of a routine's body: never compiled itself, so without a unit search path
+    // (every routine of a compile has one).
+    struct TRoutineBody {};
+    explicit TfsScript(TRoutineBody);
     ~TfsScript() override;
     TfsScript(const TfsScript&) = delete;
     TfsScript& operator=(const TfsScript&) = delete;

@@ -2,7 +2,19 @@
 // and error is the one the statements give run one by one.
 int i, n;
 variant v, w;
+// Counted loops in a routine: a local counter, a global one, a loop that never runs, nested
+// loops.
+int Sum(int k) {
+  int c, s;
+  s = 0;
+  for (c = 1; c <= k; c++) s = s + c;
+  for (c = 1; c <= 0; c++) s = 1000;
+  for (c = 3; c > 0; c--) for (i = 0; i < c; i++) s = s + 10;
+  return s * 100 + c;
+}
 {
+  Print(Sum(4));  // expect: 7000
+  Print(i);  // expect: 1
   // The counter after the loop, continue and break.
   n = 0;
   for (i = 0; i < 10; i++) { if (i == 2) continue; if (i == 8) break; n += i; }

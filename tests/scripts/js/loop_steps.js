@@ -30,3 +30,20 @@ v = Null;
 for (i = 0; i < 3; i++) { v = v + 1; n = n + i; }
 Print(VarType(v));  // expect: 1
 Print(n);  // expect: 4
+// Counted loops in a routine: a local counter, a global one, a loop that never runs, nested
+// loops, an error in the condition once the body has made the counter a text.
+function Sum(k) {
+  var c, s = 0;
+  for (c = 1; c <= k; c++) s = s + c;
+  for (c = 1; c <= 0; c++) s = 1000;
+  for (c = 3; c > 0; c--) for (i = 0; i < c; i++) s = s + 10;
+  return s * 100 + c;
+}
+Print(Sum(4));  // expect: 7000
+Print(i);  // expect: 1
+function Spoil() {
+  var c, s = 0;
+  try { for (c = 0; c < 3; c++) { s++; if (s == 2) c = "x"; } } except { Print(ExceptionMessage); }  // expect: Could not convert variant of type (String) into type (Double)
+  return s;
+}
+Print(Spoil());  // expect: 2
