@@ -284,10 +284,6 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else if (tag == TfsILTag::Cppforstmt) {
         auto* s = new TfsCppForStmt(script, pos, unitName_);
         Record(s, list);
-        if (BuildCountedFor(element, script, s)) {
-            NoteCodeLine(pos);
-            return;
-        }
         if (const TfsILNode* c = Child(element, 0)) BuildStatement(c, script, s->InitList.get());
         s->Condition = BuildExpression(Child(element, 1), script);
         if (const TfsILNode* c = Child(element, 2)) BuildStatement(c, script, s->StepList.get());
@@ -477,7 +473,7 @@ void TfsILBuilder::AssignTo(std::unique_ptr<TfsDesignator> target, std::string_v
     TfsOperatorCode shortCode = opcNone;
     const TfsILNode* shortOp = nullptr;
     const TfsILNode* tail =
-        modifier == ' ' ? CompoundTail(targetName, srcElement, *target, script, shortCode, shortOp)
+        modifier == ' ' ? CompoundTail(targetName, srcElement, *target, shortCode, shortOp)
                         : nullptr;
     if (tail) {
         // What building x op e and cutting it gives, in the same order: e and its errors,
@@ -522,7 +518,7 @@ void TfsILBuilder::AssignTo(std::unique_ptr<TfsDesignator> target, std::string_v
 }
 
 const TfsILNode* TfsILBuilder::CompoundTail(std::string_view targetName, const TfsILNode* source,
-                                            const TfsDesignator& target, TfsScript* script,
+                                            const TfsDesignator& target,
                                             TfsOperatorCode& code, const TfsILNode*& opElement) {
     // Long tails build as they always did (their depth is checked as part of the whole).
     constexpr int kMaxTail = 63;
@@ -565,105 +561,6 @@ const TfsILNode* TfsILBuilder::CompoundTail(std::string_view targetName, const T
     }
     opElement = op;
     return made_.WithoutFirstChildren(source, 2);
-}
-
-namespace {
-
-// The name of a designator element that is one name, else null.
-const TfsILNode* LoneNameOf(const TfsILNode* d) {
-    return d && d->Is(TfsILTag::Dsgn) && d->Count() == 1 && d->Child(0)->Is(TfsILTag::Node)
-               ? d->Child(0)
-               : nullptr;
-}
-
-// A statement of the tag, alone (JScript) or as the one statement of a compound statement
-// (C++Script); else null.
-const TfsILNode* OneStatement(const TfsILNode* e, TfsILTag tag) {
-    if (e && e->Is(TfsILTag::Compoundstmt) && e->Count() == 1) e = e->Child(0);
-    return e && e->Is(tag) ? e : nullptr;
-}
-
-} // namespace
-
-bool TfsILBuilder::BuildCountedFor(const TfsILNode* element, TfsScript* script,
-                                   TfsCppForStmt* s) {
-    if (!FastPathsEnabled() || !withList_.empty()) return false;
-    const int n = element->Count();
-    if (n < 3 || n > 4) return false;
-    // c = a (a one operand).
-    const TfsILNode* init = OneStatement(element->Child(0), TfsILTag::Assignstmt);
-    if (!init || init->Count() != 2) return false;
-    const TfsILNode* initName = LoneNameOf(init->Child(0));
-    const TfsILNode* start = init->Child(1);
-    if (!initName || !start->Is(TfsILTag::Expr) || start->Count() != 1) return false;
-    const TfsILNode* operand = start->Child(0);
-    if (!operand->Is(TfsILTag::Number) && !operand->Is(TfsILTag::String) &&
-        !operand->Is(TfsILTag::Dsgn))
-        return false;
-    // c op k.
-    const TfsILNode* condition = element->Child(1);
-    if (!condition->Is(TfsILTag::Expr) || condition->Count() != 3) return false;
-    const TfsILNode* condName = LoneNameOf(condition->Child(0));
-    const TfsILNode* op = condition->Child(1);
-    const TfsILNode* bound = condition->Child(2);
-    if (!condName || !op->Is(TfsILTag::Op) || !bound->Is(TfsILTag::Number)) return false;
-    // c++ or c--.
-    const TfsILNode* step = OneStatement(element->Child(2), TfsILTag::Callstmt);
-    if (!step || step->Count() != 2 || !step->Child(1)->Is(TfsILTag::Modificator)) return false;
-    const TfsILNode* stepName = LoneNameOf(step->Child(0));
-    if (!stepName) return false;
-
-    std::string b1, b2, b3, b4;
-    const std::string_view name = initName->TextView(b1);
-    if (!IsSameText(name, condName->TextView(b2)) || !IsSameText(name, stepName->TextView(b3)))
-        return false;
-    const std::string_view modifier = step->Child(1)->TextView(b4);
-    if (modifier != "+" && modifier != "-") return false;
-    TfsOperatorCode code;
-    int priority = 0;
-    std::string ob;
-    const std::string_view opText = op->TextView(ob);
-    if (opText.size() > 2 || !BinaryOperatorOf(opText, code, priority) || code < opcGreat ||
-        code > opcEq)
-        return false;
-    std::string nb;
-    const Variant k = ConstantFromText(bound->TextView(nb));
-    if (k.Kind() != varInteger) return false;
-    // A plain Integer or Variant variable that the three names find (nothing to declare).
-    auto* counter = static_cast<TfsVariable*>(Lookup(script, name));
-    if (!counter || !IsExactly<TfsVariable>(*counter) || counter->ReadOnly ||
-        !(counter->TypeCode == fvtInt || counter->TypeCode == fvtVariant))
-        return false;
-
-    // c = a: a and the checks as AssignTo builds them (a lone operand, so no compound form;
-    // the target's designator has the counter's type and is not read-only).
-    Note(init);
-    TfsCppForStmt::TCountedParts parts;
-    parts.InitPos = init->SourcePos();
-    parts.InitNamePos = initName->SourcePos();
-    std::unique_ptr<TfsExpression> source(BuildExpression(start, script, false));
-    CheckAssignable(counter, source.get(), script);
-    source->TryCompound(nullptr);
-    NoteCodeLine(parts.InitPos);
-
-    parts.Counter = counter;
-    parts.MainProgram = &owner_;
-    parts.NeedsDeclarations = needDeclareVars_;
-    parts.ExprPos = condition->SourcePos();
-    parts.DsgnPos = condition->Child(0)->SourcePos();
-    parts.NamePos = condName->SourcePos();
-    parts.OpPos = op->SourcePos();
-    for (size_t i = 0; i < opText.size(); ++i) parts.Op[i] = LowerAscii(opText[i]);
-    parts.BoundPos = bound->SourcePos();
-    parts.Bound = k.Raw().u.i32;
-    parts.StepPos = step->SourcePos();
-    parts.StepNamePos = stepName->SourcePos();
-    parts.StepModifier = modifier[0];
-    s->DeferParts(parts, std::move(source));
-    NoteCodeLine(parts.StepPos);
-
-    if (n == 4) BuildStatement(element->Child(3), script, s);
-    return true;
 }
 
 void TfsILBuilder::BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list,

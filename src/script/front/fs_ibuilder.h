@@ -58,17 +58,11 @@ private:
     void BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildAssignment(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list, bool vb);
-    // `for (c = a; c op k; c++)` (or c--; op a comparison, k an Integer constant, c a plain
-    // Integer or Variant variable, a a constant or a designator) into s: a built and checked,
-    // the three statements left for the loop to make when it first runs (none of them can
-    // fail then). False, with nothing built, for any other shape.
-    bool BuildCountedFor(const TfsILNode* element, TfsScript* script, TfsCppForStmt* s);
     // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
     // tighter, a short flat e): e alone as an element (the compound form keeps only e, so x
     // and op are not built to be cut away again), with op's code and element; else null.
     const TfsILNode* CompoundTail(std::string_view targetName, const TfsILNode* source,
-                                  const TfsDesignator& target, TfsScript* script,
-                                  TfsOperatorCode& code, const TfsILNode*& opElement);
+                                  const TfsDesignator& target, TfsOperatorCode& code, const TfsILNode*& opElement);
     // The assignment of srcElement (modifier: the compound operator's first character, ' ' for
     // none) to target, as the statement `element` (targetName: the target's text when it is a
     // lone name, else empty).

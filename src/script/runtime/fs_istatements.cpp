@@ -764,64 +764,12 @@ TfsCppForStmt::TfsCppForStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
       StepList(std::make_unique<TfsStatement>(p, pos, unit)) {}
 
 TfsCppForStmt::~TfsCppForStmt() {
-    if (deferred_) delete deferred_->Start;
     delete Condition;
-}
-
-void TfsCppForStmt::DeferParts(const TCountedParts& parts, std::unique_ptr<TfsExpression> start) {
-    deferred_ = std::make_unique<TCountedParts>(parts);
-    deferred_->Start = start.release();
-}
-
-TfsDesignator* TfsCppForStmt::CounterDesignator(TfsSourcePos namePos) const {
-    auto d = std::make_unique<TfsVariableDesignator>(Program, deferred_->MainProgram);
-    d->LateBindingNeedsDeclarations = deferred_->NeedsDeclarations;
-    d->AddItem(deferred_->Counter, namePos);
-    d->Finish();
-    return d.release();
-}
-
-void TfsCppForStmt::MakeDeferredParts() {
-    TCountedParts& parts = *deferred_;
-    // Made first, handed over once nothing can fail any more: an error (out of memory) leaves
-    // the parts deferred as they were.
-    auto assign = std::make_unique<TfsAssignmentStmt>(Program, parts.InitPos, UnitName);
-    assign->Target = CounterDesignator(parts.InitNamePos);
-    // As the builder feeds an expression: each token takes the position of its element.
-    auto e = std::make_unique<TfsExpression>(Program);
-    e->SourcePos = parts.ExprPos;
-    e->SourcePos = parts.DsgnPos;
-    e->AddDesignator(CounterDesignator(parts.NamePos));
-    e->SourcePos = parts.OpPos;
-    e->AddOperator(parts.Op);
-    e->SourcePos = parts.BoundPos;
-    e->AddConstant(Variant(parts.Bound));
-    // An Integer or Variant against an Integer: no comparison of these types fails.
-    if (!e->Finish().empty()) RaiseError("Incompatible types");
-    auto step = std::make_unique<TfsCallStmt>(Program, parts.StepPos, UnitName);
-    step->Target = CounterDesignator(parts.StepNamePos);
-    step->Modifier.assign(1, parts.StepModifier);
-    step->Prepare();
-    InitList->Add(assign.get());
-    try {
-        StepList->Add(step.get());
-    } catch (...) {
-        InitList->Remove(assign.get());
-        throw;
-    }
-    step.release();
-    TfsAssignmentStmt* init = assign.release();
-    init->Source = std::exchange(parts.Start, nullptr);
-    init->Prepare();
-    Condition = e.release();
-    deferred_.reset();
 }
 
 void TfsCppForStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
-    if (deferred_) [[unlikely]]
-        MakeDeferredParts();
     InitList->Perform();
     if (!planned_) [[unlikely]] {
         plan_ = TfsLoopPlan::Make(Condition, *this, StepList.get());

@@ -254,37 +254,7 @@ public:
     std::unique_ptr<TfsStatement> StepList;
     void Perform() override;
 
-    // `c = a`, `c op k` and `c++` (or `c--`) of `for (c = a; c op k; c++)`, c a plain Integer
-    // or Variant variable, op a comparison, k an Integer constant: what the builder would make
-    // of them, told by where their parts stand (a's expression built and checked). The three
-    // statements are made from it when the loop first runs, as the same objects the builder
-    // makes, none of which can fail then (a compile makes none of them). Set before the first
-    // run instead of InitList, Condition and StepList.
-    struct TCountedParts {
-        TfsVariable* Counter = nullptr;
-        TfsScript* MainProgram = nullptr; // of the designators
-        bool NeedsDeclarations = true;    // their LateBindingNeedsDeclarations
-        // The assignment, its name, and a's expression (owned until the parts are made).
-        TfsSourcePos InitPos, InitNamePos;
-        TfsExpression* Start = nullptr;
-        // The condition: the expression, its designator element and name, operator, constant.
-        TfsSourcePos ExprPos, DsgnPos, NamePos, OpPos, BoundPos;
-        char Op[3] = {};      // the operator as the builder hands it over (lower case)
-        int32_t Bound = 0;    // k
-        TfsSourcePos StepPos; // the step's statement, and its name
-        TfsSourcePos StepNamePos;
-        char StepModifier = '+';
-        static void* operator new(std::size_t size) { return TakeBlock(size); }
-        static void operator delete(void* p, std::size_t size) noexcept { GiveBlock(p, size); }
-    };
-    // parts without Start; start: a's expression.
-    void DeferParts(const TCountedParts& parts, std::unique_ptr<TfsExpression> start);
-
 private:
-    // Makes the assignment, the condition and the step from the deferred parts.
-    [[gnu::noinline]] void MakeDeferredParts();
-    TfsDesignator* CounterDesignator(TfsSourcePos namePos) const;
-    std::unique_ptr<TCountedParts> deferred_;
     void PerformPlanned();
     // `for (...; c op bound; c++)` (or c--) of a plain Integer counter c: the condition and
     // the step in line while c holds an Integer.

@@ -696,7 +696,9 @@ TEST(ILParserTest, WordDecidedAlternativesFailAsTryingThemWould) {
     for (const Case& c : cases) {
         Compile compiled(c.source, c.language);
         EXPECT_EQ(compiled.ok, std::string(c.error).empty()) << c.source;
-        if (compiled.ok) EXPECT_EQ(compiled.shape(), c.shape) << c.source;
+        if (compiled.ok) {
+            EXPECT_EQ(compiled.shape(), c.shape) << c.source;
+        }
         EXPECT_EQ(compiled.owner.errorText, c.error) << c.source;
         EXPECT_EQ(compiled.owner.errorLocation, c.location) << c.source;
     }

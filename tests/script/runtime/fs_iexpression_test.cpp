@@ -415,61 +415,6 @@ TEST_F(ScriptTest, ReportLineIsCalledOncePerStatement) {
     EXPECT_EQ(lines, (std::vector<std::string>{"3", "4", "4", "5"}));
 }
 
-TEST_F(ScriptTest, ACountedCStyleLoopRunsAsTheSameLoopOutsideThatShape) {
-    // `for (c = a; c op k; c++)` is built with its condition and step left for its first run;
-    // written with the condition in brackets the loop is built whole. Both must give the same
-    // values, errors and line reports (with a hook, which also takes the step off the counted
-    // path), for a local and a global counter, a counter the body changes to another kind and
-    // loops left by break and continue.
-    const char* bodies[] = {
-        "for (c = 1; c <= 3; c++) t = t + c;",
-        "for (c = 10; c > 0; c--) { if (c == 7) continue; if (c == 4) break; t = t * 2 + c; }",
-        "for (c = 0; c < 5; c++) { t++; if (t == 2) c = 3.5; }",
-        "for (c = 0; c != 3; c++) { t++; if (t == 1) c = \"1\"; }",
-        "for (c = 0; c < 3; c++) { t++; if (t == 2) c = \"x\"; }",
-        "for (c = 2147483646; c <= 2147483647; c++) t++;",
-        "for (g = -2; g < 2; g++) t = t + g;",
-        "for (c = g; c >= -3; c--) t = t - c;",
-    };
-    for (const bool hooked : {false, true}) {
-        for (const char* body : bodies) {
-            std::string results[2];
-            std::vector<std::string> lines[2];
-            for (int form = 0; form < 2; ++form) {
-                // The condition in brackets (the same loop, not of the counted shape), or
-                // between spaces, so that everything else keeps its column.
-                std::string loop = body;
-                const size_t open = loop.find(';') + 2;
-                const size_t close = loop.find(';', open);
-                loop = loop.substr(0, open) + (form ? "(" : " ") +
-                       loop.substr(open, close - open) + (form ? ")" : " ") + loop.substr(close);
-                SCOPED_TRACE(loop);
-                script.SyntaxType = "C++Script";
-                script.OnRunLine = nullptr;
-                if (hooked) {
-                    script.OnRunLine = [&, form](TfsScript*, const std::string&,
-                                                 const std::string& pos) {
-                        lines[form].push_back(pos);
-                    };
-                }
-                out.clear();
-                const std::string error =
-                    Run("variant t, g;\nvoid P() {\n  variant c;\n  " + loop +
-                        "\n  Print(c);\n}\n{\n  t = 0;\n  g = 5;\n  P();\n  Print(t);\n  "
-                        "Print(g);\n  Print(VarType(t));\n}");
-                for (const std::string& o : out) results[form] += o + ";";
-                results[form] += error;
-            }
-            SCOPED_TRACE(body);
-            EXPECT_EQ(results[0], results[1]);
-            EXPECT_EQ(lines[0], lines[1]);
-            EXPECT_EQ(lines[0].empty(), !hooked);
-        }
-    }
-    script.OnRunLine = nullptr;
-    script.SyntaxType = "PascalScript";
-}
-
 TEST_F(ScriptTest, PositionsOfAUnitGivenAsTextReachTheHookAsWritten) {
     // Positions are kept as numbers; one that is not "line:column" must still read back as
     // the intermediate text gave it.
