@@ -206,11 +206,35 @@ void TnoxParamsList::Reserve(int32_t capacity) {
 }
 
 PtParamsListItem* TnoxItemPool::Take() noexcept {
-    PtParamsListItem* it = free_;
-    if (!it) return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
-    std::memcpy(&free_, it, sizeof free_);
-    std::memset(static_cast<void*>(it), 0, sizeof free_);
-    --spare_;
+    if (PtParamsListItem* it = free_) {
+        std::memcpy(&free_, it, sizeof free_);
+        std::memset(static_cast<void*>(it), 0, sizeof free_);
+        --spare_;
+        return it;
+    }
+    // A named block, its references handed back to the table. An entry whose list ran empty
+    // leaves the stack only here.
+    while (!stocked_.empty()) {
+        TName& n = names_[size_t(stocked_.back())];
+        if (PtParamsListItem* it = n.Items) {
+            std::memcpy(&n.Items, it, sizeof n.Items);
+            --spare_;
+            ++n.Spare;
+            ++names_[size_t(n.Lower)].Spare;
+            std::memset(static_cast<void*>(it), 0, sizeof *it);
+            return it;
+        }
+        n.Stocked = false;
+        stocked_.pop_back();
+    }
+    return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+}
+
+PtParamsListItem* TnoxItemPool::TakeUnnamed(int32_t e) noexcept {
+    PtParamsListItem* it = Take();
+    if (!it) return nullptr;
+    SetNames(it, e);
+    Reissue(it);
     return it;
 }
 
@@ -243,20 +267,14 @@ bool SameText(const char* text, std::string_view s) noexcept {
 
 } // namespace
 
-[[gnu::always_inline]] inline bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
+[[gnu::always_inline]] inline int32_t
+TnoxItemPool::EntryOf(const PtParamsListItem* item) const noexcept {
     const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
-    TName* names = names_.data();
-    if (tag - 1 >= names_.size()) return false; // also tag 0
-    TName& n = names[tag - 1];
-    if (n.Text != item->Name) return false;
-    TName& l = names[size_t(n.Lower)];
-    if (l.Text != item->LowerName) return false;
-    // The item's references become spare ones of the table: the counts stay as they are.
-    ++n.Spare;
-    ++l.Spare;
-    item->Name = item->LowerName = nullptr;
-    item->Unused12 = nullptr;
-    return true;
+    const TName* names = names_.data();
+    if (tag - 1 >= names_.size()) return -1; // also tag 0
+    const TName& n = names[tag - 1];
+    if (n.Text != item->Name || names[size_t(n.Lower)].Text != item->LowerName) return -1;
+    return static_cast<int32_t>(tag - 1);
 }
 
 void TnoxItemPool::KeepText(char* block) noexcept {
@@ -282,7 +300,27 @@ void TnoxItemPool::KeepText(char* block) noexcept {
     } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
         DropText(v.u.ptr);
     }
-    if (!Reclaim(item)) ReleaseNames(item);
+    const int32_t e = EntryOf(item);
+    if (e >= 0) {
+        TName& n = names_[size_t(e)];
+        if (spare_ >= kMaxItems) {
+            // The item's references become spare ones of the table: the counts stay as they are.
+            ++n.Spare;
+            ++names_[size_t(n.Lower)].Spare;
+            free(item);
+            return;
+        }
+        // Kept named: the rest of the block is set again when it is taken (Reissue).
+        std::memcpy(static_cast<void*>(item), &n.Items, sizeof n.Items);
+        n.Items = item;
+        ++spare_;
+        if (!n.Stocked) {
+            n.Stocked = true;
+            stocked_.push_back(e); // never grows: room for every entry was made
+        }
+        return;
+    }
+    ReleaseNames(item);
     if (spare_ >= kMaxItems) {
         free(item);
         return;
@@ -320,6 +358,15 @@ void TnoxItemPool::Release() noexcept {
         }
         textSpare_[c] = 0;
     }
+    for (TName& n : names_) {
+        while (PtParamsListItem* it = n.Items) {
+            std::memcpy(&n.Items, it, sizeof n.Items);
+            ++n.Spare;
+            ++names_[size_t(n.Lower)].Spare;
+            free(it);
+        }
+    }
+    stocked_.clear();
     for (TName& n : names_) {
         int32_t* rc = pt_str_refp(n.Text);
         if (__atomic_sub_fetch(rc, 1 + n.Spare, __ATOMIC_ACQ_REL) == 0) free(rc);
@@ -359,6 +406,7 @@ int32_t TnoxItemPool::AddName(std::string_view name, bool lowerForm) noexcept {
     }
     const auto e = static_cast<int32_t>(names_.size());
     try {
+        if (stocked_.capacity() < kMaxNames) stocked_.reserve(kMaxNames);
         names_.push_back({text, 0, lower == -1 ? e : lower});
         byText_.emplace(std::string_view(text, len), e);
     } catch (...) {
@@ -399,25 +447,25 @@ namespace {
 PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
                            TnoxItemPool::THint* hint, int32_t known) {
     if (!pool) return pt_item_copy(src);
-    PtParamsListItem* it = pool->Take();
-    if (!it) return nullptr;
-    it->Class = &pt_item_class;
     int32_t e = known;
     if (e < 0) {
         const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
         e = pool->NameEntry(name); // the hint's entry was not the name's
         if (e >= 0 && hint) pool->SetHint(*hint, e, src->Name);
     }
+    PtParamsListItem* it;
     if (e >= 0) {
-        pool->SetNames(it, e);
+        if (!(it = pool->TakeNamed(e))) return nullptr;
     } else {
+        if (!(it = pool->Take())) return nullptr;
         pool->NoteUntabled();
+        it->Class = &pt_item_class;
         it->Name = src->Name;
         it->LowerName = src->LowerName;
         pt_str_addref(it->Name);
         pt_str_addref(it->LowerName);
+        it->State = PT_ITEM_STATE_SET;
     }
-    it->State = PT_ITEM_STATE_SET;
     pool->CopyValue(it->Value, src->Value);
     return it;
 }
@@ -425,34 +473,68 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
 } // namespace
 
 int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end,
-                                   int32_t first, PtParamsListItem** to, int32_t& count) noexcept {
-    THint* const hints = hints_.data();
-    const size_t hintCount = hints_.size();
-    PtParamsListItem* free = free_;
-    size_t spare = spare_;
-    int32_t n = count;
-    for (; i < end; ++i) {
+                                   int32_t first, PtParamsListItem** to, int32_t& count,
+                                   int32_t capacity) noexcept {
+    // Places past the hints or past the destination's room are the general way's.
+    const int64_t room = int64_t(i) + (capacity - count);
+    const int64_t hinted = int64_t(first) + static_cast<int64_t>(hints_.size());
+    const auto stop = static_cast<int32_t>(std::min<int64_t>({end, room, hinted}));
+    // In locals: the texts are written through char pointers, which could alias members.
+    const THint* const hints = hints_.data();
+    TName* const names = names_.data();
+    char* spareText[2] = {texts_[0], texts_[1]};
+    size_t spareTexts[2] = {textSpare_[0], textSpare_[1]};
+    PtParamsListItem** out = to + count;
+    size_t taken = 0;
+    for (; i < stop; ++i) {
+        // The other side's items, names and texts lie anywhere in memory: ask for the items
+        // ahead while this one is copied.
+        if (i + kCopyAhead < end) __builtin_prefetch(src[i + kCopyAhead]);
         const PtParamsListItem* from = src[i];
-        if (!from || from->Value.vt == PT_VAR_STRING || !free) break;
-        const auto position = static_cast<size_t>(i - first);
-        if (position >= hintCount) break;
-        const THint& h = hints[position];
+        if (!from) break;
+        // The hints are dropped with the table (Release), so a hint's entry is always one.
+        const THint& h = hints[i - first];
         const int32_t e = h.Entry;
-        if (e < 0 || size_t(e) >= names_.size()) break;
-        // The hint's very text, or the same bytes (a hint's text is never blank).
-        if (h.Source != from->Name && !IsEntryText(e, from->Name)) break;
-        PtParamsListItem* it = free;
-        std::memcpy(&free, it, sizeof free); // the rest of the block is zero
-        --spare;
-        it->Class = &pt_item_class;
-        SetNames(it, e);
-        it->State = PT_ITEM_STATE_SET;
-        CopyValue(it->Value, from->Value);
-        to[n++] = it;
+        const char* name = from->Name;
+        if (e < 0 || (h.Source != name && !IsEntryText(e, name))) break;
+        TName& n = names[e];
+        PtParamsListItem* it = n.Items;
+        if (!it) break;
+        PtValue value = from->Value;
+        const uint16_t vt = value.vt;
+        if (vt == PT_VAR_OLESTR) {
+            // CopyText with the spare text blocks in locals.
+            const uint16_t* text = value.u.wstr;
+            const uint32_t bytes = pt_str_bytes(text);
+            if (text && bytes + 10 <= kTextBlock[1] &&
+                __atomic_load_n(pt_str_refp(text), __ATOMIC_RELAXED) >= 0) {
+                const size_t c = bytes + 10 > kTextBlock[0] ? 1 : 0;
+                char* block = spareText[c];
+                if (!block) break;
+                std::memcpy(&spareText[c], block, sizeof block);
+                --spareTexts[c];
+                const uint64_t header = 1 | uint64_t{bytes} << 32; // count 1, the length
+                std::memcpy(block, &header, sizeof header);
+                CopyShort(block + 8, reinterpret_cast<const char*>(text), bytes + 2); // and the 0
+                value.u.wstr = reinterpret_cast<uint16_t*>(block + 8);
+            } else {
+                pt_str_addref(value.u.wstr); // a long text or a constant: shared
+            }
+        } else if (vt == PT_VAR_STRING || (vt & PT_VAR_ARRAY)) {
+            break;
+        }
+        std::memcpy(&n.Items, it, sizeof n.Items);
+        ++taken;
+        Reissue(it);
+        std::memcpy(static_cast<void*>(&it->Value), &value, sizeof value);
+        *out++ = it;
     }
-    free_ = free;
-    spare_ = spare;
-    count = n;
+    texts_[0] = spareText[0];
+    texts_[1] = spareText[1];
+    textSpare_[0] = spareTexts[0];
+    textSpare_[1] = spareTexts[1];
+    spare_ -= taken;
+    count = static_cast<int32_t>(out - to);
     return i;
 }
 
@@ -479,53 +561,42 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
                                       TnoxItemPool* pool) {
     CheckMagic("AddItemCopy");
     src.CheckMagic("CopyRow");
-    int32_t end = start < 0 ? 0 : start;
-    const int32_t first = end;
-    // The items, names and texts of a row the other side made lie anywhere in memory: ask for
-    // those of the items ahead while this one is looked at, and for the header of each text
-    // value, which the copy below reads (a short text is copied, a long one shared).
-    constexpr int32_t kAhead = 4;
-    for (int32_t k = end; k < end + kAhead && k < src.Count; ++k) __builtin_prefetch(src.Items[k]);
-    while (end < src.Count) {
-        if (end + kAhead < src.Count) __builtin_prefetch(src.Items[end + kAhead]);
-        const PtParamsListItem* it = src.Items[end];
-        if (!it) {
-            ++end;
-            continue;
-        }
-        if (pt_item_is_new_row(it)) break;
-        if (it->Value.vt == PT_VAR_OLESTR && it->Value.u.wstr)
-            __builtin_prefetch(pt_str_refp(it->Value.u.wstr));
-        ++end;
-    }
-    if (end > first) Reserve(Count + (end - first));
+    const int32_t first = start < 0 ? 0 : start;
+    for (int32_t k = first; k < first + TnoxItemPool::kCopyAhead && k < src.Count; ++k)
+        __builtin_prefetch(src.Items[k]);
     const bool notify = !IsThisSide(); // this side's Notify does nothing
     // Whether every item is named from the pool's table, and with the entry the copy before
     // gave its place (noted in the pool for the row loop's searches).
     bool table = pool && Count == 0;
-    const bool mayRepeat = table && pool->LastCopyNames() != TnoxItemPool::cnOther &&
-                           pool->LastCopyCount() == end - first;
+    const TnoxItemPool::TCopyNames lastNames = pool ? pool->LastCopyNames() : TnoxItemPool::cnOther;
+    const int32_t lastCount = pool ? pool->LastCopyCount() : -1;
     // A place whose entry differs from the copy before moves its hint (a place without a hint
     // counts as a move); an item the table could not name is counted too. Both are rare, so
     // the copy compares the counts once.
     const uint32_t moves = pool ? pool->HintMoves() : 0;
     const uint32_t untabled = pool ? pool->Untabled() : 0;
-    // This side's list has room for the row now (Reserve): the plain items are copied in runs
-    // (CopyNamedRun), the first other one of a run the general way below.
+    // The plain items are copied in runs (CopyNamedRun), which stop at the row's end; the
+    // first other item of a run goes the general way below, and so does the marker that ends
+    // the row.
     const bool runs = pool && !notify;
-    for (int32_t i = first; i < end; ++i) {
+    int32_t i = first;
+    while (i < src.Count) {
         if (runs) {
-            i = pool->CopyNamedRun(src.Items, i, end, first, Items, Count);
-            if (i >= end) break;
+            i = pool->CopyNamedRun(src.Items, i, src.Count, first, Items, Count, Capacity);
+            if (i >= src.Count) break;
         }
         const PtParamsListItem* from = src.Items[i];
         if (!from) {
             table = false;
+            ++i;
             continue;
         }
-        if (from->Value.vt == PT_VAR_STRING || Count >= Capacity) {
+        if (pt_item_is_new_row(from)) break;
+        if (Count >= Capacity) Reserve(Count + 1);
+        if (from->Value.vt == PT_VAR_STRING) {
             table = false;
-            AddItemCopy(from); // the conversion to a wide string, or another side's Grow
+            AddItemCopy(from); // the conversion to a wide string
+            ++i;
             continue;
         }
         TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
@@ -537,19 +608,62 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
             known = hint->Entry;
         if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) {
             table = false;
+            ++i;
             continue;
         }
         PtParamsListItem* it = CopyItem(from, pool, hint, known);
         if (!it) throw std::bad_alloc();
         Items[Count++] = it;
         if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
+        ++i;
     }
-    if (pool)
-        pool->NoteCopy(!table || pool->Untabled() != untabled    ? TnoxItemPool::cnOther
-                       : mayRepeat && pool->HintMoves() == moves ? TnoxItemPool::cnRepeated
-                                                                 : TnoxItemPool::cnTable,
+    const int32_t end = i;
+    if (pool) {
+        const bool repeated = table && lastNames != TnoxItemPool::cnOther &&
+                              lastCount == end - first && pool->HintMoves() == moves;
+        pool->NoteCopy(!table || pool->Untabled() != untabled ? TnoxItemPool::cnOther
+                       : repeated                               ? TnoxItemPool::cnRepeated
+                                                                : TnoxItemPool::cnTable,
                        end - first);
+    }
     return end < src.Count ? end + 1 : end;
+}
+
+namespace {
+
+// A new marker item (Value Null) named from the pool's table, or from `marker`'s texts when
+// there is no pool or the table could not name it.
+PtParamsListItem* NewMarker(const TnoxParamsList::TRowMarker& marker, TnoxItemPool* pool) {
+    const int32_t e = pool ? pool->MarkerEntry() : -1;
+    PtParamsListItem* it;
+    if (e >= 0) {
+        it = pool->TakeNamed(e);
+        if (!it) throw std::bad_alloc();
+    } else {
+        it = pool ? pool->Take()
+                  : static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+        if (!it) throw std::bad_alloc();
+        it->Class = &pt_item_class;
+        it->Name = marker.Name;
+        it->LowerName = marker.LowerName;
+        pt_str_addref(it->Name);
+        pt_str_addref(it->LowerName);
+        it->State = PT_ITEM_STATE_SET;
+    }
+    it->Value.vt = PT_VAR_NULL;
+    return it;
+}
+
+} // namespace
+
+void TnoxParamsList::AppendRowMarker(const TRowMarker& marker, TnoxItemPool* pool) {
+    CheckMagic("AddNewRow");
+    if (!IsThisSide()) {
+        AddNewRow();
+        return;
+    }
+    if (Count >= Capacity) Reserve(Count + 1);
+    Items[Count++] = NewMarker(marker, pool);
 }
 
 void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
@@ -567,21 +681,7 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
     const bool notify = !IsThisSide(); // this side's Notify does nothing
     PtParamsListItem* closing = nullptr;
     if (!ended) {
-        closing = pool ? pool->Take()
-                       : static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
-        if (!closing) throw std::bad_alloc();
-        closing->Class = &pt_item_class;
-        const int32_t e = pool ? pool->MarkerEntry() : -1;
-        if (e >= 0) {
-            pool->SetNames(closing, e);
-        } else {
-            closing->Name = marker.Name;
-            closing->LowerName = marker.LowerName;
-            pt_str_addref(closing->Name);
-            pt_str_addref(closing->LowerName);
-        }
-        closing->State = PT_ITEM_STATE_SET;
-        closing->Value.vt = PT_VAR_NULL;
+        closing = NewMarker(marker, pool);
     }
     if (notify) {
         for (int32_t i = 0; i < row.Count; ++i) {
@@ -647,11 +747,8 @@ TnoxParamsListItem* TnoxParamsList::SetValueFound(int32_t i, char* name,
     }
     if (!key || key->Entry < 0 || pt_name_blank(text.data(), len))
         return SetValue(text, value, true);
-    PtParamsListItem* it = pool.Take();
+    PtParamsListItem* it = pool.TakeNamed(key->Entry);
     if (!it) throw std::bad_alloc();
-    it->Class = &pt_item_class;
-    pool.SetNames(it, key->Entry);
-    it->State = PT_ITEM_STATE_SET;
     it->Value.vt = PT_VAR_NULL;
     if (!pt_list_append(this, it)) {
         pool.Give(it);

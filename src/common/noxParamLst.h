@@ -12,6 +12,7 @@
 
 #include "value/fs_variant.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -100,7 +101,12 @@ public:
 // instruction for every item. Not locked: its owner's lock guards it.
 //
 // Blocks: plain calloc blocks, at most kMaxItems spare ones. An item taken from the pool and
-// handed to the other side may be freed there like any other.
+// handed to the other side may be freed there like any other. A spare block whose item was
+// named from the table keeps its names (and the two references they hold) on a list of its
+// entry, so that the next item of that name takes it as it is: rows repeat their names, and
+// a block given back and taken again under the same name costs neither the names' references
+// nor clearing. Take answers a zeroed block, from the unnamed spare blocks or, when there are
+// none, from a named one whose names it hands back to the table.
 //
 // Names: each name text the owner's items carry is made once (at most kMaxNames of them),
 // with its lower-case form, itself a name of the table, so that equal lower-case forms are
@@ -131,6 +137,8 @@ public:
     // keeps. A wide text of up to 23 units fits the first, up to 55 the second.
     static constexpr size_t kTextBlock[2] = {56, 120};
     static constexpr size_t kMaxTexts = 4096;
+    // How many items ahead a row copy asks for.
+    static constexpr int32_t kCopyAhead = 4;
     TnoxItemPool() = default;
     TnoxItemPool(const TnoxItemPool&) = delete;
     TnoxItemPool& operator=(const TnoxItemPool&) = delete;
@@ -138,6 +146,18 @@ public:
 
     // A zeroed item block; null when out of memory.
     PtParamsListItem* Take() noexcept;
+    // A new item named from entry e (Class, names and State set, the value Empty): a spare
+    // block of that name when there is one; null when out of memory.
+    PtParamsListItem* TakeNamed(int32_t e) noexcept {
+        TName& n = names_[size_t(e)];
+        PtParamsListItem* it = n.Items;
+        if (!it) return TakeUnnamed(e);
+        std::memcpy(&n.Items, it, sizeof n.Items);
+        --spare_;
+        Reissue(it);
+        std::memset(static_cast<void*>(&it->Value), 0, sizeof it->Value);
+        return it;
+    }
     // Destroys the item (what pt_item_free does) and keeps its block.
     void Give(PtParamsListItem* item) noexcept;
     // Give of each of the `count` items (null ones skipped), each slot set to null.
@@ -168,14 +188,16 @@ public:
         return reinterpret_cast<uint16_t*>(block + 8);
     }
     // Copies src[i], src[i + 1]... up to `end` to the end of `to` (at `count`, which it
-    // advances; the caller made room for them) while each is the plain case of a row copy: an
-    // item whose value is not a byte string, at a place of its row (its index less `first`)
-    // whose hint names it (the hint's very text or the same bytes), with a spare block.
-    // Answers the index of the first item it did not copy (`end` when it copied them all);
-    // the caller copies that one the general way. Same result as CopyItem, fewer steps: the
-    // table, the hints and the spare blocks are read once per run, not once per item.
+    // advances, while it stays under `capacity`) while each is the plain case of a row copy:
+    // an item whose value is neither a byte string nor an array, at a place of its row (its
+    // index less `first`) whose hint names it (the hint's very text or the same bytes), with
+    // a spare block of that name and, for a short text, a spare text block. Answers the index
+    // of the first item it did not copy (`end` when it copied them all); the caller copies
+    // that one the general way. A row marker is never copied here: no hint names one. Same
+    // result as CopyItem, fewer steps: one check of the name per item, then the block, the
+    // value and the text.
     int32_t CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end, int32_t first,
-                         PtParamsListItem** to, int32_t& count) noexcept;
+                         PtParamsListItem** to, int32_t& count, int32_t capacity) noexcept;
     // Copies `from` into the zeroed value `to` as pt_value_copy does (without clearing `to`
     // first), except that a short wide text is copied into a text block (no locked
     // instruction now, nor when the item is given back); a longer one is shared.
@@ -294,7 +316,22 @@ private:
         char* Text = nullptr;
         int32_t Spare = 0; // references held beyond the table's own one
         int32_t Lower = 0; // the entry of the lower-case form (itself when the same)
+        // The spare blocks named from this entry, linked through their first word; each holds
+        // its two references (not counted in Spare).
+        PtParamsListItem* Items = nullptr;
+        bool Stocked = false; // the entry is in stocked_
     };
+    // A block taken from a list of named ones becomes a fresh item of its name: what the other
+    // side may have changed besides the names (checked when it was given back) is set again.
+    static void Reissue(PtParamsListItem* it) noexcept {
+        it->Class = &pt_item_class;
+        const uint64_t state = PT_ITEM_STATE_SET; // and Unused17 zero
+        static_assert(offsetof(PtParamsListItem, Value) - offsetof(PtParamsListItem, State) ==
+                      sizeof state);
+        std::memcpy(reinterpret_cast<char*>(it) + offsetof(PtParamsListItem, State), &state,
+                    sizeof state);
+    }
+    PtParamsListItem* TakeUnnamed(int32_t e) noexcept;
     void TakeRef(TName& n) noexcept {
         // Relaxed as pt_str_addref: the table's own reference keeps the text alive meanwhile.
         if (n.Spare == 0) {
@@ -303,7 +340,8 @@ private:
         }
         --n.Spare;
     }
-    bool Reclaim(PtParamsListItem* item) noexcept;
+    // The entry of an item named from the table whose names are still the entry's (-1: none).
+    int32_t EntryOf(const PtParamsListItem* item) const noexcept;
     void KeepText(char* block) noexcept;
     void GiveOne(PtParamsListItem* item) noexcept;
     int32_t FindName(std::string_view name) noexcept;
@@ -318,6 +356,10 @@ private:
     char* texts_[2] = {};
     size_t textSpare_[2] = {};
     std::vector<TName> names_;
+    // The entries whose list of named blocks was not empty when last looked at, each once
+    // (room for kMaxNames is made with the first name, so adding one never allocates): where
+    // Take finds a block when there is no unnamed one.
+    std::vector<int32_t> stocked_;
     std::unordered_map<std::string_view, int32_t> byText_; // keys are the entries' texts
     std::vector<THint> hints_;
     int32_t marker_ = -1;
@@ -464,6 +506,8 @@ public:
         char* LowerName = nullptr;
     };
     void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker, TnoxItemPool* pool = nullptr);
+    // AddNewRow with the marker named as MoveRowFrom names the one that closes a row.
+    void AppendRowMarker(const TRowMarker& marker, TnoxItemPool* pool = nullptr);
     // SetValue(name, value, true) for a name held in a boundary byte string (`name` points at
     // its first character; a script's text values are such strings): the search uses the
     // name's key in `names`, and a new item takes its block and its names from `pool`.
