@@ -431,7 +431,9 @@ int32_t TnoxItemPool::MarkerEntry() noexcept {
 bool TnoxItemPool::GrowHints(size_t position) noexcept {
     if (position >= kMaxNames) return false;
     try {
-        hints_.resize(position + 1);
+        // One place more than asked for: a run meets the marker after a row's last item
+        // there (its hint names nothing, so the run looks at it as a marker).
+        hints_.resize(std::max(hints_.size(), std::min(position + 2, kMaxNames)));
     } catch (...) {
         return false;
     }
@@ -472,19 +474,26 @@ PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
 
 } // namespace
 
-int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end,
-                                   int32_t first, PtParamsListItem** to, int32_t& count,
-                                   int32_t capacity) noexcept {
-    // Places past the hints or past the destination's room are the general way's.
+template <bool rows>
+int32_t TnoxItemPool::CopyRun(PtParamsListItem* const* src, int32_t i, int32_t end,
+                              TRunPlace& place, PtParamsListItem** to, int32_t& count,
+                              int32_t capacity) noexcept {
+    // Places past the hints or past the destination's room are the general way's (each item
+    // copied, a marker included, takes at most one place of the destination).
     const int64_t room = int64_t(i) + (capacity - count);
-    const int64_t hinted = int64_t(first) + static_cast<int64_t>(hints_.size());
-    const auto stop = static_cast<int32_t>(std::min<int64_t>({end, room, hinted}));
+    const auto hintCount = static_cast<int64_t>(hints_.size());
+    int32_t first = place.First;
+    auto stopAt = [&] {
+        return static_cast<int32_t>(std::min<int64_t>({end, room, first + hintCount}));
+    };
+    int32_t stop = stopAt();
     // In locals: the texts are written through char pointers, which could alias members.
     const THint* const hints = hints_.data();
     TName* const names = names_.data();
     char* spareText[2] = {texts_[0], texts_[1]};
     size_t spareTexts[2] = {textSpare_[0], textSpare_[1]};
     PtParamsListItem** out = to + count;
+    PtParamsListItem** rowStart = to + place.RowStart;
     size_t taken = 0;
     for (; i < stop; ++i) {
         // The other side's items, names and texts lie anywhere in memory: ask for the items
@@ -496,7 +505,28 @@ int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int3
         const THint& h = hints[i - first];
         const int32_t e = h.Entry;
         const char* name = from->Name;
-        if (e < 0 || (h.Source != name && !IsEntryText(e, name))) break;
+        if (e < 0 || (h.Source != name && !IsEntryText(e, name))) {
+            if constexpr (rows) {
+                if (pt_item_is_new_row(from)) {
+                    if (out != rowStart) {
+                        TName& m = names[place.Marker];
+                        PtParamsListItem* it = m.Items;
+                        if (!it) break;
+                        std::memcpy(&m.Items, it, sizeof m.Items);
+                        ++taken;
+                        Reissue(it);
+                        const PtValue null{PT_VAR_NULL, 0, 0, 0, {}};
+                        std::memcpy(static_cast<void*>(&it->Value), &null, sizeof null);
+                        *out++ = it;
+                    }
+                    rowStart = out;
+                    first = i + 1;
+                    stop = stopAt();
+                    continue;
+                }
+            }
+            break;
+        }
         TName& n = names[e];
         PtParamsListItem* it = n.Items;
         if (!it) break;
@@ -535,6 +565,8 @@ int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int3
     textSpare_[1] = spareTexts[1];
     spare_ -= taken;
     count = static_cast<int32_t>(out - to);
+    place.First = first;
+    place.RowStart = static_cast<int32_t>(rowStart - to);
     return i;
 }
 
@@ -557,6 +589,28 @@ void TnoxParamsList::ClearKeepingCapacity(TnoxItemPool* pool) {
     Count = 0;
 }
 
+bool TnoxParamsList::CopyItemAt(const PtParamsListItem* from, int32_t position,
+                                TnoxItemPool* pool) {
+    if (Count >= Capacity) Reserve(Count + 1);
+    if (from->Value.vt == PT_VAR_STRING) {
+        AddItemCopy(from); // the conversion to a wide string
+        return false;
+    }
+    TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(position)) : nullptr;
+    // The entry found at this place before, when the name is its text (the very text, or the
+    // same bytes); a hint's text is never blank, so only another name is checked.
+    int32_t known = -1;
+    if (hint && hint->Entry >= 0 &&
+        (hint->Source == from->Name || pool->IsEntryText(hint->Entry, from->Name)))
+        known = hint->Entry;
+    if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) return false;
+    PtParamsListItem* it = CopyItem(from, pool, hint, known);
+    if (!it) throw std::bad_alloc();
+    Items[Count++] = it;
+    if (!IsThisSide()) Class->Notify(this, it, PT_NOTIFY_ADDED);
+    return true;
+}
+
 int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
                                       TnoxItemPool* pool) {
     CheckMagic("AddItemCopy");
@@ -564,7 +618,6 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     const int32_t first = start < 0 ? 0 : start;
     for (int32_t k = first; k < first + TnoxItemPool::kCopyAhead && k < src.Count; ++k)
         __builtin_prefetch(src.Items[k]);
-    const bool notify = !IsThisSide(); // this side's Notify does nothing
     // Whether every item is named from the pool's table, and with the entry the copy before
     // gave its place (noted in the pool for the row loop's searches).
     bool table = pool && Count == 0;
@@ -575,46 +628,26 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
     // the copy compares the counts once.
     const uint32_t moves = pool ? pool->HintMoves() : 0;
     const uint32_t untabled = pool ? pool->Untabled() : 0;
-    // The plain items are copied in runs (CopyNamedRun), which stop at the row's end; the
-    // first other item of a run goes the general way below, and so does the marker that ends
-    // the row.
-    const bool runs = pool && !notify;
+    // The plain items are copied in runs (CopyRun), which stop at the row's end; the first
+    // other item of a run goes the general way below, and so does the marker that ends the
+    // row. Another side's list grows and learns of each item through its class.
+    const bool runs = pool && IsThisSide();
+    TnoxItemPool::TRunPlace place;
+    place.First = first;
     int32_t i = first;
     while (i < src.Count) {
         if (runs) {
-            i = pool->CopyNamedRun(src.Items, i, src.Count, first, Items, Count, Capacity);
+            i = pool->CopyRun<false>(src.Items, i, src.Count, place, Items, Count, Capacity);
             if (i >= src.Count) break;
         }
         const PtParamsListItem* from = src.Items[i];
         if (!from) {
             table = false;
-            ++i;
-            continue;
-        }
-        if (pt_item_is_new_row(from)) break;
-        if (Count >= Capacity) Reserve(Count + 1);
-        if (from->Value.vt == PT_VAR_STRING) {
+        } else if (pt_item_is_new_row(from)) {
+            break;
+        } else if (!CopyItemAt(from, i - first, pool)) {
             table = false;
-            AddItemCopy(from); // the conversion to a wide string
-            ++i;
-            continue;
         }
-        TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
-        // The entry found at this place before, when the name is its text (the very text, or
-        // the same bytes); a hint's text is never blank, so only another name is checked.
-        int32_t known = -1;
-        if (hint && hint->Entry >= 0 &&
-            (hint->Source == from->Name || pool->IsEntryText(hint->Entry, from->Name)))
-            known = hint->Entry;
-        if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) {
-            table = false;
-            ++i;
-            continue;
-        }
-        PtParamsListItem* it = CopyItem(from, pool, hint, known);
-        if (!it) throw std::bad_alloc();
-        Items[Count++] = it;
-        if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
         ++i;
     }
     const int32_t end = i;
@@ -627,6 +660,43 @@ int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
                        end - first);
     }
     return end < src.Count ? end + 1 : end;
+}
+
+void TnoxParamsList::AppendRowsCopy(const TnoxParamsList& src, const TRowMarker& marker,
+                                    TnoxItemPool& pool) {
+    CheckMagic("AddItemCopy");
+    src.CheckMagic("CopyRow");
+    TnoxItemPool::TRunPlace place;
+    place.Marker = pool.MarkerEntry();
+    if (!IsThisSide() || place.Marker < 0) {
+        for (int32_t i = 0; i < src.Count;) {
+            const int32_t before = Count;
+            i = AppendRowCopy(src, i, &pool);
+            if (Count != before) AppendRowMarker(marker, &pool);
+        }
+        return;
+    }
+    for (int32_t k = 0; k < TnoxItemPool::kCopyAhead && k < src.Count; ++k)
+        __builtin_prefetch(src.Items[k]);
+    place.RowStart = Count;
+    int32_t i = 0;
+    while (i < src.Count) {
+        i = pool.CopyRun<true>(src.Items, i, src.Count, place, Items, Count, Capacity);
+        if (i >= src.Count) break;
+        const PtParamsListItem* from = src.Items[i];
+        ++i;
+        if (!from) continue;
+        if (pt_item_is_new_row(from)) {
+            if (Count != place.RowStart) AppendRowMarker(marker, &pool);
+            place.First = i;
+            place.RowStart = Count;
+        } else {
+            CopyItemAt(from, i - 1 - place.First, &pool);
+        }
+    }
+    if (Count != place.RowStart) AppendRowMarker(marker, &pool);
+    // Not a copy of one row into an empty list: the row loop's searches learn nothing from it.
+    pool.NoteCopy(TnoxItemPool::cnOther, -1);
 }
 
 namespace {

@@ -187,17 +187,28 @@ public:
         CopyShort(block + 8, reinterpret_cast<const char*>(text), bytes + 2); // and the 0
         return reinterpret_cast<uint16_t*>(block + 8);
     }
+    // Where a run of a row copy stands: the index where the source's current row starts
+    // (its items' places count from there) and, for a copy of whole rows, the count of the
+    // destination when that row's copy began and the entry that names the markers.
+    struct TRunPlace {
+        int32_t First = 0;
+        int32_t RowStart = 0;
+        int32_t Marker = -1;
+    };
     // Copies src[i], src[i + 1]... up to `end` to the end of `to` (at `count`, which it
     // advances, while it stays under `capacity`) while each is the plain case of a row copy:
     // an item whose value is neither a byte string nor an array, at a place of its row (its
-    // index less `first`) whose hint names it (the hint's very text or the same bytes), with
-    // a spare block of that name and, for a short text, a spare text block. Answers the index
-    // of the first item it did not copy (`end` when it copied them all); the caller copies
-    // that one the general way. A row marker is never copied here: no hint names one. Same
-    // result as CopyItem, fewer steps: one check of the name per item, then the block, the
-    // value and the text.
-    int32_t CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end, int32_t first,
-                         PtParamsListItem** to, int32_t& count, int32_t capacity) noexcept;
+    // index less place.First) whose hint names it (the hint's very text or the same bytes),
+    // with a spare block of that name and, for a short text, a spare text block. Answers the
+    // index of the first item it did not copy (`end` when it copied them all); the caller
+    // copies that one the general way. Same result as CopyItem, fewer steps: one check of
+    // the name per item, then the block, the value and the text. No hint names a row marker,
+    // so a run of one row stops at its end; with `rows` the run goes on over the rows,
+    // closing each one that has items with a marker item named from place.Marker (what
+    // AppendRowMarker adds), and place follows it.
+    template <bool rows>
+    int32_t CopyRun(PtParamsListItem* const* src, int32_t i, int32_t end, TRunPlace& place,
+                    PtParamsListItem** to, int32_t& count, int32_t capacity) noexcept;
     // Copies `from` into the zeroed value `to` as pt_value_copy does (without clearing `to`
     // first), except that a short wide text is copied into a text block (no locked
     // instruction now, nor when the item is given back); a longer one is shared.
@@ -292,7 +303,7 @@ public:
     void NoteUntabled() noexcept { ++untabled_; }
     // The hint of a place; null past the table's bound (or when out of memory).
     THint* HintAt(size_t position) noexcept {
-        if (position < hints_.size()) return &hints_[position];
+        if (position + 1 < hints_.size()) return &hints_[position];
         if (GrowHints(position)) return &hints_[position];
         ++hintMoves_; // a place without a hint: the copy cannot tell that it repeats
         return nullptr;
@@ -508,6 +519,10 @@ public:
     void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker, TnoxItemPool* pool = nullptr);
     // AddNewRow with the marker named as MoveRowFrom names the one that closes a row.
     void AppendRowMarker(const TRowMarker& marker, TnoxItemPool* pool = nullptr);
+    // Copies every row of `src` to the end of this list, each closed by a marker: what
+    // AppendRowCopy of each row followed by AppendRowMarker gives (nothing for a row that
+    // copies no item), in one pass over the source.
+    void AppendRowsCopy(const TnoxParamsList& src, const TRowMarker& marker, TnoxItemPool& pool);
     // SetValue(name, value, true) for a name held in a boundary byte string (`name` points at
     // its first character; a script's text values are such strings): the search uses the
     // name's key in `names`, and a new item takes its block and its names from `pool`.
@@ -525,6 +540,10 @@ public:
     static void ReleaseRowMarker(TRowMarker& marker) noexcept;
 
 private:
+    // The general way of one item of a row copy (neither null nor a marker) at `position` in
+    // its row; false when it is not named from the pool's table (a byte string, or a blank
+    // name, which is skipped).
+    bool CopyItemAt(const PtParamsListItem* from, int32_t position, TnoxItemPool* pool);
     void CheckMagic(const char* operation) const;
     bool IsThisSide() const noexcept;
     void Reserve(int32_t capacity);

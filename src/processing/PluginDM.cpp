@@ -783,11 +783,7 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
     // is left empty as the loop leaves it after a kept row.
     if (output && script.Statements->Count() == 0) {
         if (count > 0) row.ClearKeepingCapacity(&pool);
-        while (i < count) {
-            const int32_t before = output->GetCount();
-            i = output->AppendRowCopy(input, i, &pool);
-            if (output->GetCount() != before) output->AppendRowMarker(rowMarker_, &pool);
-        }
+        output->AppendRowsCopy(input, rowMarker_, pool);
         PT_ASSERT(output->Empty() || output->Last()->IsNewRow(),
                   "every output row ends with a row marker");
         return;
