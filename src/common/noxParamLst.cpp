@@ -255,6 +255,12 @@ void ReleaseNames(PtParamsListItem* item) noexcept {
     pt_str_release(item->LowerName);
 }
 
+// Whether the counted texts a (not null) and b (null or not) have the same bytes.
+bool SameText(const char* a, const char* b) noexcept {
+    const uint32_t len = pt_str_bytes(a);
+    return b && pt_str_bytes(b) == len && SameBytes(a, b, len);
+}
+
 // Names are short: a loop the compiler keeps inline beats a call of memcmp.
 bool SameText(const char* text, std::string_view s) noexcept {
     // Byte by byte: names that differ mostly do so in their first bytes, and a search that
@@ -267,17 +273,7 @@ bool SameText(const char* text, std::string_view s) noexcept {
 
 } // namespace
 
-[[gnu::always_inline]] inline int32_t
-TnoxItemPool::EntryOf(const PtParamsListItem* item) const noexcept {
-    const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
-    const TName* names = names_.data();
-    if (tag - 1 >= names_.size()) return -1; // also tag 0
-    const TName& n = names[tag - 1];
-    if (n.Text != item->Name || names[size_t(n.Lower)].Text != item->LowerName) return -1;
-    return static_cast<int32_t>(tag - 1);
-}
-
-void TnoxItemPool::KeepText(char* block) noexcept {
+[[gnu::always_inline]] inline void TnoxItemPool::KeepText(char* block) noexcept {
     // The class whose size the block has (a larger block than the class needs is kept too, up
     // to twice the larger class: a grown text is not kept for a short one).
     const size_t usable = malloc_usable_size(block);
@@ -291,34 +287,49 @@ void TnoxItemPool::KeepText(char* block) noexcept {
     ++textSpare_[c];
 }
 
-[[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item) noexcept {
-    // What the value holds (numbers hold nothing: no call). The item's block is zeroed
-    // afterwards, so the value is not.
-    PtValue& v = item->Value;
-    if (v.vt & PT_VAR_ARRAY) {
-        if (!(v.vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
-    } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
-        DropText(v.u.ptr);
+[[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item, TName* names,
+                                                         size_t nameCount) noexcept {
+    // What the value holds (numbers hold nothing: no call). A block kept named gets its value
+    // again when it is taken, one kept unnamed is zeroed, so the value is not cleared here.
+    const PtValue& v = item->Value;
+    const uint16_t vt = v.vt;
+    if (vt == PT_VAR_OLESTR || vt == PT_VAR_STRING) {
+        if (void* text = v.u.ptr) {
+            int32_t* rc = pt_str_refp(text);
+            // A count of 1 is the item's own reference: nobody else has the text to take
+            // another one meanwhile, and the acquiring load orders the reuse (or the free)
+            // after every earlier release of it on other threads.
+            if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
+                KeepText(reinterpret_cast<char*>(rc));
+            else
+                pt_str_release(text);
+        }
+    } else if (vt & PT_VAR_ARRAY) {
+        if (!(vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
     }
-    const int32_t e = EntryOf(item);
-    if (e >= 0) {
-        TName& n = names_[size_t(e)];
-        if (spare_ >= kMaxItems) {
-            // The item's references become spare ones of the table: the counts stay as they are.
-            ++n.Spare;
-            ++names_[size_t(n.Lower)].Spare;
-            free(item);
+    // An item named from the table whose names are still the entry's is kept named.
+    const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
+    if (tag - 1 < nameCount) { // not tag 0
+        TName& n = names[tag - 1];
+        TName& l = names[size_t(n.Lower)];
+        if (n.Text == item->Name && l.Text == item->LowerName) {
+            if (spare_ >= kMaxItems) {
+                // The item's references become spare ones of the table: the counts stay.
+                ++n.Spare;
+                ++l.Spare;
+                free(item);
+                return;
+            }
+            // Kept named: the rest of the block is set again when it is taken (Reissue).
+            std::memcpy(static_cast<void*>(item), &n.Items, sizeof n.Items);
+            n.Items = item;
+            ++spare_;
+            if (!n.Stocked) {
+                n.Stocked = true;
+                stocked_.push_back(static_cast<int32_t>(tag - 1)); // room for every entry was made
+            }
             return;
         }
-        // Kept named: the rest of the block is set again when it is taken (Reissue).
-        std::memcpy(static_cast<void*>(item), &n.Items, sizeof n.Items);
-        n.Items = item;
-        ++spare_;
-        if (!n.Stocked) {
-            n.Stocked = true;
-            stocked_.push_back(e); // never grows: room for every entry was made
-        }
-        return;
     }
     ReleaseNames(item);
     if (spare_ >= kMaxItems) {
@@ -332,16 +343,19 @@ void TnoxItemPool::KeepText(char* block) noexcept {
 }
 
 void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
-    if (item) GiveOne(item);
+    if (item) GiveOne(item, names_.data(), names_.size());
 }
 
 void TnoxItemPool::GiveAll(PtParamsListItem** items, int32_t count) noexcept {
     // One loop for a list's items: the calls below are rare (a text freed, a name released
-    // the usual way), so the loop keeps what it needs in registers across items.
+    // the usual way) but for the text blocks' sizes, so the loop keeps what it needs in
+    // registers across items. Giving items back never changes the table.
+    TName* const names = names_.data();
+    const size_t nameCount = names_.size();
     for (int32_t i = 0; i < count; ++i) {
         PtParamsListItem* it = items[i];
         items[i] = nullptr;
-        if (it) GiveOne(it);
+        if (it) GiveOne(it, names, nameCount);
     }
 }
 
@@ -505,7 +519,7 @@ int32_t TnoxItemPool::CopyRun(PtParamsListItem* const* src, int32_t i, int32_t e
         const THint& h = hints[i - first];
         const int32_t e = h.Entry;
         const char* name = from->Name;
-        if (e < 0 || (h.Source != name && !IsEntryText(e, name))) {
+        if (e < 0 || (h.Source != name && !SameText(names[e].Text, name))) {
             if constexpr (rows) {
                 if (pt_item_is_new_row(from)) {
                     if (out != rowStart) {

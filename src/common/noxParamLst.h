@@ -226,17 +226,6 @@ public:
             pt_str_addref(from.u.str);
         }
     }
-    // Drops a text value of an item the pool takes back (see above).
-    void DropText(void* text) noexcept {
-        int32_t* rc = pt_str_refp(text);
-        // A count of 1 is the item's own reference: nobody else has the text to take another
-        // one meanwhile, and the acquiring load orders the reuse (or the free) after every
-        // earlier release of it on other threads.
-        if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
-            KeepText(reinterpret_cast<char*>(rc));
-        else
-            pt_str_release(text);
-    }
     size_t SpareTexts(size_t sizeClass) const noexcept { return textSpare_[sizeClass]; }
 
     // The entry of the name `name` (exact bytes), made when missing; -1 when the table is full
@@ -351,10 +340,8 @@ private:
         }
         --n.Spare;
     }
-    // The entry of an item named from the table whose names are still the entry's (-1: none).
-    int32_t EntryOf(const PtParamsListItem* item) const noexcept;
     void KeepText(char* block) noexcept;
-    void GiveOne(PtParamsListItem* item) noexcept;
+    void GiveOne(PtParamsListItem* item, TName* names, size_t nameCount) noexcept;
     int32_t FindName(std::string_view name) noexcept;
     bool GrowHints(size_t position) noexcept;
     int32_t AddName(std::string_view name, bool lowerForm) noexcept;
