@@ -231,10 +231,33 @@ PtParamsListItem* TnoxItemPool::Take() noexcept {
 }
 
 PtParamsListItem* TnoxItemPool::TakeUnnamed(int32_t e) noexcept {
-    PtParamsListItem* it = Take();
-    if (!it) return nullptr;
+    // Take, without clearing what is set again below: an unnamed block is zero but for its
+    // link; a named one of another entry hands its references back to the table. Rows whose
+    // names vary (a row kept or not, an item added or deleted) leave some lists empty for a
+    // while and others full, so this is common enough to be short.
+    PtParamsListItem* it = free_;
+    if (it) {
+        std::memcpy(&free_, it, sizeof free_);
+        --spare_;
+    } else {
+        while (!stocked_.empty()) {
+            TName& n = names_[size_t(stocked_.back())];
+            if ((it = n.Items)) {
+                std::memcpy(&n.Items, it, sizeof n.Items);
+                --spare_;
+                ++n.Spare;
+                ++names_[size_t(n.Lower)].Spare;
+                break;
+            }
+            n.Stocked = false;
+            stocked_.pop_back();
+        }
+        if (!it && !(it = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)))))
+            return nullptr;
+    }
     SetNames(it, e);
     Reissue(it);
+    std::memset(static_cast<void*>(&it->Value), 0, sizeof it->Value);
     return it;
 }
 
@@ -775,10 +798,13 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
             Class->Notify(this, it, PT_NOTIFY_ADDED);
         }
     } else {
-        // The pointers in one move; the row's places are left null as a cleared list's are.
-        const auto n = static_cast<size_t>(row.Count);
-        std::memcpy(Items + Count, row.Items, n * sizeof *Items);
-        std::memset(static_cast<void*>(row.Items), 0, n * sizeof *row.Items);
+        // The pointers move; the row's places are left null as a cleared list's are. Rows are
+        // short: a loop in line costs less than calls of memcpy and memset.
+        PtParamsListItem** to = Items + Count;
+        for (int32_t i = 0; i < row.Count; ++i) {
+            to[i] = row.Items[i];
+            row.Items[i] = nullptr;
+        }
         Count += row.Count;
     }
     row.Count = 0;
