@@ -206,11 +206,58 @@ void TnoxParamsList::Reserve(int32_t capacity) {
 }
 
 PtParamsListItem* TnoxItemPool::Take() noexcept {
+    if (PtParamsListItem* it = free_) {
+        std::memcpy(&free_, it, sizeof free_);
+        std::memset(static_cast<void*>(it), 0, sizeof free_);
+        --spare_;
+        return it;
+    }
+    // A named block, its references handed back to the table. An entry whose list ran empty
+    // leaves the stack only here.
+    while (!stocked_.empty()) {
+        TName& n = names_[size_t(stocked_.back())];
+        if (PtParamsListItem* it = n.Items) {
+            std::memcpy(&n.Items, it, sizeof n.Items);
+            --spare_;
+            ++n.Spare;
+            ++names_[size_t(n.Lower)].Spare;
+            std::memset(static_cast<void*>(it), 0, sizeof *it);
+            return it;
+        }
+        n.Stocked = false;
+        stocked_.pop_back();
+    }
+    return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+}
+
+PtParamsListItem* TnoxItemPool::TakeUnnamed(int32_t e) noexcept {
+    // Take, without clearing what is set again below: an unnamed block is zero but for its
+    // link; a named one of another entry hands its references back to the table. Rows whose
+    // names vary (a row kept or not, an item added or deleted) leave some lists empty for a
+    // while and others full, so this is common enough to be short.
     PtParamsListItem* it = free_;
-    if (!it) return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
-    std::memcpy(&free_, it, sizeof free_);
-    std::memset(static_cast<void*>(it), 0, sizeof free_);
-    --spare_;
+    if (it) {
+        std::memcpy(&free_, it, sizeof free_);
+        --spare_;
+    } else {
+        while (!stocked_.empty()) {
+            TName& n = names_[size_t(stocked_.back())];
+            if ((it = n.Items)) {
+                std::memcpy(&n.Items, it, sizeof n.Items);
+                --spare_;
+                ++n.Spare;
+                ++names_[size_t(n.Lower)].Spare;
+                break;
+            }
+            n.Stocked = false;
+            stocked_.pop_back();
+        }
+        if (!it && !(it = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)))))
+            return nullptr;
+    }
+    SetNames(it, e);
+    Reissue(it);
+    std::memset(static_cast<void*>(&it->Value), 0, sizeof it->Value);
     return it;
 }
 
@@ -231,6 +278,12 @@ void ReleaseNames(PtParamsListItem* item) noexcept {
     pt_str_release(item->LowerName);
 }
 
+// Whether the counted texts a (not null) and b (null or not) have the same bytes.
+bool SameText(const char* a, const char* b) noexcept {
+    const uint32_t len = pt_str_bytes(a);
+    return b && pt_str_bytes(b) == len && SameBytes(a, b, len);
+}
+
 // Names are short: a loop the compiler keeps inline beats a call of memcmp.
 bool SameText(const char* text, std::string_view s) noexcept {
     // Byte by byte: names that differ mostly do so in their first bytes, and a search that
@@ -243,23 +296,7 @@ bool SameText(const char* text, std::string_view s) noexcept {
 
 } // namespace
 
-[[gnu::always_inline]] inline bool TnoxItemPool::Reclaim(PtParamsListItem* item) noexcept {
-    const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
-    TName* names = names_.data();
-    if (tag - 1 >= names_.size()) return false; // also tag 0
-    TName& n = names[tag - 1];
-    if (n.Text != item->Name) return false;
-    TName& l = names[size_t(n.Lower)];
-    if (l.Text != item->LowerName) return false;
-    // The item's references become spare ones of the table: the counts stay as they are.
-    ++n.Spare;
-    ++l.Spare;
-    item->Name = item->LowerName = nullptr;
-    item->Unused12 = nullptr;
-    return true;
-}
-
-void TnoxItemPool::KeepText(char* block) noexcept {
+[[gnu::always_inline]] inline void TnoxItemPool::KeepText(char* block) noexcept {
     // The class whose size the block has (a larger block than the class needs is kept too, up
     // to twice the larger class: a grown text is not kept for a short one).
     const size_t usable = malloc_usable_size(block);
@@ -273,16 +310,51 @@ void TnoxItemPool::KeepText(char* block) noexcept {
     ++textSpare_[c];
 }
 
-[[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item) noexcept {
-    // What the value holds (numbers hold nothing: no call). The item's block is zeroed
-    // afterwards, so the value is not.
-    PtValue& v = item->Value;
-    if (v.vt & PT_VAR_ARRAY) {
-        if (!(v.vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
-    } else if ((v.vt == PT_VAR_OLESTR || v.vt == PT_VAR_STRING) && v.u.ptr) {
-        DropText(v.u.ptr);
+[[gnu::always_inline]] inline void TnoxItemPool::GiveOne(PtParamsListItem* item, TName* names,
+                                                         size_t nameCount) noexcept {
+    // What the value holds (numbers hold nothing: no call). A block kept named gets its value
+    // again when it is taken, one kept unnamed is zeroed, so the value is not cleared here.
+    const PtValue& v = item->Value;
+    const uint16_t vt = v.vt;
+    if (vt == PT_VAR_OLESTR || vt == PT_VAR_STRING) {
+        if (void* text = v.u.ptr) {
+            int32_t* rc = pt_str_refp(text);
+            // A count of 1 is the item's own reference: nobody else has the text to take
+            // another one meanwhile, and the acquiring load orders the reuse (or the free)
+            // after every earlier release of it on other threads.
+            if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
+                KeepText(reinterpret_cast<char*>(rc));
+            else
+                pt_str_release(text);
+        }
+    } else if (vt & PT_VAR_ARRAY) {
+        if (!(vt & PT_VAR_BYREF)) pt_array_release(v.u.arr);
     }
-    if (!Reclaim(item)) ReleaseNames(item);
+    // An item named from the table whose names are still the entry's is kept named.
+    const auto tag = reinterpret_cast<uintptr_t>(item->Unused12);
+    if (tag - 1 < nameCount) { // not tag 0
+        TName& n = names[tag - 1];
+        TName& l = names[size_t(n.Lower)];
+        if (n.Text == item->Name && l.Text == item->LowerName) {
+            if (spare_ >= kMaxItems) {
+                // The item's references become spare ones of the table: the counts stay.
+                ++n.Spare;
+                ++l.Spare;
+                free(item);
+                return;
+            }
+            // Kept named: the rest of the block is set again when it is taken (Reissue).
+            std::memcpy(static_cast<void*>(item), &n.Items, sizeof n.Items);
+            n.Items = item;
+            ++spare_;
+            if (!n.Stocked) {
+                n.Stocked = true;
+                stocked_.push_back(static_cast<int32_t>(tag - 1)); // room for every entry was made
+            }
+            return;
+        }
+    }
+    ReleaseNames(item);
     if (spare_ >= kMaxItems) {
         free(item);
         return;
@@ -294,16 +366,19 @@ void TnoxItemPool::KeepText(char* block) noexcept {
 }
 
 void TnoxItemPool::Give(PtParamsListItem* item) noexcept {
-    if (item) GiveOne(item);
+    if (item) GiveOne(item, names_.data(), names_.size());
 }
 
 void TnoxItemPool::GiveAll(PtParamsListItem** items, int32_t count) noexcept {
     // One loop for a list's items: the calls below are rare (a text freed, a name released
-    // the usual way), so the loop keeps what it needs in registers across items.
+    // the usual way) but for the text blocks' sizes, so the loop keeps what it needs in
+    // registers across items. Giving items back never changes the table.
+    TName* const names = names_.data();
+    const size_t nameCount = names_.size();
     for (int32_t i = 0; i < count; ++i) {
         PtParamsListItem* it = items[i];
         items[i] = nullptr;
-        if (it) GiveOne(it);
+        if (it) GiveOne(it, names, nameCount);
     }
 }
 
@@ -320,6 +395,15 @@ void TnoxItemPool::Release() noexcept {
         }
         textSpare_[c] = 0;
     }
+    for (TName& n : names_) {
+        while (PtParamsListItem* it = n.Items) {
+            std::memcpy(&n.Items, it, sizeof n.Items);
+            ++n.Spare;
+            ++names_[size_t(n.Lower)].Spare;
+            free(it);
+        }
+    }
+    stocked_.clear();
     for (TName& n : names_) {
         int32_t* rc = pt_str_refp(n.Text);
         if (__atomic_sub_fetch(rc, 1 + n.Spare, __ATOMIC_ACQ_REL) == 0) free(rc);
@@ -359,6 +443,7 @@ int32_t TnoxItemPool::AddName(std::string_view name, bool lowerForm) noexcept {
     }
     const auto e = static_cast<int32_t>(names_.size());
     try {
+        if (stocked_.capacity() < kMaxNames) stocked_.reserve(kMaxNames);
         names_.push_back({text, 0, lower == -1 ? e : lower});
         byText_.emplace(std::string_view(text, len), e);
     } catch (...) {
@@ -383,7 +468,9 @@ int32_t TnoxItemPool::MarkerEntry() noexcept {
 bool TnoxItemPool::GrowHints(size_t position) noexcept {
     if (position >= kMaxNames) return false;
     try {
-        hints_.resize(position + 1);
+        // One place more than asked for: a run meets the marker after a row's last item
+        // there (its hint names nothing, so the run looks at it as a marker).
+        hints_.resize(std::max(hints_.size(), std::min(position + 2, kMaxNames)));
     } catch (...) {
         return false;
     }
@@ -399,60 +486,124 @@ namespace {
 PtParamsListItem* CopyItem(const PtParamsListItem* src, TnoxItemPool* pool,
                            TnoxItemPool::THint* hint, int32_t known) {
     if (!pool) return pt_item_copy(src);
-    PtParamsListItem* it = pool->Take();
-    if (!it) return nullptr;
-    it->Class = &pt_item_class;
     int32_t e = known;
     if (e < 0) {
         const std::string_view name{src->Name ? src->Name : "", pt_str_bytes(src->Name)};
         e = pool->NameEntry(name); // the hint's entry was not the name's
         if (e >= 0 && hint) pool->SetHint(*hint, e, src->Name);
     }
+    PtParamsListItem* it;
     if (e >= 0) {
-        pool->SetNames(it, e);
+        if (!(it = pool->TakeNamed(e))) return nullptr;
     } else {
+        if (!(it = pool->Take())) return nullptr;
         pool->NoteUntabled();
+        it->Class = &pt_item_class;
         it->Name = src->Name;
         it->LowerName = src->LowerName;
         pt_str_addref(it->Name);
         pt_str_addref(it->LowerName);
+        it->State = PT_ITEM_STATE_SET;
     }
-    it->State = PT_ITEM_STATE_SET;
     pool->CopyValue(it->Value, src->Value);
     return it;
 }
 
 } // namespace
 
-int32_t TnoxItemPool::CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end,
-                                   int32_t first, PtParamsListItem** to, int32_t& count) noexcept {
-    THint* const hints = hints_.data();
-    const size_t hintCount = hints_.size();
-    PtParamsListItem* free = free_;
-    size_t spare = spare_;
-    int32_t n = count;
-    for (; i < end; ++i) {
+template <bool rows>
+int32_t TnoxItemPool::CopyRun(PtParamsListItem* const* src, int32_t i, int32_t end,
+                              TRunPlace& place, PtParamsListItem** to, int32_t& count,
+                              int32_t capacity) noexcept {
+    // Places past the hints or past the destination's room are the general way's (each item
+    // copied, a marker included, takes at most one place of the destination).
+    const int64_t room = int64_t(i) + (capacity - count);
+    const auto hintCount = static_cast<int64_t>(hints_.size());
+    int32_t first = place.First;
+    auto stopAt = [&] {
+        return static_cast<int32_t>(std::min<int64_t>({end, room, first + hintCount}));
+    };
+    int32_t stop = stopAt();
+    // In locals: the texts are written through char pointers, which could alias members.
+    const THint* const hints = hints_.data();
+    TName* const names = names_.data();
+    char* spareText[2] = {texts_[0], texts_[1]};
+    size_t spareTexts[2] = {textSpare_[0], textSpare_[1]};
+    PtParamsListItem** out = to + count;
+    PtParamsListItem** rowStart = to + place.RowStart;
+    size_t taken = 0;
+    for (; i < stop; ++i) {
+        // The other side's items, names and texts lie anywhere in memory: ask for the items
+        // ahead while this one is copied.
+        if (i + kCopyAhead < end) __builtin_prefetch(src[i + kCopyAhead]);
         const PtParamsListItem* from = src[i];
-        if (!from || from->Value.vt == PT_VAR_STRING || !free) break;
-        const auto position = static_cast<size_t>(i - first);
-        if (position >= hintCount) break;
-        const THint& h = hints[position];
+        if (!from) break;
+        // The hints are dropped with the table (Release), so a hint's entry is always one.
+        const THint& h = hints[i - first];
         const int32_t e = h.Entry;
-        if (e < 0 || size_t(e) >= names_.size()) break;
-        // The hint's very text, or the same bytes (a hint's text is never blank).
-        if (h.Source != from->Name && !IsEntryText(e, from->Name)) break;
-        PtParamsListItem* it = free;
-        std::memcpy(&free, it, sizeof free); // the rest of the block is zero
-        --spare;
-        it->Class = &pt_item_class;
-        SetNames(it, e);
-        it->State = PT_ITEM_STATE_SET;
-        CopyValue(it->Value, from->Value);
-        to[n++] = it;
+        const char* name = from->Name;
+        if (e < 0 || (h.Source != name && !SameText(names[e].Text, name))) {
+            if constexpr (rows) {
+                if (pt_item_is_new_row(from)) {
+                    if (out != rowStart) {
+                        TName& m = names[place.Marker];
+                        PtParamsListItem* it = m.Items;
+                        if (!it) break;
+                        std::memcpy(&m.Items, it, sizeof m.Items);
+                        ++taken;
+                        Reissue(it);
+                        const PtValue null{PT_VAR_NULL, 0, 0, 0, {}};
+                        std::memcpy(static_cast<void*>(&it->Value), &null, sizeof null);
+                        *out++ = it;
+                    }
+                    rowStart = out;
+                    first = i + 1;
+                    stop = stopAt();
+                    continue;
+                }
+            }
+            break;
+        }
+        TName& n = names[e];
+        PtParamsListItem* it = n.Items;
+        if (!it) break;
+        PtValue value = from->Value;
+        const uint16_t vt = value.vt;
+        if (vt == PT_VAR_OLESTR) {
+            // CopyText with the spare text blocks in locals.
+            const uint16_t* text = value.u.wstr;
+            const uint32_t bytes = pt_str_bytes(text);
+            if (text && bytes + 10 <= kTextBlock[1] &&
+                __atomic_load_n(pt_str_refp(text), __ATOMIC_RELAXED) >= 0) {
+                const size_t c = bytes + 10 > kTextBlock[0] ? 1 : 0;
+                char* block = spareText[c];
+                if (!block) break;
+                std::memcpy(&spareText[c], block, sizeof block);
+                --spareTexts[c];
+                const uint64_t header = 1 | uint64_t{bytes} << 32; // count 1, the length
+                std::memcpy(block, &header, sizeof header);
+                CopyShort(block + 8, reinterpret_cast<const char*>(text), bytes + 2); // and the 0
+                value.u.wstr = reinterpret_cast<uint16_t*>(block + 8);
+            } else {
+                pt_str_addref(value.u.wstr); // a long text or a constant: shared
+            }
+        } else if (vt == PT_VAR_STRING || (vt & PT_VAR_ARRAY)) {
+            break;
+        }
+        std::memcpy(&n.Items, it, sizeof n.Items);
+        ++taken;
+        Reissue(it);
+        std::memcpy(static_cast<void*>(&it->Value), &value, sizeof value);
+        *out++ = it;
     }
-    free_ = free;
-    spare_ = spare;
-    count = n;
+    texts_[0] = spareText[0];
+    texts_[1] = spareText[1];
+    textSpare_[0] = spareTexts[0];
+    textSpare_[1] = spareTexts[1];
+    spare_ -= taken;
+    count = static_cast<int32_t>(out - to);
+    place.First = first;
+    place.RowStart = static_cast<int32_t>(rowStart - to);
     return i;
 }
 
@@ -475,81 +626,151 @@ void TnoxParamsList::ClearKeepingCapacity(TnoxItemPool* pool) {
     Count = 0;
 }
 
+bool TnoxParamsList::CopyItemAt(const PtParamsListItem* from, int32_t position,
+                                TnoxItemPool* pool) {
+    if (Count >= Capacity) Reserve(Count + 1);
+    if (from->Value.vt == PT_VAR_STRING) {
+        AddItemCopy(from); // the conversion to a wide string
+        return false;
+    }
+    TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(position)) : nullptr;
+    // The entry found at this place before, when the name is its text (the very text, or the
+    // same bytes); a hint's text is never blank, so only another name is checked.
+    int32_t known = -1;
+    if (hint && hint->Entry >= 0 &&
+        (hint->Source == from->Name || pool->IsEntryText(hint->Entry, from->Name)))
+        known = hint->Entry;
+    if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) return false;
+    PtParamsListItem* it = CopyItem(from, pool, hint, known);
+    if (!it) throw std::bad_alloc();
+    Items[Count++] = it;
+    if (!IsThisSide()) Class->Notify(this, it, PT_NOTIFY_ADDED);
+    return true;
+}
+
 int32_t TnoxParamsList::AppendRowCopy(const TnoxParamsList& src, int32_t start,
                                       TnoxItemPool* pool) {
     CheckMagic("AddItemCopy");
     src.CheckMagic("CopyRow");
-    int32_t end = start < 0 ? 0 : start;
-    const int32_t first = end;
-    // The items, names and texts of a row the other side made lie anywhere in memory: ask for
-    // those of the items ahead while this one is looked at, and for the header of each text
-    // value, which the copy below reads (a short text is copied, a long one shared).
-    constexpr int32_t kAhead = 4;
-    for (int32_t k = end; k < end + kAhead && k < src.Count; ++k) __builtin_prefetch(src.Items[k]);
-    while (end < src.Count) {
-        if (end + kAhead < src.Count) __builtin_prefetch(src.Items[end + kAhead]);
-        const PtParamsListItem* it = src.Items[end];
-        if (!it) {
-            ++end;
-            continue;
-        }
-        if (pt_item_is_new_row(it)) break;
-        if (it->Value.vt == PT_VAR_OLESTR && it->Value.u.wstr)
-            __builtin_prefetch(pt_str_refp(it->Value.u.wstr));
-        ++end;
-    }
-    if (end > first) Reserve(Count + (end - first));
-    const bool notify = !IsThisSide(); // this side's Notify does nothing
+    const int32_t first = start < 0 ? 0 : start;
+    for (int32_t k = first; k < first + TnoxItemPool::kCopyAhead && k < src.Count; ++k)
+        __builtin_prefetch(src.Items[k]);
     // Whether every item is named from the pool's table, and with the entry the copy before
     // gave its place (noted in the pool for the row loop's searches).
     bool table = pool && Count == 0;
-    const bool mayRepeat = table && pool->LastCopyNames() != TnoxItemPool::cnOther &&
-                           pool->LastCopyCount() == end - first;
+    const TnoxItemPool::TCopyNames lastNames = pool ? pool->LastCopyNames() : TnoxItemPool::cnOther;
+    const int32_t lastCount = pool ? pool->LastCopyCount() : -1;
     // A place whose entry differs from the copy before moves its hint (a place without a hint
     // counts as a move); an item the table could not name is counted too. Both are rare, so
     // the copy compares the counts once.
     const uint32_t moves = pool ? pool->HintMoves() : 0;
     const uint32_t untabled = pool ? pool->Untabled() : 0;
-    // This side's list has room for the row now (Reserve): the plain items are copied in runs
-    // (CopyNamedRun), the first other one of a run the general way below.
-    const bool runs = pool && !notify;
-    for (int32_t i = first; i < end; ++i) {
+    // The plain items are copied in runs (CopyRun), which stop at the row's end; the first
+    // other item of a run goes the general way below, and so does the marker that ends the
+    // row. Another side's list grows and learns of each item through its class.
+    const bool runs = pool && IsThisSide();
+    TnoxItemPool::TRunPlace place;
+    place.First = first;
+    int32_t i = first;
+    while (i < src.Count) {
         if (runs) {
-            i = pool->CopyNamedRun(src.Items, i, end, first, Items, Count);
-            if (i >= end) break;
+            i = pool->CopyRun<false>(src.Items, i, src.Count, place, Items, Count, Capacity);
+            if (i >= src.Count) break;
         }
         const PtParamsListItem* from = src.Items[i];
         if (!from) {
             table = false;
-            continue;
-        }
-        if (from->Value.vt == PT_VAR_STRING || Count >= Capacity) {
+        } else if (pt_item_is_new_row(from)) {
+            break;
+        } else if (!CopyItemAt(from, i - first, pool)) {
             table = false;
-            AddItemCopy(from); // the conversion to a wide string, or another side's Grow
-            continue;
         }
-        TnoxItemPool::THint* hint = pool ? pool->HintAt(static_cast<size_t>(i - first)) : nullptr;
-        // The entry found at this place before, when the name is its text (the very text, or
-        // the same bytes); a hint's text is never blank, so only another name is checked.
-        int32_t known = -1;
-        if (hint && hint->Entry >= 0 &&
-            (hint->Source == from->Name || pool->IsEntryText(hint->Entry, from->Name)))
-            known = hint->Entry;
-        if (known < 0 && pt_name_blank(from->Name, pt_str_bytes(from->Name))) {
-            table = false;
-            continue;
-        }
-        PtParamsListItem* it = CopyItem(from, pool, hint, known);
-        if (!it) throw std::bad_alloc();
-        Items[Count++] = it;
-        if (notify) Class->Notify(this, it, PT_NOTIFY_ADDED);
+        ++i;
     }
-    if (pool)
-        pool->NoteCopy(!table || pool->Untabled() != untabled    ? TnoxItemPool::cnOther
-                       : mayRepeat && pool->HintMoves() == moves ? TnoxItemPool::cnRepeated
-                                                                 : TnoxItemPool::cnTable,
+    const int32_t end = i;
+    if (pool) {
+        const bool repeated = table && lastNames != TnoxItemPool::cnOther &&
+                              lastCount == end - first && pool->HintMoves() == moves;
+        pool->NoteCopy(!table || pool->Untabled() != untabled ? TnoxItemPool::cnOther
+                       : repeated                               ? TnoxItemPool::cnRepeated
+                                                                : TnoxItemPool::cnTable,
                        end - first);
+    }
     return end < src.Count ? end + 1 : end;
+}
+
+void TnoxParamsList::AppendRowsCopy(const TnoxParamsList& src, const TRowMarker& marker,
+                                    TnoxItemPool& pool) {
+    CheckMagic("AddItemCopy");
+    src.CheckMagic("CopyRow");
+    TnoxItemPool::TRunPlace place;
+    place.Marker = pool.MarkerEntry();
+    if (!IsThisSide() || place.Marker < 0) {
+        for (int32_t i = 0; i < src.Count;) {
+            const int32_t before = Count;
+            i = AppendRowCopy(src, i, &pool);
+            if (Count != before) AppendRowMarker(marker, &pool);
+        }
+        return;
+    }
+    for (int32_t k = 0; k < TnoxItemPool::kCopyAhead && k < src.Count; ++k)
+        __builtin_prefetch(src.Items[k]);
+    place.RowStart = Count;
+    int32_t i = 0;
+    while (i < src.Count) {
+        i = pool.CopyRun<true>(src.Items, i, src.Count, place, Items, Count, Capacity);
+        if (i >= src.Count) break;
+        const PtParamsListItem* from = src.Items[i];
+        ++i;
+        if (!from) continue;
+        if (pt_item_is_new_row(from)) {
+            if (Count != place.RowStart) AppendRowMarker(marker, &pool);
+            place.First = i;
+            place.RowStart = Count;
+        } else {
+            CopyItemAt(from, i - 1 - place.First, &pool);
+        }
+    }
+    if (Count != place.RowStart) AppendRowMarker(marker, &pool);
+    // Not a copy of one row into an empty list: the row loop's searches learn nothing from it.
+    pool.NoteCopy(TnoxItemPool::cnOther, -1);
+}
+
+namespace {
+
+// A new marker item (Value Null) named from the pool's table, or from `marker`'s texts when
+// there is no pool or the table could not name it.
+PtParamsListItem* NewMarker(const TnoxParamsList::TRowMarker& marker, TnoxItemPool* pool) {
+    const int32_t e = pool ? pool->MarkerEntry() : -1;
+    PtParamsListItem* it;
+    if (e >= 0) {
+        it = pool->TakeNamed(e);
+        if (!it) throw std::bad_alloc();
+    } else {
+        it = pool ? pool->Take()
+                  : static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+        if (!it) throw std::bad_alloc();
+        it->Class = &pt_item_class;
+        it->Name = marker.Name;
+        it->LowerName = marker.LowerName;
+        pt_str_addref(it->Name);
+        pt_str_addref(it->LowerName);
+        it->State = PT_ITEM_STATE_SET;
+    }
+    it->Value.vt = PT_VAR_NULL;
+    return it;
+}
+
+} // namespace
+
+void TnoxParamsList::AppendRowMarker(const TRowMarker& marker, TnoxItemPool* pool) {
+    CheckMagic("AddNewRow");
+    if (!IsThisSide()) {
+        AddNewRow();
+        return;
+    }
+    if (Count >= Capacity) Reserve(Count + 1);
+    Items[Count++] = NewMarker(marker, pool);
 }
 
 void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
@@ -567,21 +788,7 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
     const bool notify = !IsThisSide(); // this side's Notify does nothing
     PtParamsListItem* closing = nullptr;
     if (!ended) {
-        closing = pool ? pool->Take()
-                       : static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
-        if (!closing) throw std::bad_alloc();
-        closing->Class = &pt_item_class;
-        const int32_t e = pool ? pool->MarkerEntry() : -1;
-        if (e >= 0) {
-            pool->SetNames(closing, e);
-        } else {
-            closing->Name = marker.Name;
-            closing->LowerName = marker.LowerName;
-            pt_str_addref(closing->Name);
-            pt_str_addref(closing->LowerName);
-        }
-        closing->State = PT_ITEM_STATE_SET;
-        closing->Value.vt = PT_VAR_NULL;
+        closing = NewMarker(marker, pool);
     }
     if (notify) {
         for (int32_t i = 0; i < row.Count; ++i) {
@@ -591,10 +798,13 @@ void TnoxParamsList::MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker,
             Class->Notify(this, it, PT_NOTIFY_ADDED);
         }
     } else {
-        // The pointers in one move; the row's places are left null as a cleared list's are.
-        const auto n = static_cast<size_t>(row.Count);
-        std::memcpy(Items + Count, row.Items, n * sizeof *Items);
-        std::memset(static_cast<void*>(row.Items), 0, n * sizeof *row.Items);
+        // The pointers move; the row's places are left null as a cleared list's are. Rows are
+        // short: a loop in line costs less than calls of memcpy and memset.
+        PtParamsListItem** to = Items + Count;
+        for (int32_t i = 0; i < row.Count; ++i) {
+            to[i] = row.Items[i];
+            row.Items[i] = nullptr;
+        }
         Count += row.Count;
     }
     row.Count = 0;
@@ -647,11 +857,8 @@ TnoxParamsListItem* TnoxParamsList::SetValueFound(int32_t i, char* name,
     }
     if (!key || key->Entry < 0 || pt_name_blank(text.data(), len))
         return SetValue(text, value, true);
-    PtParamsListItem* it = pool.Take();
+    PtParamsListItem* it = pool.TakeNamed(key->Entry);
     if (!it) throw std::bad_alloc();
-    it->Class = &pt_item_class;
-    pool.SetNames(it, key->Entry);
-    it->State = PT_ITEM_STATE_SET;
     it->Value.vt = PT_VAR_NULL;
     if (!pt_list_append(this, it)) {
         pool.Give(it);

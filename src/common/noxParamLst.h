@@ -12,6 +12,7 @@
 
 #include "value/fs_variant.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -100,7 +101,12 @@ public:
 // instruction for every item. Not locked: its owner's lock guards it.
 //
 // Blocks: plain calloc blocks, at most kMaxItems spare ones. An item taken from the pool and
-// handed to the other side may be freed there like any other.
+// handed to the other side may be freed there like any other. A spare block whose item was
+// named from the table keeps its names (and the two references they hold) on a list of its
+// entry, so that the next item of that name takes it as it is: rows repeat their names, and
+// a block given back and taken again under the same name costs neither the names' references
+// nor clearing. Take answers a zeroed block, from the unnamed spare blocks or, when there are
+// none, from a named one whose names it hands back to the table.
 //
 // Names: each name text the owner's items carry is made once (at most kMaxNames of them),
 // with its lower-case form, itself a name of the table, so that equal lower-case forms are
@@ -131,6 +137,8 @@ public:
     // keeps. A wide text of up to 23 units fits the first, up to 55 the second.
     static constexpr size_t kTextBlock[2] = {56, 120};
     static constexpr size_t kMaxTexts = 4096;
+    // How many items ahead a row copy asks for.
+    static constexpr int32_t kCopyAhead = 4;
     TnoxItemPool() = default;
     TnoxItemPool(const TnoxItemPool&) = delete;
     TnoxItemPool& operator=(const TnoxItemPool&) = delete;
@@ -138,6 +146,18 @@ public:
 
     // A zeroed item block; null when out of memory.
     PtParamsListItem* Take() noexcept;
+    // A new item named from entry e (Class, names and State set, the value Empty): a spare
+    // block of that name when there is one; null when out of memory.
+    PtParamsListItem* TakeNamed(int32_t e) noexcept {
+        TName& n = names_[size_t(e)];
+        PtParamsListItem* it = n.Items;
+        if (!it) return TakeUnnamed(e);
+        std::memcpy(&n.Items, it, sizeof n.Items);
+        --spare_;
+        Reissue(it);
+        std::memset(static_cast<void*>(&it->Value), 0, sizeof it->Value);
+        return it;
+    }
     // Destroys the item (what pt_item_free does) and keeps its block.
     void Give(PtParamsListItem* item) noexcept;
     // Give of each of the `count` items (null ones skipped), each slot set to null.
@@ -167,15 +187,28 @@ public:
         CopyShort(block + 8, reinterpret_cast<const char*>(text), bytes + 2); // and the 0
         return reinterpret_cast<uint16_t*>(block + 8);
     }
+    // Where a run of a row copy stands: the index where the source's current row starts
+    // (its items' places count from there) and, for a copy of whole rows, the count of the
+    // destination when that row's copy began and the entry that names the markers.
+    struct TRunPlace {
+        int32_t First = 0;
+        int32_t RowStart = 0;
+        int32_t Marker = -1;
+    };
     // Copies src[i], src[i + 1]... up to `end` to the end of `to` (at `count`, which it
-    // advances; the caller made room for them) while each is the plain case of a row copy: an
-    // item whose value is not a byte string, at a place of its row (its index less `first`)
-    // whose hint names it (the hint's very text or the same bytes), with a spare block.
-    // Answers the index of the first item it did not copy (`end` when it copied them all);
-    // the caller copies that one the general way. Same result as CopyItem, fewer steps: the
-    // table, the hints and the spare blocks are read once per run, not once per item.
-    int32_t CopyNamedRun(PtParamsListItem* const* src, int32_t i, int32_t end, int32_t first,
-                         PtParamsListItem** to, int32_t& count) noexcept;
+    // advances, while it stays under `capacity`) while each is the plain case of a row copy:
+    // an item whose value is neither a byte string nor an array, at a place of its row (its
+    // index less place.First) whose hint names it (the hint's very text or the same bytes),
+    // with a spare block of that name and, for a short text, a spare text block. Answers the
+    // index of the first item it did not copy (`end` when it copied them all); the caller
+    // copies that one the general way. Same result as CopyItem, fewer steps: one check of
+    // the name per item, then the block, the value and the text. No hint names a row marker,
+    // so a run of one row stops at its end; with `rows` the run goes on over the rows,
+    // closing each one that has items with a marker item named from place.Marker (what
+    // AppendRowMarker adds), and place follows it.
+    template <bool rows>
+    int32_t CopyRun(PtParamsListItem* const* src, int32_t i, int32_t end, TRunPlace& place,
+                    PtParamsListItem** to, int32_t& count, int32_t capacity) noexcept;
     // Copies `from` into the zeroed value `to` as pt_value_copy does (without clearing `to`
     // first), except that a short wide text is copied into a text block (no locked
     // instruction now, nor when the item is given back); a longer one is shared.
@@ -192,17 +225,6 @@ public:
         } else if (vt == PT_VAR_STRING) {
             pt_str_addref(from.u.str);
         }
-    }
-    // Drops a text value of an item the pool takes back (see above).
-    void DropText(void* text) noexcept {
-        int32_t* rc = pt_str_refp(text);
-        // A count of 1 is the item's own reference: nobody else has the text to take another
-        // one meanwhile, and the acquiring load orders the reuse (or the free) after every
-        // earlier release of it on other threads.
-        if (__atomic_load_n(rc, __ATOMIC_ACQUIRE) == 1)
-            KeepText(reinterpret_cast<char*>(rc));
-        else
-            pt_str_release(text);
     }
     size_t SpareTexts(size_t sizeClass) const noexcept { return textSpare_[sizeClass]; }
 
@@ -270,7 +292,7 @@ public:
     void NoteUntabled() noexcept { ++untabled_; }
     // The hint of a place; null past the table's bound (or when out of memory).
     THint* HintAt(size_t position) noexcept {
-        if (position < hints_.size()) return &hints_[position];
+        if (position + 1 < hints_.size()) return &hints_[position];
         if (GrowHints(position)) return &hints_[position];
         ++hintMoves_; // a place without a hint: the copy cannot tell that it repeats
         return nullptr;
@@ -294,7 +316,22 @@ private:
         char* Text = nullptr;
         int32_t Spare = 0; // references held beyond the table's own one
         int32_t Lower = 0; // the entry of the lower-case form (itself when the same)
+        // The spare blocks named from this entry, linked through their first word; each holds
+        // its two references (not counted in Spare).
+        PtParamsListItem* Items = nullptr;
+        bool Stocked = false; // the entry is in stocked_
     };
+    // A block taken from a list of named ones becomes a fresh item of its name: what the other
+    // side may have changed besides the names (checked when it was given back) is set again.
+    static void Reissue(PtParamsListItem* it) noexcept {
+        it->Class = &pt_item_class;
+        const uint64_t state = PT_ITEM_STATE_SET; // and Unused17 zero
+        static_assert(offsetof(PtParamsListItem, Value) - offsetof(PtParamsListItem, State) ==
+                      sizeof state);
+        std::memcpy(reinterpret_cast<char*>(it) + offsetof(PtParamsListItem, State), &state,
+                    sizeof state);
+    }
+    PtParamsListItem* TakeUnnamed(int32_t e) noexcept;
     void TakeRef(TName& n) noexcept {
         // Relaxed as pt_str_addref: the table's own reference keeps the text alive meanwhile.
         if (n.Spare == 0) {
@@ -303,9 +340,8 @@ private:
         }
         --n.Spare;
     }
-    bool Reclaim(PtParamsListItem* item) noexcept;
     void KeepText(char* block) noexcept;
-    void GiveOne(PtParamsListItem* item) noexcept;
+    void GiveOne(PtParamsListItem* item, TName* names, size_t nameCount) noexcept;
     int32_t FindName(std::string_view name) noexcept;
     bool GrowHints(size_t position) noexcept;
     int32_t AddName(std::string_view name, bool lowerForm) noexcept;
@@ -318,6 +354,10 @@ private:
     char* texts_[2] = {};
     size_t textSpare_[2] = {};
     std::vector<TName> names_;
+    // The entries whose list of named blocks was not empty when last looked at, each once
+    // (room for kMaxNames is made with the first name, so adding one never allocates): where
+    // Take finds a block when there is no unnamed one.
+    std::vector<int32_t> stocked_;
     std::unordered_map<std::string_view, int32_t> byText_; // keys are the entries' texts
     std::vector<THint> hints_;
     int32_t marker_ = -1;
@@ -464,6 +504,12 @@ public:
         char* LowerName = nullptr;
     };
     void MoveRowFrom(TnoxParamsList& row, const TRowMarker& marker, TnoxItemPool* pool = nullptr);
+    // AddNewRow with the marker named as MoveRowFrom names the one that closes a row.
+    void AppendRowMarker(const TRowMarker& marker, TnoxItemPool* pool = nullptr);
+    // Copies every row of `src` to the end of this list, each closed by a marker: what
+    // AppendRowCopy of each row followed by AppendRowMarker gives (nothing for a row that
+    // copies no item), in one pass over the source.
+    void AppendRowsCopy(const TnoxParamsList& src, const TRowMarker& marker, TnoxItemPool& pool);
     // SetValue(name, value, true) for a name held in a boundary byte string (`name` points at
     // its first character; a script's text values are such strings): the search uses the
     // name's key in `names`, and a new item takes its block and its names from `pool`.
@@ -481,6 +527,10 @@ public:
     static void ReleaseRowMarker(TRowMarker& marker) noexcept;
 
 private:
+    // The general way of one item of a row copy (neither null nor a marker) at `position` in
+    // its row; false when it is not named from the pool's table (a byte string, or a blank
+    // name, which is skipped).
+    bool CopyItemAt(const PtParamsListItem* from, int32_t position, TnoxItemPool* pool);
     void CheckMagic(const char* operation) const;
     bool IsThisSide() const noexcept;
     void Reserve(int32_t capacity);

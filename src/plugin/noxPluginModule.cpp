@@ -106,15 +106,18 @@ private:
 thread_local int32_t t_dataCalls = 0;
 
 // Marks the current thread as the holder of one module object's ProcessingLock for a data call.
+// The owner is only ever compared with the reading thread's own id: a thread sees its own
+// stores in order, and no other thread can store that id, so plain (relaxed) stores do (a
+// sequentially consistent one is a locked instruction, twice per packet).
 class DataCallScope {
 public:
     explicit DataCallScope(std::atomic<std::thread::id>& owner) : owner_(owner) {
-        owner_.store(std::this_thread::get_id());
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
         ++t_dataCalls;
     }
     ~DataCallScope() {
         --t_dataCalls;
-        owner_.store(std::thread::id());
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
     }
     DataCallScope(const DataCallScope&) = delete;
     DataCallScope& operator=(const DataCallScope&) = delete;

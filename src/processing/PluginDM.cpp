@@ -777,6 +777,17 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
     namesTracked_ = true;
     storedNames_ = nextNamesState_++;
     int32_t i = 0;
+    // A program without statements (the list is always a plain one) runs nothing per row:
+    // no host function, no hook, no time or memory check. A row then goes straight to the
+    // output, copied and closed as the loop below would move it there, and the current row
+    // is left empty as the loop leaves it after a kept row.
+    if (output && script.Statements->Count() == 0) {
+        if (count > 0) row.ClearKeepingCapacity(&pool);
+        output->AppendRowsCopy(input, rowMarker_, pool);
+        PT_ASSERT(output->Empty() || output->Last()->IsNewRow(),
+                  "every output row ends with a row marker");
+        return;
+    }
     while (i < count) {
         // The row's items either moved to the output or are freed here; the row keeps its
         // Items array from row to row.

@@ -471,6 +471,119 @@ TEST(NoxParamsList, RowCopiesInRunsGiveWhatCopyRowGives) {
     TnoxParamsList::ReleaseRowMarker(marker);
 }
 
+// A copy of a packet's rows in one pass is the copy of each row followed by its marker, for
+// every kind of row: empty ones, a leading marker, null and blank items, byte strings, long
+// texts, renamed places, a last row without a marker. Blocks come back named and are taken
+// again by items of their names or renamed for others; the table's counts stay balanced.
+TEST(NoxParamsList, RowsCopiedInOnePassGiveWhatEachRowsCopyGives) {
+    ListPtr src = NewList();
+    auto row = [&](std::initializer_list<std::pair<const char*, Variant>> items, bool end = true) {
+        for (const auto& [name, value] : items) AppendRaw(*src, name, value);
+        if (end) src->AddNewRow();
+    };
+    const Variant text = WideValue("steady"), longText = WideValue(std::string(70, 'L'));
+    src->AddNewRow(); // a leading marker: an empty row
+    row({{"Id", Variant(1)}, {"Note", text}, {"Temp", Variant(2.5)}});
+    row({{"Id", Variant(2)}, {"Note", longText}, {"Temp", Variant(3.5)}});
+    src->AddNewRow(); // two markers in a row
+    row({{"Id", Variant(3)}, {"Note", Bytes("b")}, {"Temp", Variant(4)}});
+    row({{" ", Variant(9)}}); // only a blank name: nothing copied, no marker
+    row({{"Id", Variant(4)}, {"Site", text}, {"Temp", Variant(5)}, {"Extra", NullValue()}});
+    row({{"ID", Variant(5)}, {"Note", text}});
+    src->Add("gap", Variant(0));
+    PtParamsListItem* gap = src->ItemAt(src->GetCount() - 1);
+    src->PutItem(src->GetCount() - 1, nullptr);
+    pt_item_free(gap);
+    row({{"Id", Variant(6)}, {"Note", text}, {"Temp", Variant(7)}}, false); // no marker at the end
+    const std::string expected = "Id=1;Note=steady;Temp=2.5;|Id=2;Note=" + std::string(70, 'L') +
+                                 ";Temp=3.5;|Id=3;Note=b;Temp=4;|Id=4;Site=steady;Temp=5;Extra=;|"
+                                 "ID=5;Note=steady;|Id=6;Note=steady;Temp=7;|";
+
+    TnoxItemPool pool;
+    TnoxParamsList::TRowMarker marker = TnoxParamsList::NewRowMarker();
+    ListPtr each = NewList(), once = NewList(), reference = NewList(), row1 = NewList();
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        for (int32_t i = 0; i < src->GetCount();) {
+            const int32_t before = each->GetCount();
+            i = each->AppendRowCopy(*src, i, &pool);
+            if (each->GetCount() != before) each->AppendRowMarker(marker, &pool);
+        }
+        for (int32_t i = 0; i < src->GetCount();) {
+            i = src->CopyRow(i, *row1);
+            if (!row1->Empty()) reference->AddRow(row1.get());
+        }
+        once->AppendRowsCopy(*src, marker, pool);
+        EXPECT_EQ(Dump(*each), expected);
+        EXPECT_EQ(Dump(*once), expected);
+        EXPECT_EQ(Dump(*reference), expected);
+        ASSERT_EQ(once->GetCount(), reference->GetCount());
+        for (int32_t i = 0; i < once->GetCount(); ++i) {
+            const TnoxParamsListItem* a = once->ItemAt(i);
+            const TnoxParamsListItem* b = reference->ItemAt(i);
+            EXPECT_EQ(a->LowerName(), b->LowerName()) << i;
+            EXPECT_EQ(a->Value().Kind(), b->Value().Kind()) << i;
+            EXPECT_EQ(a->State, PT_ITEM_STATE_SET) << i;
+            EXPECT_EQ(a->Class, b->Class) << i; // the class of the list code's items
+            const PtParamsListItem zero{};
+            EXPECT_EQ(std::memcmp(a->Unused17, zero.Unused17, sizeof zero.Unused17), 0) << i;
+        }
+        // Back to the pool, all but the reference; on the second pass the copies take the
+        // named blocks, on the third the single pass takes the blocks each row's copy left.
+        each->ClearKeepingCapacity(&pool);
+        if (pass < 2) once->ClearKeepingCapacity(&pool);
+        reference->Clear();
+    }
+    // Items taken out and freed by the other side leave the table's texts counted right: the
+    // pool's release drops them all, and the source's names are its own again.
+    for (int32_t i = once->GetCount() - 1; i >= 0; --i) {
+        PtParamsListItem* it = once->ItemAt(i);
+        once->PutItem(i, nullptr);
+        pt_item_free(it);
+    }
+    once->Clear();
+    row1->Clear();
+    pool.Release();
+    EXPECT_EQ(pool.Spare(), 0u);
+    EXPECT_EQ(*pt_str_refp(src->ItemAt(1)->PtParamsListItem::Name), 1);
+    TnoxParamsList::ReleaseRowMarker(marker);
+}
+
+// A block given back named is taken again as it is by the next item of its name; one of
+// another name is renamed, and Take answers a zeroed block whichever list it comes from.
+TEST(NoxParamsList, SpareBlocksKeepTheirNamesUntilAnotherNameNeedsThem) {
+    TnoxItemPool pool;
+    ListPtr src = NewList({"Alpha", "Beta"}), row = NewList();
+    row->AppendRowCopy(*src, 0, &pool);
+    PtParamsListItem* alpha = row->ItemAt(0);
+    PtParamsListItem* beta = row->ItemAt(1);
+    row->ClearKeepingCapacity(&pool);
+    EXPECT_EQ(pool.Spare(), 2u);
+    row->AppendRowCopy(*src, 0, &pool);
+    EXPECT_EQ(row->ItemAt(0), alpha);
+    EXPECT_EQ(row->ItemAt(1), beta);
+    row->ClearKeepingCapacity(&pool);
+    // Other names: both blocks are renamed (no other spare blocks exist).
+    ListPtr other = NewList({"Gamma", "Delta"});
+    row->AppendRowCopy(*other, 0, &pool);
+    EXPECT_EQ(Dump(*row), "Gamma=0;Delta=1;");
+    EXPECT_EQ(row->ItemAt(0)->LowerName(), "gamma");
+    const std::set<PtParamsListItem*> blocks{row->ItemAt(0), row->ItemAt(1)};
+    EXPECT_EQ(blocks, (std::set<PtParamsListItem*>{alpha, beta}));
+    EXPECT_EQ(pool.Spare(), 0u);
+    row->ClearKeepingCapacity(&pool);
+    const PtParamsListItem zero{};
+    for (int k = 0; k < 2; ++k) {
+        PtParamsListItem* block = pool.Take();
+        EXPECT_EQ(std::memcmp(block, &zero, sizeof zero), 0) << k;
+        free(block);
+    }
+    EXPECT_EQ(pool.Spare(), 0u);
+    pool.Release();
+    EXPECT_EQ(*pt_str_refp(src->ItemAt(0)->PtParamsListItem::Name), 1);
+    EXPECT_EQ(*pt_str_refp(other->ItemAt(0)->PtParamsListItem::Name), 1);
+}
+
 TEST(NoxParamsList, ItemPoolKeepsABoundedNumberOfTexts) {
     TnoxItemPool pool;
     ListPtr src = NewList(), row = NewList();

@@ -509,6 +509,65 @@ TEST_F(TaPluginTest, OutOfMemoryAtEveryAllocationOfAPacket) {
 // builds and the wide copy SetVariable stores), never per item: 1,000 packets of a transform
 // that reads, adds, replaces, deletes and keeps values and drops a third of the rows make as
 // many allocations with rows of 10 items as with the same rows carrying 40 more.
+// A program without statements sends each row straight to the output: the rows, their names,
+// kinds and values, the markers and what the host may do with the items are what a program
+// that runs per row and changes nothing gives, packet after packet.
+TEST_F(TaPluginTest, ProgramsWithoutStatementsGiveTheRowsARunningProgramGives) {
+    auto packet = [](int k) {
+        ListPtr l(TnoxParamsList::CreateRows());
+        l->AddNewRow(); // a leading marker
+        for (int r = 0; r < 4; ++r) {
+            l->Add("Id", Variant(k * 10 + r));
+            l->Add("Station", WideValue(r % 2 ? "north" : std::string(60, 'S')));
+            l->Add("Temp", Variant(1.5 * r));
+            if (r == 2) l->Add("Extra", WideValue("x"));
+            if (r == 1) l->AddNewRow(); // an empty row follows
+            l->AddNewRow();
+        }
+        l->Add("Last", Variant(k)); // no closing marker
+        return l;
+    };
+    auto dump = [](const TPluginCallRec& r) {
+        std::string s;
+        const auto* out = reinterpret_cast<const TnoxParamsList*>(r.ResultValue);
+        for (int32_t i = 0; out && i < out->GetCount(); ++i) {
+            const TnoxParamsListItem* it = out->ItemAt(i);
+            s += std::string(it->Name()) + "/" + std::string(it->LowerName()) + "=" +
+                 std::to_string(it->Value().Kind()) + ":" + BoundaryText(it->Value().Raw()) +
+                 (it->State == PT_ITEM_STATE_SET ? ";" : "?;");
+        }
+        return s;
+    };
+    const uint32_t running =
+        Loaded("begin\n  if GetVariableCount < 0 then DiscardDataPacket;\nend.", 0);
+    const struct {
+        const char* script;
+        int language;
+    } empty[] = {
+        {"begin end.", 0},
+        {"var x: Integer;\nprocedure P;\nbegin\n  x := 1;\nend;\nbegin\nend.", 0},
+        {"", 1},
+    };
+    for (const auto& e : empty) {
+        SCOPED_TRACE(e.script);
+        const uint32_t id = Loaded(e.script, e.language);
+        for (int k = 0; k < 5; ++k) {
+            ListPtr data = packet(k);
+            TPluginCallRec a{}, b{};
+            ASSERT_EQ(Packet(running, *data, &a), PT_RESULT_OK);
+            ASSERT_EQ(Packet(id, *data, &b), PT_RESULT_OK);
+            EXPECT_EQ(dump(b), dump(a)) << k;
+            EXPECT_NE(dump(b).find("Last/last="), std::string::npos);
+            // The host takes an item out and frees it as its own.
+            auto* out = reinterpret_cast<TnoxParamsList*>(b.ResultValue);
+            ASSERT_TRUE(out && out->GetCount() > 2);
+            PtParamsListItem* taken = out->ItemAt(1);
+            out->PutItem(1, nullptr);
+            pt_item_free(taken);
+        }
+    }
+}
+
 TEST_F(TaPluginTest, RowPathAllocatesNothingPerItem) {
 #ifdef PT_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizers' allocators count differently";
