@@ -61,6 +61,15 @@ std::string_view UpperInto(std::string_view name, char (&buf)[128], std::string&
     return {out, name.size()};
 }
 
+// The order of a scope's entries (their keys as std::string_view compares them). Most steps of
+// a search are decided by the first byte (compared as the full comparison does, unsigned),
+// without a call.
+template <class TEntry> bool KeyBefore(const TEntry& x, std::string_view k) noexcept {
+    if (!x.key.empty() && !k.empty() && x.key[0] != k[0])
+        return static_cast<unsigned char>(x.key[0]) < static_cast<unsigned char>(k[0]);
+    return x.key < k;
+}
+
 // Line numbers as text in ascending numeric order (digits only, no leading zeros).
 bool LineLess(std::string_view a, std::string_view b) noexcept {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -1174,8 +1183,7 @@ void TfsScript::Insert(std::string_view name, TfsItem* item, bool owns) {
         // once rather than growing one by one.
         if (items_.capacity() == 0) items_.reserve(8);
         // Before every entry of an equal name: the newest entry is found first.
-        auto at = std::lower_bound(items_.begin(), items_.end(), e.key,
-                                   [](const Entry& x, std::string_view k) { return x.key < k; });
+        auto at = std::lower_bound(items_.begin(), items_.end(), e.key, KeyBefore<Entry>);
         at = items_.insert(at, e);
         ++itemsVersion_;
         // Lookups search the entries by binary search: they stay sorted by key.
@@ -1221,14 +1229,7 @@ const TfsScript::Entry* TfsScript::Find(std::string_view upperName) const noexce
             if (e.key.size() == upperName.size() && e.key == upperName) return &e;
         return nullptr;
     }
-    // Most steps of the search are decided by the first byte (compared as the full comparison
-    // does, unsigned), without a call.
-    auto at = std::lower_bound(
-        items_.begin(), items_.end(), upperName, [](const Entry& x, std::string_view k) {
-            if (!x.key.empty() && !k.empty() && x.key[0] != k[0])
-                return static_cast<unsigned char>(x.key[0]) < static_cast<unsigned char>(k[0]);
-            return x.key < k;
-        });
+    auto at = std::lower_bound(items_.begin(), items_.end(), upperName, KeyBefore<Entry>);
     return at != items_.end() && at->key == upperName ? &*at : nullptr;
 }
 
