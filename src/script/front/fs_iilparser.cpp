@@ -1285,12 +1285,16 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         endPos = scanner_.Position();
         if (!passResult) break;
         if (!e.text.empty()) {
-            scanner_.MoveTo(SkippedFrom(endPos));
-            const char separator = scanner_.ReadPunctuationChar();
-            if (separator == '\0' || e.text.size() != 1 || separator != e.text[0]) {
+            // The separator as ReadPunctuationChar reads it, from the byte after the blanks
+            // (the padding after the text is NUL, no punctuation).
+            const int q = SkippedFrom(endPos);
+            const char separator = scanner_.ByteAt(q);
+            if (e.text.size() != 1 || separator != e.text[0] ||
+                !bytes_.punctuation[static_cast<unsigned char>(separator)]) {
                 scanner_.MoveTo(endPos);
                 break;
             }
+            scanner_.MoveTo(q + 1);
         }
         if (scanner_.Position() == passStart) break; // no progress
     }
