@@ -196,11 +196,16 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
         tree_.Clear();
         tree_.SetRoot(tree_.Adopt(il_.Root()));
     }
-    scanner_.ResetSettings();
     languageName_ = std::string(languageName);
     needDeclareVars_ = true;
 
-    GrammarText text = SharedGrammar(languageName);
+    GrammarText text;
+    try {
+        text = SharedGrammar(languageName);
+    } catch (...) {
+        scanner_.ResetSettings(); // a language not found leaves the defaults
+        throw;
+    }
     if (!grammar_ || !SameGrammar(grammar_->Text, text)) {
         ReturnGrammar();
         KeptGrammarStore& store = KeptGrammars();
@@ -213,34 +218,59 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
             kept.erase(it);
         }
     }
-    const bool compiled = grammar_ != nullptr;
-    if (!compiled) {
-        grammar_ = std::make_unique<CompiledGrammar>();
-        grammar_->Doc.LoadFromString(*text);
+    if (grammar_) {
+        // Compiled before: the settings as ResetSettings and the `parser` element leave them,
+        // from the copy, with the two that ResetSettings keeps carried over.
+        if (!grammar_->Settings) {
+            auto fresh = std::make_unique<TfsParser>();
+            grammar_->DeclareVars = ApplyParserSettings(*fresh, grammar_->SetsCommentLine2);
+            grammar_->Settings = std::move(fresh);
+        }
+        const bool caseSensitive = scanner_.CaseSensitive();
+        const bool keepLine2 = !grammar_->SetsCommentLine2 && !scanner_.CommentLine2().empty();
+        const std::string line2 = keepLine2 ? scanner_.CommentLine2() : std::string();
+        scanner_.CopySettingsFrom(*grammar_->Settings);
+        if (caseSensitive) scanner_.SetCaseSensitive(true);
+        if (keepLine2) scanner_.SetCommentLine2(line2);
+        needDeclareVars_ = grammar_->DeclareVars;
+        if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
+        return;
     }
 
+    scanner_.ResetSettings();
+    grammar_ = std::make_unique<CompiledGrammar>();
+    grammar_->Doc.LoadFromString(*text);
+    bool setsCommentLine2 = false;
+    needDeclareVars_ = ApplyParserSettings(scanner_, setsCommentLine2);
+    if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
+    CompileGrammar();
+    // Kept for the next parser only once it compiled whole.
+    grammar_->Text = std::move(text);
+}
+
+// The keywords and settings of the grammar's `parser` element, applied to scanner; whether
+// the language needs declarations, and whether it sets line comment 2.
+bool TfsILParser::ApplyParserSettings(TfsParser& scanner, bool& setsCommentLine2) const {
     TfsXMLItem* parser = grammar_->Doc.Root()->FindItem("parser");
     TfsXMLItem* keywords = parser->FindItem("keywords");
     std::vector<std::string_view> words;
     words.reserve(static_cast<size_t>(keywords->Count()));
     for (int i = 0; i < keywords->Count(); ++i) words.push_back(keywords->Items(i)->Name);
-    scanner_.AddKeywords(words);
+    scanner.AddKeywords(words);
+    bool declareVars = true;
+    setsCommentLine2 = false;
     for (int i = 0; i < parser->Count(); ++i) {
         const TfsXMLItem* setting = parser->Items(i);
         std::string key = LowerCaseAscii(setting->Name);
         std::string value = setting->Prop("text");
         if (key == "declarevars") {
-            if (value == "0") needDeclareVars_ = false;
+            if (value == "0") declareVars = false;
         } else if (key != "keywords" && key != "errors") {
-            scanner_.ApplySetting(key, value);
+            scanner.ApplySetting(key, value);
+            if (key == "commentline2") setsCommentLine2 = true;
         }
     }
-    if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
-    if (!compiled) {
-        CompileGrammar();
-        // Kept for the next parser only once it compiled whole.
-        grammar_->Text = std::move(text);
-    }
+    return declareVars;
 }
 
 void TfsILParser::CompileGrammar() {

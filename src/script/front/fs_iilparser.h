@@ -164,6 +164,7 @@ private:
     enum class Kind : unsigned char;
 
     void CompileGrammar();
+    bool ApplyParserSettings(TfsParser& scanner, bool& setsCommentLine2) const;
     static bool PutsPositionBack(const Element& e);
     // Finds the operator-precedence ladders among the rules (see Ladder).
     void CompileLadders();
