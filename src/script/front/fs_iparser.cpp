@@ -321,16 +321,9 @@ void TfsParser::SetText(std::string_view text) {
     lines_.reserve(static_cast<size_t>(size_) / 24 + 2);
     lines_.push_back(0);
     lastLine_ = 1;
-    // Eight bytes at a time, as a line's length is data that a call per line costs more than
-    // (the padding is NUL, so the last eight bytes read mark no LF after the text).
-    for (int p = 1; p <= size_; p += 8)
-        for (uint64_t lf = ZeroBytes(EightAt(p) ^ (kOnes * '\n')); lf != 0;) {
-            const int at = FirstMarked(lf);
-            lines_.push_back(p + at);
-            lf &= ~(uint64_t{0x80} << (std::endian::native == std::endian::little
-                                           ? 8 * at
-                                           : 8 * (7 - at)));
-        }
+    for (const char *p = text_.data(), *end = p + size_;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));)
+        lines_.push_back(static_cast<int>(++p - text_.data()));
 }
 
 bool TfsParser::MatchAt(int p, std::string_view s) const {
