@@ -516,6 +516,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     ilReady_ = true;
     errorText_.clear();
     errorPos_.clear();
+    errorAt_ = 0;
     errorForgivable_ = false;
     errorFatal_ = false;
     if (unitName_.empty()) owner_.SetErrorUnitName("");
@@ -558,6 +559,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
         if (errorText_.empty() || errorForgivable_) {
             errorText_ = kNestingTooDeep;
             errorPos_ = scanner_.PositionText(SkippedFrom(scanner_.Position()));
+            errorAt_ = 0;
         }
         matched = false;
     } catch (const EScriptError& e) {
@@ -566,6 +568,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
         if (e.className() != kEConvertError) throw;
         errorText_ = e.message();
         errorPos_ = scanner_.PositionText(scanner_.TokenStart());
+        errorAt_ = 0;
         matched = false;
     }
 
@@ -593,6 +596,8 @@ bool TfsILParser::MakeIL(std::string_view text) {
     arena_.clear();
     skipped_.clear();
     words_.clear();
+    if (errorAt_ != 0) errorPos_ = scanner_.PositionText(errorAt_);
+    errorAt_ = 0;
     owner_.SetErrorLocation(errorPos_);
     owner_.SetErrorText(errorText_);
     return ok;
@@ -960,6 +965,7 @@ loopEnd : // level k's loop ends with passResult
         if (!errorFatal_ && (ladder.levels[k].loop->loopForgive || errorForgivable_)) {
             errorText_.clear();
             errorPos_.clear();
+            errorAt_ = 0;
             errorForgivable_ = false;
         }
     } else if (!passResult) {
@@ -1334,6 +1340,7 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         if (!errorFatal_ && (e.loopForgive || errorForgivable_)) {
             errorText_.clear();
             errorPos_.clear();
+            errorAt_ = 0;
             errorForgivable_ = false;
         }
         scanner_.MoveTo(endPos);
@@ -1349,7 +1356,7 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
 void TfsILParser::RecordError(const Element& e, int savedPos) {
     if (!e.hasErr || !errorText_.empty() || e.errMessage.empty()) return;
     const int current = scanner_.Position();
-    errorPos_ = scanner_.PositionText(SkippedFrom(savedPos));
+    errorAt_ = SkippedFrom(savedPos);
     scanner_.MoveTo(current);
     errorText_ = e.errMessage;
     errorForgivable_ = e.term;
@@ -1395,6 +1402,7 @@ void TfsILParser::IncludeUnit(const std::string& name, size_t& savedRecords) {
             if (!owner_.ErrorText().empty()) {
                 errorText_ = owner_.ErrorText();
                 errorPos_ = owner_.ErrorLocation();
+                errorAt_ = 0;
                 errorForgivable_ = false;
                 errorFatal_ = true;
                 if (owner_.ErrorUnitName().empty()) owner_.SetErrorUnitName(name);

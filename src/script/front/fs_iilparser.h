@@ -261,6 +261,9 @@ private:
     bool irregular_ = false; // a name or unit that only the document's text gives right
     std::string errorText_;
     std::string errorPos_;
+    // Where the recorded error stands, until MakeIL ends; 0: errorPos_ says it. Most errors
+    // are forgiven, so their position is written as text only once one is reported.
+    int errorAt_ = 0;
     bool errorForgivable_ = false;
     bool errorFatal_ = false; // from an included unit: no loop forgives it
     int depth_ = 0;
