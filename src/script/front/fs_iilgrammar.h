@@ -164,6 +164,12 @@ struct TfsILParser::CompiledGrammar {
     std::unordered_map<std::string, const Element*> Rules;
     // The scanner settings the elements' first-byte sets were worked out for (0: none yet).
     int AnalysedFor = 0;
+    // The `parser` element applied to a scanner fresh from ResetSettings (null until the
+    // grammar is selected again once compiled): selecting the language copies it, which costs
+    // less than reading the settings from the document each compile.
+    std::unique_ptr<TfsParser> Settings;
+    bool SetsCommentLine2 = false;
+    bool DeclareVars = true;
 };
 
 inline bool TfsILParser::TokenEquals(std::string_view token, const std::string& lowerText) const {

@@ -196,11 +196,16 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
         tree_.Clear();
         tree_.SetRoot(tree_.Adopt(il_.Root()));
     }
-    scanner_.ResetSettings();
     languageName_ = std::string(languageName);
     needDeclareVars_ = true;
 
-    GrammarText text = SharedGrammar(languageName);
+    GrammarText text;
+    try {
+        text = SharedGrammar(languageName);
+    } catch (...) {
+        scanner_.ResetSettings(); // a language not found leaves the defaults
+        throw;
+    }
     if (!grammar_ || !SameGrammar(grammar_->Text, text)) {
         ReturnGrammar();
         KeptGrammarStore& store = KeptGrammars();
@@ -213,34 +218,59 @@ void TfsILParser::SelectLanguage(std::string_view languageName) {
             kept.erase(it);
         }
     }
-    const bool compiled = grammar_ != nullptr;
-    if (!compiled) {
-        grammar_ = std::make_unique<CompiledGrammar>();
-        grammar_->Doc.LoadFromString(*text);
+    if (grammar_) {
+        // Compiled before: the settings as ResetSettings and the `parser` element leave them,
+        // from the copy, with the two that ResetSettings keeps carried over.
+        if (!grammar_->Settings) {
+            auto fresh = std::make_unique<TfsParser>();
+            grammar_->DeclareVars = ApplyParserSettings(*fresh, grammar_->SetsCommentLine2);
+            grammar_->Settings = std::move(fresh);
+        }
+        const bool caseSensitive = scanner_.CaseSensitive();
+        const bool keepLine2 = !grammar_->SetsCommentLine2 && !scanner_.CommentLine2().empty();
+        const std::string line2 = keepLine2 ? scanner_.CommentLine2() : std::string();
+        scanner_.CopySettingsFrom(*grammar_->Settings);
+        if (caseSensitive) scanner_.SetCaseSensitive(true);
+        if (keepLine2) scanner_.SetCommentLine2(line2);
+        needDeclareVars_ = grammar_->DeclareVars;
+        if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
+        return;
     }
 
+    scanner_.ResetSettings();
+    grammar_ = std::make_unique<CompiledGrammar>();
+    grammar_->Doc.LoadFromString(*text);
+    bool setsCommentLine2 = false;
+    needDeclareVars_ = ApplyParserSettings(scanner_, setsCommentLine2);
+    if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
+    CompileGrammar();
+    // Kept for the next parser only once it compiled whole.
+    grammar_->Text = std::move(text);
+}
+
+// The keywords and settings of the grammar's `parser` element, applied to scanner; whether
+// the language needs declarations, and whether it sets line comment 2.
+bool TfsILParser::ApplyParserSettings(TfsParser& scanner, bool& setsCommentLine2) const {
     TfsXMLItem* parser = grammar_->Doc.Root()->FindItem("parser");
     TfsXMLItem* keywords = parser->FindItem("keywords");
     std::vector<std::string_view> words;
     words.reserve(static_cast<size_t>(keywords->Count()));
     for (int i = 0; i < keywords->Count(); ++i) words.push_back(keywords->Items(i)->Name);
-    scanner_.AddKeywords(words);
+    scanner.AddKeywords(words);
+    bool declareVars = true;
+    setsCommentLine2 = false;
     for (int i = 0; i < parser->Count(); ++i) {
         const TfsXMLItem* setting = parser->Items(i);
         std::string key = LowerCaseAscii(setting->Name);
         std::string value = setting->Prop("text");
         if (key == "declarevars") {
-            if (value == "0") needDeclareVars_ = false;
+            if (value == "0") declareVars = false;
         } else if (key != "keywords" && key != "errors") {
-            scanner_.ApplySetting(key, value);
+            scanner.ApplySetting(key, value);
+            if (key == "commentline2") setsCommentLine2 = true;
         }
     }
-    if (owner_.ExtendedCharset()) scanner_.AddExtendedCharset();
-    if (!compiled) {
-        CompileGrammar();
-        // Kept for the next parser only once it compiled whole.
-        grammar_->Text = std::move(text);
-    }
+    return declareVars;
 }
 
 void TfsILParser::CompileGrammar() {
@@ -486,6 +516,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
     ilReady_ = true;
     errorText_.clear();
     errorPos_.clear();
+    errorAt_ = 0;
     errorForgivable_ = false;
     errorFatal_ = false;
     if (unitName_.empty()) owner_.SetErrorUnitName("");
@@ -528,6 +559,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
         if (errorText_.empty() || errorForgivable_) {
             errorText_ = kNestingTooDeep;
             errorPos_ = scanner_.PositionText(SkippedFrom(scanner_.Position()));
+            errorAt_ = 0;
         }
         matched = false;
     } catch (const EScriptError& e) {
@@ -536,6 +568,7 @@ bool TfsILParser::MakeIL(std::string_view text) {
         if (e.className() != kEConvertError) throw;
         errorText_ = e.message();
         errorPos_ = scanner_.PositionText(scanner_.TokenStart());
+        errorAt_ = 0;
         matched = false;
     }
 
@@ -563,6 +596,8 @@ bool TfsILParser::MakeIL(std::string_view text) {
     arena_.clear();
     skipped_.clear();
     words_.clear();
+    if (errorAt_ != 0) errorPos_ = scanner_.PositionText(errorAt_);
+    errorAt_ = 0;
     owner_.SetErrorLocation(errorPos_);
     owner_.SetErrorText(errorText_);
     return ok;
@@ -930,6 +965,7 @@ loopEnd : // level k's loop ends with passResult
         if (!errorFatal_ && (ladder.levels[k].loop->loopForgive || errorForgivable_)) {
             errorText_.clear();
             errorPos_.clear();
+            errorAt_ = 0;
             errorForgivable_ = false;
         }
     } else if (!passResult) {
@@ -1285,12 +1321,16 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         endPos = scanner_.Position();
         if (!passResult) break;
         if (!e.text.empty()) {
-            scanner_.MoveTo(SkippedFrom(endPos));
-            const char separator = scanner_.ReadPunctuationChar();
-            if (separator == '\0' || e.text.size() != 1 || separator != e.text[0]) {
+            // The separator as ReadPunctuationChar reads it, from the byte after the blanks
+            // (the padding after the text is NUL, no punctuation).
+            const int q = SkippedFrom(endPos);
+            const char separator = scanner_.ByteAt(q);
+            if (e.text.size() != 1 || separator != e.text[0] ||
+                !bytes_.punctuation[static_cast<unsigned char>(separator)]) {
                 scanner_.MoveTo(endPos);
                 break;
             }
+            scanner_.MoveTo(q + 1);
         }
         if (scanner_.Position() == passStart) break; // no progress
     }
@@ -1300,6 +1340,7 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
         if (!errorFatal_ && (e.loopForgive || errorForgivable_)) {
             errorText_.clear();
             errorPos_.clear();
+            errorAt_ = 0;
             errorForgivable_ = false;
         }
         scanner_.MoveTo(endPos);
@@ -1315,7 +1356,7 @@ bool TfsILParser::MatchLoop(const Element& e, int savedPos) {
 void TfsILParser::RecordError(const Element& e, int savedPos) {
     if (!e.hasErr || !errorText_.empty() || e.errMessage.empty()) return;
     const int current = scanner_.Position();
-    errorPos_ = scanner_.PositionText(SkippedFrom(savedPos));
+    errorAt_ = SkippedFrom(savedPos);
     scanner_.MoveTo(current);
     errorText_ = e.errMessage;
     errorForgivable_ = e.term;
@@ -1361,6 +1402,7 @@ void TfsILParser::IncludeUnit(const std::string& name, size_t& savedRecords) {
             if (!owner_.ErrorText().empty()) {
                 errorText_ = owner_.ErrorText();
                 errorPos_ = owner_.ErrorLocation();
+                errorAt_ = 0;
                 errorForgivable_ = false;
                 errorFatal_ = true;
                 if (owner_.ErrorUnitName().empty()) owner_.SetErrorUnitName(name);

@@ -164,6 +164,7 @@ private:
     enum class Kind : unsigned char;
 
     void CompileGrammar();
+    bool ApplyParserSettings(TfsParser& scanner, bool& setsCommentLine2) const;
     static bool PutsPositionBack(const Element& e);
     // Finds the operator-precedence ladders among the rules (see Ladder).
     void CompileLadders();
@@ -260,6 +261,9 @@ private:
     bool irregular_ = false; // a name or unit that only the document's text gives right
     std::string errorText_;
     std::string errorPos_;
+    // Where the recorded error stands, until MakeIL ends; 0: errorPos_ says it. Most errors
+    // are forgiven, so their position is written as text only once one is reported.
+    int errorAt_ = 0;
     bool errorForgivable_ = false;
     bool errorFatal_ = false; // from an included unit: no loop forgives it
     int depth_ = 0;

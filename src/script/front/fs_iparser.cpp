@@ -166,6 +166,30 @@ void TfsParser::AddExtendedCharset() {
     UpdateIdentWords();
 }
 
+void TfsParser::CopySettingsFrom(const TfsParser& from) {
+    commentLine1_ = from.commentLine1_;
+    commentLine2_ = from.commentLine2_;
+    block1Open_ = from.block1Open_;
+    block1Close_ = from.block1Close_;
+    block2Open_ = from.block2Open_;
+    block2Close_ = from.block2Close_;
+    hexSequence_ = from.hexSequence_;
+    quote_ = from.quote_;
+    skipChar_ = from.skipChar_;
+    specStrChar_ = from.specStrChar_;
+    skipEOL_ = from.skipEOL_;
+    caseSensitive_ = from.caseSensitive_;
+    identChars_ = from.identChars_;
+    commentStarts_ = from.commentStarts_;
+    blankStops_ = from.blankStops_;
+    identWords_ = from.identWords_;
+    keywords_ = from.keywords_;
+    keywordRuns_ = from.keywordRuns_;
+    keywordLengths_ = from.keywordLengths_;
+    keywordEights_ = from.keywordEights_;
+    keywordEightsLower_ = from.keywordEightsLower_;
+}
+
 void TfsParser::UpdateIdentWords() {
     std::bitset<256> usual;
     for (int c = 0; c < 256; ++c)

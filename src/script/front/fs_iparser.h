@@ -69,6 +69,9 @@ public:
     void SetIdentChars(std::string_view chars);
     // Adds bytes 128-255 to the identifier set (the script's extended character set flag).
     void AddExtendedCharset();
+    // Takes every setting of another scanner (what the functions above set, keywords
+    // included); the text and the position stay.
+    void CopySettingsFrom(const TfsParser& from);
 
     void AddKeyword(std::string_view word);
     // The same for many words at once.

@@ -807,6 +807,62 @@ TEST(ILParserTest, KeywordsAndIdentifiersFollowTheScannerSettings) {
     EXPECT_EQ(Shape(parser.ILDocument().Root()->Items(0)), "var(ident=\xC3\xA9 type=Integer)");
 }
 
+// Every scanner setting, as one text to compare.
+std::string ScannerSettings(const TfsParser& s) {
+    std::string out = s.CommentLine1() + "|" + s.CommentLine2() + "|" + s.CommentBlock1Open() +
+                      "," + s.CommentBlock1Close() + "|" + s.CommentBlock2Open() + "," +
+                      s.CommentBlock2Close() + "|" + s.StringQuote() + "|" + s.HexSequence() +
+                      "|" + (s.SpecStrChar() ? "spec" : "") + (s.SkipEOL() ? "skipeol" : "") +
+                      (s.CaseSensitive() ? "case" : "") + "|" + s.SkipChar() + "|";
+    for (int c = 0; c < 256; ++c) out += s.IsIdentChar(static_cast<unsigned char>(c)) ? '1' : '0';
+    for (const std::string& k : s.Keywords()) out += " " + k;
+    return out;
+}
+
+TEST(ILParserTest, SelectingALanguageSetsTheScannerAsItsGrammarSays) {
+    // A grammar compiled by this selection, then lent to another parser: the same settings.
+    const std::string marked = std::string(kTinyGrammar) + "<!-- settings -->";
+    RegisterLanguage("SettingsScript", marked);
+    TfsILOwnerData owner;
+    TfsILParser first(owner), second(owner);
+    first.SelectLanguage("SettingsScript");
+    second.SelectLanguage("SettingsScript");
+    EXPECT_EQ(ScannerSettings(second.Scanner()), ScannerSettings(first.Scanner()));
+    EXPECT_FALSE(second.NeedDeclareVars());
+    EXPECT_TRUE(second.Scanner().CaseSensitive());
+    EXPECT_FALSE(second.Scanner().SkipEOL());
+
+    // Line comment 2 and case sensitivity outlast a change of language unless the new
+    // grammar sets them; everything else is the new grammar's.
+    const char* const languages[] = {"PascalScript", "C++Script", "JScript", "BasicScript"};
+    for (const char* before : languages)
+        for (const char* after : languages) {
+            SCOPED_TRACE(std::string(before) + " then " + after);
+            TfsILParser alone(owner), parser(owner);
+            alone.SelectLanguage(after);
+            parser.SelectLanguage(before);
+            const bool wasCaseSensitive = parser.Scanner().CaseSensitive();
+            const std::string line2 = parser.Scanner().CommentLine2();
+            parser.SelectLanguage(after);
+            TfsParser& s = parser.Scanner();
+            const bool basic = std::string(after) == "BasicScript";
+            EXPECT_EQ(s.CommentLine2(), basic ? "rem" : line2);
+            EXPECT_EQ(s.CaseSensitive(), wasCaseSensitive || alone.Scanner().CaseSensitive());
+            EXPECT_EQ(parser.NeedDeclareVars(), alone.NeedDeclareVars());
+            // With those two taken from the one selection, the rest is the same.
+            alone.Scanner().SetCommentLine2(s.CommentLine2());
+            alone.Scanner().SetCaseSensitive(s.CaseSensitive());
+            EXPECT_EQ(ScannerSettings(s), ScannerSettings(alone.Scanner()));
+        }
+    // The extended character set comes on top of a copied selection too.
+    TfsILOwnerData extended;
+    extended.extendedCharset = true;
+    TfsILParser wide(extended);
+    wide.SelectLanguage("BasicScript");
+    EXPECT_TRUE(wide.Scanner().IsIdentChar(0xE9));
+    EXPECT_TRUE(wide.Scanner().IsIdentChar('_'));
+}
+
 // ---- Units ------------------------------------------------------------------------------------
 
 struct UnitSource {

@@ -631,6 +631,31 @@ TEST(ScannerPositions, LineAndColumnText) {
     EXPECT_EQ(p.OffsetOf(1, 5), -1);
 }
 
+TEST(ScannerPositions, LinesOfEveryLengthStartAfterEachLineFeed) {
+    // Every text of up to 20 bytes of one pattern of LF, CR and other bytes per length and
+    // shift, against counting the line feeds byte by byte.
+    const char bytes[] = {'a', '\n', '\r', '\n', ' ', '\n', '\n', 'z', '\x8a', '\n', '\x0a'};
+    for (size_t n = 0; n <= 20; ++n)
+        for (size_t shift = 0; shift < sizeof bytes; ++shift) {
+            std::string text;
+            for (size_t i = 0; i < n; ++i) text += bytes[(i * 7 + shift) % sizeof bytes];
+            TfsParser p;
+            p.SetText(text);
+            int line = 1, column = 1;
+            for (int pos = 1; pos <= p.Size() + 1; ++pos) {
+                int gotLine, gotColumn;
+                p.LineAndColumn(pos, gotLine, gotColumn);
+                ASSERT_EQ(gotLine, line) << n << " " << shift << " " << pos;
+                ASSERT_EQ(gotColumn, column) << n << " " << shift << " " << pos;
+                if (pos <= p.Size() && text[static_cast<size_t>(pos - 1)] == '\n') {
+                    ++line;
+                    column = 1;
+                } else
+                    ++column;
+            }
+        }
+}
+
 TEST(ScannerPositions, OffsetOfInvertsPositionText) {
     TfsParser p;
     p.SetText("x\n\n  yy\r\nzzz\n\n");
