@@ -812,7 +812,7 @@ std::string ScannerSettings(const TfsParser& s) {
     std::string out = s.CommentLine1() + "|" + s.CommentLine2() + "|" + s.CommentBlock1Open() +
                       "," + s.CommentBlock1Close() + "|" + s.CommentBlock2Open() + "," +
                       s.CommentBlock2Close() + "|" + s.StringQuote() + "|" + s.HexSequence() +
-                      "|" + (s.SpecStrChar() ? "spec" : "") + (s.SkipEOL() ? "skipeol" : "") +
+                      "|" + (s.SpecStrChar() ? "escapes" : "") + (s.SkipEOL() ? "skipeol" : "") +
                       (s.CaseSensitive() ? "case" : "") + "|" + s.SkipChar() + "|";
     for (int c = 0; c < 256; ++c) out += s.IsIdentChar(static_cast<unsigned char>(c)) ? '1' : '0';
     for (const std::string& k : s.Keywords()) out += " " + k;
