@@ -206,14 +206,22 @@ void TnoxParamsList::Reserve(int32_t capacity) {
 }
 
 PtParamsListItem* TnoxItemPool::Take() noexcept {
-    if (PtParamsListItem* it = free_) {
+    PtParamsListItem* it = free_;
+    if (it) {
         std::memcpy(&free_, it, sizeof free_);
-        std::memset(static_cast<void*>(it), 0, sizeof free_);
+        std::memset(static_cast<void*>(it), 0, sizeof free_); // the rest of the block is zero
         --spare_;
         return it;
     }
-    // A named block, its references handed back to the table. An entry whose list ran empty
-    // leaves the stack only here.
+    if ((it = TakeNamedOfAny())) {
+        std::memset(static_cast<void*>(it), 0, sizeof *it);
+        return it;
+    }
+    return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+}
+
+PtParamsListItem* TnoxItemPool::TakeNamedOfAny() noexcept {
+    // An entry whose list ran empty leaves the stack only here.
     while (!stocked_.empty()) {
         TName& n = names_[size_t(stocked_.back())];
         if (PtParamsListItem* it = n.Items) {
@@ -221,13 +229,12 @@ PtParamsListItem* TnoxItemPool::Take() noexcept {
             --spare_;
             ++n.Spare;
             ++names_[size_t(n.Lower)].Spare;
-            std::memset(static_cast<void*>(it), 0, sizeof *it);
             return it;
         }
         n.Stocked = false;
         stocked_.pop_back();
     }
-    return static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)));
+    return nullptr;
 }
 
 PtParamsListItem* TnoxItemPool::TakeUnnamed(int32_t e) noexcept {
@@ -239,21 +246,9 @@ PtParamsListItem* TnoxItemPool::TakeUnnamed(int32_t e) noexcept {
     if (it) {
         std::memcpy(&free_, it, sizeof free_);
         --spare_;
-    } else {
-        while (!stocked_.empty()) {
-            TName& n = names_[size_t(stocked_.back())];
-            if ((it = n.Items)) {
-                std::memcpy(&n.Items, it, sizeof n.Items);
-                --spare_;
-                ++n.Spare;
-                ++names_[size_t(n.Lower)].Spare;
-                break;
-            }
-            n.Stocked = false;
-            stocked_.pop_back();
-        }
-        if (!it && !(it = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem)))))
-            return nullptr;
+    } else if (!(it = TakeNamedOfAny()) &&
+               !(it = static_cast<PtParamsListItem*>(calloc(1, sizeof(PtParamsListItem))))) {
+        return nullptr;
     }
     SetNames(it, e);
     Reissue(it);

@@ -332,6 +332,9 @@ private:
                     sizeof state);
     }
     PtParamsListItem* TakeUnnamed(int32_t e) noexcept;
+    // A spare block of some entry's list, its names' references handed back to the table
+    // (the block otherwise as given back); null when no list has one.
+    PtParamsListItem* TakeNamedOfAny() noexcept;
     void TakeRef(TName& n) noexcept {
         // Relaxed as pt_str_addref: the table's own reference keeps the text alive meanwhile.
         if (n.Spare == 0) {
