@@ -227,13 +227,6 @@ void TfsILBuilder::BuildChildren(const TfsILNode* element, TfsScript* script, Tf
     for (int i = 0; i < element->Count(); ++i) BuildStatement(element->Items(i), script, list);
 }
 
-void TfsILBuilder::BuildForClause(const TfsILNode* element, TfsScript* script,
-                                  TfsStatement* list) {
-    if (element->Tag() != TfsILTag::Compoundstmt) return BuildStatement(element, script, list);
-    Note(element);
-    BuildChildren(element, script, list);
-}
-
 TfsStatement* TfsILBuilder::Record(TfsStatement* stmt, TfsStatement* list) {
     list->Add(stmt);
     return stmt;
@@ -291,9 +284,17 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     } else if (tag == TfsILTag::Cppforstmt) {
         auto* s = new TfsCppForStmt(script, pos, unitName_);
         Record(s, list);
-        if (const TfsILNode* c = Child(element, 0)) BuildForClause(c, script, &s->InitList);
+        // The init and step parts as BuildStatement builds them, the compound statement
+        // around their parts taken without the walk through the statement kinds.
+        const auto clause = [&](const TfsILNode* c, TfsStatement* into) {
+            if (!c) return;
+            if (c->Tag() != TfsILTag::Compoundstmt) return BuildStatement(c, script, into);
+            Note(c);
+            BuildChildren(c, script, into);
+        };
+        clause(Child(element, 0), &s->InitList);
         s->Condition = BuildExpression(Child(element, 1), script);
-        if (const TfsILNode* c = Child(element, 2)) BuildForClause(c, script, &s->StepList);
+        clause(Child(element, 2), &s->StepList);
         if (const TfsILNode* c = Child(element, 3)) BuildStatement(c, script, s);
     } else if (tag == TfsILTag::Whilestmt) {
         auto* s = new TfsWhileStmt(script, pos, unitName_);

@@ -56,9 +56,6 @@ private:
     void DeclareRoutinesIn(const TfsILNode* element, TfsScript* script);
     void BuildStatement(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildChildren(const TfsILNode* element, TfsScript* script, TfsStatement* list);
-    // The init or step part of a C-style for: what BuildStatement does with it, the compound
-    // statement around its parts taken without the walk through the statement kinds.
-    void BuildForClause(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildAssignment(const TfsILNode* element, TfsScript* script, TfsStatement* list);
     void BuildFor(const TfsILNode* element, TfsScript* script, TfsStatement* list, bool vb);
     // x := x op e where the tree would be op over x and e (op + - * /, e's operators binding
