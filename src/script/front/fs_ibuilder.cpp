@@ -427,7 +427,9 @@ void TfsILBuilder::FlushCodeLines() {
         // Noted in the order built, which is mostly the order of the text (a statement notes
         // its line after those of the statements it holds). Lines of a unit's text (none
         // negative) are set as bits and read back in order, when there are not far fewer lines
-        // noted than numbers they span.
+        // noted than numbers they span; read back from the bits they come once each, otherwise
+        // repeats are dropped after the sort.
+        bool once = false;
         if (!std::is_sorted(lines.begin(), lines.end())) {
             const auto top = static_cast<size_t>(*std::max_element(lines.begin(), lines.end()));
             if (top / 64 <= lines.size() + 64) {
@@ -438,11 +440,12 @@ void TfsILBuilder::FlushCodeLines() {
                 for (size_t w = 0; w < bits.size(); ++w)
                     for (uint64_t b = bits[w]; b; b &= b - 1)
                         lines.push_back(static_cast<int32_t>(w * 64 + std::countr_zero(b)));
+                once = true;
             } else {
                 std::sort(lines.begin(), lines.end());
             }
         }
-        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        if (!once) lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
         owner_.RecordCodeLines(c.unit, c.lines);
     }
     codeLines_.clear();
