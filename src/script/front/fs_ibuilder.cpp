@@ -238,9 +238,12 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
     Note(element);
     bool isStatement = true;
 
-    if (tag == TfsILTag::Assignstmt) {
+    switch (tag) {
+    case TfsILTag::Assignstmt: {
         BuildAssignment(element, script, list);
-    } else if (tag == TfsILTag::Callstmt) {
+        break;
+    }
+    case TfsILTag::Callstmt: {
         auto* s = new TfsCallStmt(script, pos, unitName_);
         Record(s, list);
         s->Target = BuildDesignator(Child(element, 0), script);
@@ -249,7 +252,9 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             if (s->Target->ReadOnly) Fail("Left side cannot be assigned to");
         }
         s->Prepare();
-    } else if (tag == TfsILTag::Ifstmt) {
+        break;
+    }
+    case TfsILTag::Ifstmt: {
         auto* s = new TfsIfStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
@@ -260,7 +265,9 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
             else if (Is(c, TfsILTag::Elsestmt))
                 BuildChildren(c, script, s->ElseBranch.get());
         }
-    } else if (tag == TfsILTag::Casestmt) {
+        break;
+    }
+    case TfsILTag::Casestmt: {
         auto* s = new TfsCaseStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
@@ -279,21 +286,38 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
                 BuildStatement(c, script, s->ElseBranch.get());
             }
         }
-    } else if (tag == TfsILTag::Forstmt || tag == TfsILTag::Vbforstmt) {
+        break;
+    }
+    case TfsILTag::Forstmt:
+    case TfsILTag::Vbforstmt: {
         BuildFor(element, script, list, tag == TfsILTag::Vbforstmt);
-    } else if (tag == TfsILTag::Cppforstmt) {
+        break;
+    }
+    case TfsILTag::Cppforstmt: {
         auto* s = new TfsCppForStmt(script, pos, unitName_);
         Record(s, list);
-        if (const TfsILNode* c = Child(element, 0)) BuildStatement(c, script, s->InitList.get());
+        // The init and step parts as BuildStatement builds them, the compound statement
+        // around their parts taken without the walk through the statement kinds.
+        const auto clause = [&](const TfsILNode* c, TfsStatement* into) {
+            if (!c) return;
+            if (c->Tag() != TfsILTag::Compoundstmt) return BuildStatement(c, script, into);
+            Note(c);
+            BuildChildren(c, script, into);
+        };
+        clause(Child(element, 0), &s->InitList);
         s->Condition = BuildExpression(Child(element, 1), script);
-        if (const TfsILNode* c = Child(element, 2)) BuildStatement(c, script, s->StepList.get());
+        clause(Child(element, 2), &s->StepList);
         if (const TfsILNode* c = Child(element, 3)) BuildStatement(c, script, s);
-    } else if (tag == TfsILTag::Whilestmt) {
+        break;
+    }
+    case TfsILTag::Whilestmt: {
         auto* s = new TfsWhileStmt(script, pos, unitName_);
         Record(s, list);
         s->Condition = BuildExpression(Child(element, 0), script);
         if (const TfsILNode* c = Child(element, 1)) BuildStatement(c, script, s);
-    } else if (tag == TfsILTag::Repeatstmt) {
+        break;
+    }
+    case TfsILTag::Repeatstmt: {
         auto* s = new TfsRepeatStmt(script, pos, unitName_);
         Record(s, list);
         int last = element->Count() - 1;
@@ -303,7 +327,9 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
         }
         for (int i = 0; i < last; ++i) BuildStatement(element->Items(i), script, s);
         s->Condition = BuildExpression(Child(element, last), script);
-    } else if (tag == TfsILTag::Trystmt) {
+        break;
+    }
+    case TfsILTag::Trystmt: {
         auto* s = new TfsTryStmt(script, pos, unitName_);
         Record(s, list);
         for (int i = 0; i < element->Count(); ++i) {
@@ -317,13 +343,21 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
                 BuildStatement(c, script, s);
             }
         }
-    } else if (tag == TfsILTag::Break) {
+        break;
+    }
+    case TfsILTag::Break: {
         Record(new TfsBreakStmt(script, pos, unitName_), list);
-    } else if (tag == TfsILTag::Continue) {
+        break;
+    }
+    case TfsILTag::Continue: {
         Record(new TfsContinueStmt(script, pos, unitName_), list);
-    } else if (tag == TfsILTag::Exit) {
+        break;
+    }
+    case TfsILTag::Exit: {
         Record(new TfsExitStmt(script, pos, unitName_), list);
-    } else if (tag == TfsILTag::Return) {
+        break;
+    }
+    case TfsILTag::Return: {
         int line = 0, column = 0;
         if (element->Count() > 0 && withList_.empty() &&
             element->Items(0)->Position(false, line, column)) {
@@ -363,25 +397,40 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
         } else {
             Record(new TfsExitStmt(script, pos, unitName_), list);
         }
-    } else if (tag == TfsILTag::With) {
+        break;
+    }
+    case TfsILTag::With: {
         BuildWith(element, script, list);
-    } else if (tag == TfsILTag::Delete) {
+        break;
+    }
+    case TfsILTag::Delete: {
         auto* s = new TfsCallStmt(script, pos, unitName_);
         Record(s, list);
         s->Target = BuildDesignator(Child(element, 0), script, TDesignatorMode::Deletion);
-    } else if (tag == TfsILTag::Compoundstmt) {
+        break;
+    }
+    case TfsILTag::Compoundstmt: {
         isStatement = false;
         BuildChildren(element, script, list);
-    } else if (tag == TfsILTag::Uses) {
+        break;
+    }
+    case TfsILTag::Uses: {
         isStatement = false;
         BuildUses(element, script);
-    } else if (tag == TfsILTag::Var) {
+        break;
+    }
+    case TfsILTag::Var: {
         isStatement = false;
         DeclareVariables(element, script, list);
-    } else if (tag == TfsILTag::Const) {
+        break;
+    }
+    case TfsILTag::Const: {
         isStatement = false;
         DeclareConstant(element, script);
-    } else if (tag == TfsILTag::Procedure || tag == TfsILTag::Function) {
+        break;
+    }
+    case TfsILTag::Procedure:
+    case TfsILTag::Function: {
         isStatement = false;
         int at = FindTag(element, TfsILTag::Name);
         if (at < 0) Fail("Identifier expected");
@@ -391,8 +440,12 @@ void TfsILBuilder::BuildStatement(const TfsILNode* element, TfsScript* script, T
         if (!routine) Fail("Undeclared identifier: " + Quoted(TextOf(element->Items(at))));
         BuildElement(element, routine->Body());
         if (FastPathsEnabled()) FoldEarlyReturns(routine->Body()->Statements.get());
-    } else {
+        break;
+    }
+    default: {
         isStatement = false;
+        break;
+    }
     }
     if (isStatement) NoteCodeLine(pos);
 }
@@ -419,7 +472,9 @@ void TfsILBuilder::FlushCodeLines() {
         // Noted in the order built, which is mostly the order of the text (a statement notes
         // its line after those of the statements it holds). Lines of a unit's text (none
         // negative) are set as bits and read back in order, when there are not far fewer lines
-        // noted than numbers they span.
+        // noted than numbers they span; read back from the bits they come once each, otherwise
+        // repeats are dropped after the sort.
+        bool once = false;
         if (!std::is_sorted(lines.begin(), lines.end())) {
             const auto top = static_cast<size_t>(*std::max_element(lines.begin(), lines.end()));
             if (top / 64 <= lines.size() + 64) {
@@ -430,11 +485,12 @@ void TfsILBuilder::FlushCodeLines() {
                 for (size_t w = 0; w < bits.size(); ++w)
                     for (uint64_t b = bits[w]; b; b &= b - 1)
                         lines.push_back(static_cast<int32_t>(w * 64 + std::countr_zero(b)));
+                once = true;
             } else {
                 std::sort(lines.begin(), lines.end());
             }
         }
-        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        if (!once) lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
         owner_.RecordCodeLines(c.unit, c.lines);
     }
     codeLines_.clear();

@@ -1421,10 +1421,19 @@ TfsScript::TUnitLines& TfsScript::UnitLinesOf(std::string_view unitName) {
 void TfsScript::RecordCodeLines(std::string_view unitName, const std::vector<int32_t>& lines) {
     if (lines.empty()) return;
     std::vector<std::string>& kept = UnitLinesOf(unitName).Lines;
+    char digits[16];
+    if (kept.empty()) {
+        // The first lines of the unit (every compile's own): nothing to merge with.
+        kept.reserve(lines.size());
+        for (const int32_t line : lines) {
+            const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+            kept.emplace_back(digits, static_cast<size_t>(end - digits));
+        }
+        return;
+    }
     std::vector<std::string> merged;
     merged.reserve(kept.size() + lines.size());
     auto old = kept.begin();
-    char digits[16];
     for (const int32_t line : lines) {
         const char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
         const std::string_view text(digits, static_cast<size_t>(end - digits));

@@ -760,8 +760,7 @@ void TfsVbForStmt::Perform() {
 }
 
 TfsCppForStmt::TfsCppForStmt(TfsScript* p, TfsSourcePos pos, std::string unit)
-    : TfsStatement(p, pos, unit), InitList(std::make_unique<TfsStatement>(p, pos, unit)),
-      StepList(std::make_unique<TfsStatement>(p, pos, unit)) {}
+    : TfsStatement(p, pos, unit), InitList(p, pos, unit), StepList(p, pos, std::move(unit)) {}
 
 TfsCppForStmt::~TfsCppForStmt() {
     delete Condition;
@@ -770,15 +769,15 @@ TfsCppForStmt::~TfsCppForStmt() {
 void TfsCppForStmt::Perform() {
     Program->ReportLine(UnitName, SourcePos);
     BreakClear clear{Program};
-    InitList->Perform();
+    InitList.Perform();
     if (!planned_) [[unlikely]] {
-        plan_ = TfsLoopPlan::Make(Condition, *this, StepList.get());
+        plan_ = TfsLoopPlan::Make(Condition, *this, &StepList);
         TfsCustomVariable* v = nullptr;
         int delta = 0;
-        if (!plan_ && FastPathsEnabled() && StepList->Count() == 1 &&
-            IsExactly<TfsCallStmt>(*StepList->At(0)) &&
+        if (!plan_ && FastPathsEnabled() && StepList.Count() == 1 &&
+            IsExactly<TfsCallStmt>(*StepList.At(0)) &&
             IntegerBoundTest(Condition->Root, v, cmp_, bound_) &&
-            static_cast<const TfsCallStmt*>(StepList->At(0))->SteppedVariable(delta) == v &&
+            static_cast<const TfsCallStmt*>(StepList.At(0))->SteppedVariable(delta) == v &&
             (v->TypeCode == fvtInt || v->TypeCode == fvtVariant)) {
             counter_ = v;
             delta_ = delta;
@@ -790,12 +789,12 @@ void TfsCppForStmt::Perform() {
     while (Condition->ReadTruth()) {
         PerformPass();
         if (PassEnds(Program)) break;
-        StepList->Perform();
+        StepList.Perform();
     }
 }
 
 void TfsCppForStmt::PerformPlanned() {
-    PerformPlannedLoop(*this, *plan_, Condition, StepList.get());
+    PerformPlannedLoop(*this, *plan_, Condition, &StepList);
 }
 
 // The condition and x++ / x-- as the general paths decide them for an Integer (a comparison
@@ -815,7 +814,7 @@ void TfsCppForStmt::PerformCounted() {
             !__builtin_add_overflow(c.u.i32, delta_, &next))
             c.u.i32 = next;
         else
-            StepList->Perform();
+            StepList.Perform();
     }
 }
 

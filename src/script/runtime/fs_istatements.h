@@ -249,9 +249,10 @@ class TfsCppForStmt : public TfsStatement {
 public:
     TfsCppForStmt(TfsScript* p, TfsSourcePos pos, std::string unit);
     ~TfsCppForStmt() override;
-    std::unique_ptr<TfsStatement> InitList;
+    // The init and step parts live in the loop itself (no block of their own each).
+    TfsStatement InitList;
     TfsExpression* Condition = nullptr;
-    std::unique_ptr<TfsStatement> StepList;
+    TfsStatement StepList;
     void Perform() override;
 
 private:

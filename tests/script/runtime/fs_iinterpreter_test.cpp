@@ -698,6 +698,22 @@ TEST_F(ScopeTest, RecordCodeLineKeepsSortedDistinctLinesPerUnit) {
     EXPECT_EQ(script.UnitLines()[1].Lines, (std::vector<std::string>{"4", "5"}));
 }
 
+TEST_F(ScopeTest, RecordCodeLinesMergesWithTheLinesAUnitHasAlready) {
+    // The first lines of a unit are taken as they come (sorted, once each); later ones are
+    // merged in order, a line already there kept once, also after single lines.
+    script.RecordCodeLines("", {3, 9, 10, 120});
+    EXPECT_EQ(script.UnitLines()[0].Lines, (std::vector<std::string>{"3", "9", "10", "120"}));
+    script.RecordCodeLines("", {1, 9, 11, 99, 1000});
+    script.RecordCodeLine("", "100:4");
+    script.RecordCodeLines("", {2, 100, 101});
+    ASSERT_EQ(script.UnitLines().size(), 1u);
+    EXPECT_EQ(script.UnitLines()[0].Lines,
+              (std::vector<std::string>{"1", "2", "3", "9", "10", "11", "99", "100", "101", "120",
+                                        "1000"}));
+    script.RecordCodeLines("u", {});
+    EXPECT_EQ(script.UnitLines().size(), 1u);
+}
+
 // ---- script procedures -----------------------------------------------------------------------
 
 // Result := n * Fact(n - 1) (1 for n = 0); reads n again after the inner call.
