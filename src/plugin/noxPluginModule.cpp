@@ -754,6 +754,14 @@ void TnoxPlugin::RestorePendingText(const std::string& text) {
 }
 
 void TnoxPlugin::WriteLog(int kind, const std::string& message) {
+    WriteLogLine(kind, message, nullptr);
+}
+
+void TnoxPlugin::WriteLog(int kind, const std::string& message, const std::string& line) {
+    WriteLogLine(kind, message, &line);
+}
+
+void TnoxPlugin::WriteLogLine(int kind, const std::string& message, const std::string* made) {
     try {
         const intptr_t window = MessagesWindow.load();
         if (!WindowFromHandle(window)) return;
@@ -766,7 +774,8 @@ void TnoxPlugin::WriteLog(int kind, const std::string& message) {
             QueueLog(kind, message);
             return;
         }
-        std::string line = LogLine(kind, message);
+        std::string own;
+        const std::string& line = made ? *made : (own = LogLine(kind, message));
         if (!SendCopyData(window, tag, PT_COPYDATA_LOG_LINE, line.data(),
                           static_cast<uint32_t>(line.size()), kSendTimeoutMs))
             QueueLog(kind, message);

@@ -759,8 +759,15 @@ void TaPlugin::LogDiscardedRow() {
         discardText_ = Message("MsgDiscard");
         discardTextVersion_ = maData->Version();
         discardTextReady_ = true;
+        discardLine_.clear();
     }
-    WriteLog(PT_LOG_INFO, discardText_);
+    // The line itself (title, text, CR and LF blanked) is made again only when the text or
+    // the title changed: making it cost more than sending it.
+    if (discardLine_.empty() || discardLineTitle_ != LogTitle) {
+        discardLine_ = LogLine(PT_LOG_INFO, discardText_);
+        discardLineTitle_ = LogTitle;
+    }
+    WriteLog(PT_LOG_INFO, discardText_, discardLine_);
 }
 
 void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
