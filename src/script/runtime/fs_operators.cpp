@@ -459,7 +459,45 @@ Variant VarBinaryOpGeneral(TfsOperation op, const Variant& a, const Variant& b) 
     return BinaryByClass(op, a, b);
 }
 
+namespace {
+
+// The value of an integer kind of any size; false for every other kind.
+bool IntegerValue(const PtValue& v, int64_t& out) noexcept {
+    switch (v.vt) {
+    case varInteger:
+        out = v.u.i32;
+        return true;
+    case varSmallint:
+        out = v.u.i16;
+        return true;
+    case varShortInt:
+        out = v.u.i8;
+        return true;
+    case varByte:
+        out = v.u.u8;
+        return true;
+    case varWord:
+        out = v.u.u16;
+        return true;
+    case varLongWord:
+        out = v.u.u32;
+        return true;
+    case varInt64:
+        out = v.u.i64;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool VarCompareGeneral(TfsCompare cmp, const Variant& a, const Variant& b) {
+    // Two integers of any sizes (VarType's Word against an Integer constant, say): their
+    // classes (Int, I64) compare them as 64-bit integers, which holds every one of them.
+    int64_t x, y;
+    if (IntegerValue(a.Raw(), x) && IntegerValue(b.Raw(), y))
+        return detail::CompareNative<int64_t>(cmp, x, y);
     if ((a.Kind() | b.Kind()) & varByRef) return CompareByClass(cmp, VarDeref(a), VarDeref(b));
     return CompareByClass(cmp, a, b);
 }

@@ -865,5 +865,34 @@ TEST(FastPathTest, ComparisonsAgreeWithTheGeneralPath) {
                     << KindName(b.Kind()) << " " << b.ToStrLoose();
 }
 
+TEST(FastPathTest, IntegersOfEverySizeCompareByValue) {
+    // Each with its exact value: any two compare as those values do.
+    const std::vector<std::pair<Variant, int64_t>> values = {
+        {Variant::Smallint(-1), -1},         {Variant::Smallint(32767), 32767},
+        {Variant::ShortInt(-128), -128},     {Variant::ShortInt(5), 5},
+        {Variant::Byte(255), 255},           {Variant::Byte(0), 0},
+        {Variant::Word(65535), 65535},       {Variant::Word(5), 5},
+        {Variant::LongWord(4294967295u), 4294967295},
+        {Variant::LongWord(0), 0},           {Variant(int32_t{-1}), -1},
+        {Variant(int32_t{65535}), 65535},    {Variant(INT32_MIN), INT32_MIN},
+        {Variant(int64_t{4294967295}), 4294967295},
+        {Variant(INT64_MIN), INT64_MIN},
+    };
+    const TfsCompare cmps[] = {cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe};
+    for (const auto& [a, x] : values)
+        for (const auto& [b, y] : values)
+            for (TfsCompare c : cmps) {
+                const bool want = c == cmpEq   ? x == y
+                                  : c == cmpNe ? x != y
+                                  : c == cmpLt ? x < y
+                                  : c == cmpLe ? x <= y
+                                  : c == cmpGt ? x > y
+                                               : x >= y;
+                EXPECT_EQ(VarCompare(c, a, b), want)
+                    << KindName(a.Kind()) << " " << x << " cmp" << int(c) << " "
+                    << KindName(b.Kind()) << " " << y;
+            }
+}
+
 } // namespace
 } // namespace pt
