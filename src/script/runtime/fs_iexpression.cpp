@@ -1089,7 +1089,7 @@ Variant TfsDesignator::ReadValue() {
 
 // What Evaluate does for its one step, without what the step cannot need (a parent, a nested
 // designator, a macro's text, var parameters) and without the std::function.
-Variant TfsDesignator::CallHelper() {
+template <class Call> auto TfsDesignator::WithHelperFrame(Call&& call) {
     TfsMethodHelper* m = DirectHelper;
     const TfsExpressionList& args = Items[0]->Args;
     const int pc = m->ParamCount();
@@ -1108,7 +1108,18 @@ Variant TfsDesignator::CallHelper() {
     frame.ParentValue = &TfsCallFrame::NullValue();
     frame.Program = Program;
     frame.ResultWanted = ResultWanted;
-    return m->CallDirect(frame);
+    return call(m, frame);
+}
+
+Variant TfsDesignator::CallHelper() {
+    return WithHelperFrame(
+        [](TfsMethodHelper* m, TfsCallFrame& frame) { return m->CallDirect(frame); });
+}
+
+bool TfsDesignator::ReadText(std::string& out) {
+    return WithHelperFrame([&out](TfsMethodHelper* m, TfsCallFrame& frame) {
+        return m->DirectText()(frame, out);
+    });
 }
 
 void TfsDesignator::WriteValue(const Variant& value) {

@@ -660,6 +660,16 @@ public:
     Variant ReadValue() override;
     void WriteValue(const Variant& value) override;
 
+    // Whether ReadValue calls a text function's direct handler (TfsMethodHelper::DirectText)
+    // and nothing else, so that ReadText may stand for it.
+    bool ReadsText() const noexcept {
+        return DirectHelper && DirectHelper->DirectText() && !LateBindingSource && !DirectProc &&
+               IsExactly<TfsDesignator>(*this);
+    }
+    // What ReadValue does when ReadsText(), the text put in `out` instead of a value made of
+    // it (false: the call gave Empty). Charges nothing: the caller charges what it makes.
+    bool ReadText(std::string& out);
+
     // The late binder rebuilds a designator from its LateBindingSource (the builder installs
     // it); it must leave the designator without a source, also when it fails.
     using TfsLateBinder = void (*)(TfsDesignator& designator);
@@ -670,6 +680,8 @@ protected:
     Variant Evaluate(const Variant* toWrite);
     // Evaluate of a designator with a DirectHelper.
     Variant CallHelper();
+    // CallHelper's frame, handed to `call` (the direct handler or its text form).
+    template <class Call> auto WithHelperFrame(Call&& call);
 };
 
 class TfsVariableDesignator : public TfsDesignator {

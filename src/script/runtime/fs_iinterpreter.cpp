@@ -885,10 +885,12 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
     }
 }
 
-void TfsMethodHelper::SetDirectCall(TfsDirectCall call, const void* context) noexcept {
+void TfsMethodHelper::SetDirectCall(TfsDirectCall call, const void* context,
+                                    TfsDirectText text) noexcept {
     if (ClassRef || isIndexProperty_ || TypeCode == fvtConstructor || !FastPathsEnabled()) return;
     directCall_ = call;
     directContext_ = context;
+    directText_ = call ? text : nullptr;
 }
 
 Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {

@@ -464,8 +464,15 @@ public:
     // std::function and its unused arguments. Ignored for members of classes, indexed
     // properties and constructors, and with the specialised paths off.
     using TfsDirectCall = Variant (*)(const void* context, TfsCallFrame& caller);
-    void SetDirectCall(TfsDirectCall call, const void* context) noexcept;
+    // A function whose result is a text may give besides the same call with the text put in
+    // `out` instead of a value made of it: true with the text, false where the direct handler
+    // gives Empty (no text). A caller that joins the text into a longer one (the string
+    // chain) spares the value's allocation; it charges the script's memory as the value would.
+    using TfsDirectText = bool (*)(TfsCallFrame& caller, std::string& out);
+    void SetDirectCall(TfsDirectCall call, const void* context,
+                       TfsDirectText text = nullptr) noexcept;
     TfsDirectCall DirectCall() const noexcept { return directCall_; }
+    TfsDirectText DirectText() const noexcept { return directText_; }
     // The call through the direct handler (precondition: DirectCall()).
     Variant CallDirect(TfsCallFrame& frame) const { return directCall_(directContext_, frame); }
 
@@ -491,6 +498,7 @@ private:
     std::atomic<TArgSlots*> slots_{nullptr};     // made on the first shared call
     TfsDirectCall directCall_ = nullptr;
     const void* directContext_ = nullptr;
+    TfsDirectText directText_ = nullptr;
 };
 
 // Handlers of properties declared with DeclareProperty; the property name handed over is the

@@ -5,11 +5,24 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 namespace pt {
 
 namespace {
+
+// The designator of an operand whose value is a text function's call that can give its text
+// without a value (TfsDesignator::ReadsText, read as TfsDesignatorNode::ReadValue would),
+// else null.
+TfsDesignator* TextCall(TfsExpressionNode& n) noexcept {
+    if (!IsExactly<TfsDesignatorNode>(n)) return nullptr;
+    auto& d = static_cast<TfsDesignatorNode&>(n);
+    if (d.DirectFixed || d.Direct || d.Item != d.Designator || !d.Designator->ReadsText())
+        return nullptr;
+    return d.Designator;
+}
 
 bool IsChainLink(const TfsExpressionNode& n) noexcept {
     return IsExactly<TPlusNode>(n) && n.Left && n.Right;
@@ -23,29 +36,35 @@ bool TypedAsText(const TfsExpressionNode& n) noexcept {
 
 } // namespace
 
-// Values made for operands, destroyed at scope end (also through an error).
+// Values and texts made for operands, destroyed at scope end (also through an error).
 struct TfsStrChainNode::TSlots {
     alignas(Variant) unsigned char bytes[TfsStrChainNode::kMaxOperands * sizeof(Variant)];
-    uint32_t made = 0; // bit k: slot k holds a value
+    alignas(std::string) unsigned char textBytes[TfsStrChainNode::kMaxOperands *
+                                                 sizeof(std::string)];
+    uint32_t made = 0;  // bit k: slot k holds a value
+    uint32_t texts = 0; // bit k: text k is made
     Variant& At(int k) noexcept { return *std::launder(reinterpret_cast<Variant*>(bytes) + k); }
+    std::string& TextAt(int k) noexcept {
+        return *std::launder(reinterpret_cast<std::string*>(textBytes) + k);
+    }
     ~TSlots() {
         for (uint32_t m = made; m; m &= m - 1) At(std::countr_zero(m)).~Variant();
+        for (uint32_t m = texts; m; m &= m - 1) std::destroy_at(&TextAt(std::countr_zero(m)));
     }
 };
 
 namespace {
 
 // The byte string of the pieces joined, `total` bytes in all.
-Variant JoinPieces(const Variant* const* pieces, int count, size_t total) {
+Variant JoinPieces(const std::string_view* pieces, int count, size_t total) {
     if (total == 0) return Variant(std::string_view{});
     ChargeScriptMemory(total + 9);
     char* s = pt_str_new(nullptr, static_cast<uint32_t>(total));
     if (!s) throw std::bad_alloc();
     char* at = s;
     for (int k = 0; k < count; ++k) {
-        const PtValue& raw = pieces[k]->Raw();
-        const uint32_t n = pt_str_bytes(raw.u.str);
-        if (n) std::memcpy(at, raw.u.str, n);
+        const size_t n = pieces[k].size();
+        if (n) std::memcpy(at, pieces[k].data(), n);
         at += n;
     }
     PtValue out{};
@@ -94,10 +113,21 @@ const Variant* TfsStrChainNode::Read(int k, TSlots& slots) {
     if (o.PlainKind == pkConstant) return &o.Plain->Value;
     Variant* slot = reinterpret_cast<Variant*>(slots.bytes) + k;
     // A variable is copied: code that a later operand runs may change it.
-    if (const Variant* v = InPlace(o.Plain, o.PlainKind))
+    if (const Variant* v = InPlace(o.Plain, o.PlainKind)) {
         ::new (static_cast<void*>(slot)) Variant(*v);
-    else
+    } else if (TfsDesignator* d = TextCall(*o.Node)) {
+        // A text function's call (IntToStr(...), FormatFloat(...)): its text is joined as it
+        // comes, without a value made for it; the script's memory is charged as for that value.
+        std::string& text = *::new (static_cast<void*>(&slots.TextAt(k))) std::string();
+        slots.texts |= 1u << k;
+        if (d->ReadText(text)) {
+            if (!text.empty()) ChargeScriptMemory(size_t{GrownStrBytes(text.size())} + 9);
+            return nullptr;
+        }
+        ::new (static_cast<void*>(slot)) Variant(); // the call gave Empty
+    } else {
         ::new (static_cast<void*>(slot)) Variant(o.Node->ReadValue());
+    }
     slots.made |= 1u << k;
     return slot;
 }
@@ -120,10 +150,15 @@ Variant TfsStrChainNode::Fold(int k, Variant v) {
 
 Variant TfsStrChainNode::ReadValue() {
     TSlots slots;
-    const Variant* pieces[kMaxOperands];
+    std::string_view pieces[kMaxOperands];
     size_t total = 0;
     for (int k = 0; k < count_; ++k) {
         const Variant* r = Read(k, slots);
+        if (!r) {
+            pieces[k] = slots.TextAt(k);
+            total = GrownStrBytes(total, pieces[k].size());
+            continue;
+        }
         if (r->Kind() != varString) {
             // From here on the tree's own operation, on the text joined so far.
             if (k == 0) return Fold(1, *r);
@@ -131,9 +166,10 @@ Variant TfsStrChainNode::ReadValue() {
             joined = ApplySumNode(*operands_[k].Join, joined, *r);
             return Fold(k + 1, std::move(joined));
         }
-        pieces[k] = r;
+        const PtValue& raw = r->Raw();
+        pieces[k] = std::string_view(static_cast<const char*>(raw.u.str), pt_str_bytes(raw.u.str));
         // The length limit raises where the tree's join of this operand would.
-        total = GrownStrBytes(total, pt_str_bytes(r->Raw().u.str));
+        total = GrownStrBytes(total, pieces[k].size());
     }
     return JoinPieces(pieces, count_, total);
 }

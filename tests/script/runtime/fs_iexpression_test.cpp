@@ -641,6 +641,46 @@ TEST_F(ScriptTest, FunctionsWithPlainHandlersGetTheirArgumentsAndDefaults) {
     EXPECT_EQ(out, (std::vector<std::string>{"4"}));
 }
 
+TEST_F(ScriptTest, TextFunctionsJoinedInAChainGiveWhatTheirValuesGive) {
+    // A library function with a text result is joined by the chain without a value made for
+    // its text; the results are those of the general path (PIPETASK_NO_FAST_PATHS=1).
+    const struct {
+        const char* expr;
+        const char* want;
+    } cases[] = {
+        {"'S' + IntToStr(i) + ':' + FormatFloat('0.00', f)", "S42:98.60"},
+        {"IntToStr(i) + IntToStr(i + 1) + IntToStr(-i)", "4243-42"},
+        {"'<' + UpperCase('') + '>'", "<>"},
+        // A missing argument: the function gives Empty, and the chain goes on as the tree.
+        {"'a' + UpperCase(v) + 'b'", "ab"},
+        {"UpperCase(v) + 'x' + IntToStr(i)", "x42"},
+        // A number met on the way: the text so far is added to it, as the tree does.
+        {"IntToStr(i) + IntToStr(i) + w", "4243"},
+        {"'n' + IntToStr(i) + w + 'z'",
+         "error: Could not convert variant of type (String) into type (Double)"},
+        {"w + IntToStr(i) + 'z'",
+         "error: Could not convert variant of type (String) into type (Double)"},
+        {"'[' + Twice(IntToStr(i) + '-') + ']' + IntToStr(i)", "[42-42-]42"},
+        {"'(' + Nest(3) + ')'", "(3.2.1.)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expr);
+        out.clear();
+        const std::string error =
+            Run(std::string("var i: Integer; f: Double; v, w: Variant;\n"
+                            "function Twice(s: String): String;\n"
+                            "begin\n  Result := s + s;\nend;\n"
+                            "function Nest(n: Integer): String;\n"
+                            "begin\n  if n = 0 then Result := ''\n"
+                            "  else Result := IntToStr(n) + '.' + Nest(n - 1) + '';\n"
+                            "end;\n"
+                            "begin\n  i := 42;\n  f := 98.6;\n  v := Null;\n  w := 1;\n"
+                            "  Print(") +
+                c.expr + ");\nend.");
+        EXPECT_EQ(error.empty() ? (out.size() == 1 ? out[0] : "?") : "error: " + error, c.want);
+    }
+}
+
 // Runs f on a thread with a stack far larger than any nesting of script calls needs, so that
 // the count of nested calls, not the native stack guard, stops a runaway recursion (also in
 // sanitizer builds, whose frames are many times larger).
