@@ -639,6 +639,16 @@ TEST_F(ScriptTest, FunctionsWithPlainHandlersGetTheirArgumentsAndDefaults) {
               "");
     EXPECT_EQ(calls, (std::vector<std::string>{"1;dflt;", "var;lit;", "2;dflt;", "13;var!;"}));
     EXPECT_EQ(out, (std::vector<std::string>{"4"}));
+    // An argument that raises after another was made: no call, the made one released (the
+    // sanitizer build sees a leak or a double release), the next call as usual.
+    calls.clear();
+    out.clear();
+    EXPECT_EQ(Run("var s: String; z: Integer;\nbegin\n  s := 'made';\n  z := 0;\n"
+                  "  Note(s + '!', IntToStr(1 div z));\nend."),
+              "Division by zero");
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(Run("var s: String;\nbegin\n  s := 'again';\n  Note(s + '!');\nend."), "");
+    EXPECT_EQ(calls, (std::vector<std::string>{"again!;dflt;"}));
 }
 
 TEST_F(ScriptTest, TextFunctionsJoinedInAChainGiveWhatTheirValuesGive) {
