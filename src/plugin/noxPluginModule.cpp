@@ -736,6 +736,8 @@ std::string TnoxPlugin::LogLine(int kind, const std::string& message) const {
 }
 
 std::string TnoxPlugin::TakePendingText() {
+    // Every line written checks for lines queued before it: usually there are none.
+    if (LogLines.Empty()) return {};
     return LogLines.Locked([](TThreadStringList::Lines& lines) {
         std::string text = TThreadStringList::JoinCrLf(lines);
         lines.clear();
