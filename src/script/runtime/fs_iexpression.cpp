@@ -1082,6 +1082,13 @@ void TfsDesignator::Bind() {
 }
 
 Variant TfsDesignator::ReadValue() {
+    // The one-call designator first, as a jump: the other ways need registers saved.
+    if (DirectHelper && !LateBindingSource && !DirectProc) [[likely]]
+        return CallHelper();
+    return ReadValueOtherwise();
+}
+
+Variant TfsDesignator::ReadValueOtherwise() {
     if (LateBindingSource) Bind();
     if (DirectProc) return DirectProc->CallWith(Items[0]->Args, ResultWanted);
     if (DirectHelper) return CallHelper();

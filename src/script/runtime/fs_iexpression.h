@@ -679,7 +679,9 @@ protected:
     void Bind();
     Variant Evaluate(const Variant* toWrite);
     // Evaluate of a designator with a DirectHelper.
-    Variant CallHelper();
+    [[gnu::noinline]] Variant CallHelper();
+    // ReadValue of any other designator (late-bound, a script routine, the walk over steps).
+    [[gnu::noinline]] Variant ReadValueOtherwise();
     // CallHelper's frame, handed to `call` (the direct handler or its text form).
     template <class Call> auto WithHelperFrame(Call&& call);
 };

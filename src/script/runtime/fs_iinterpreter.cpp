@@ -113,10 +113,8 @@ void TfsItemList::Remove(TfsItem* item) noexcept {
 
 // ---- frames ----------------------------------------------------------------------------------
 
-const Variant& TfsCallFrame::Param(int i) const {
-    if (i < 0 || i > paramCount_)
-        RaiseError("List index out of bounds (" + std::to_string(i) + ")");
-    return slots_[i];
+void TfsCallFrame::RaiseIndex(int i) {
+    RaiseError("List index out of bounds (" + std::to_string(i) + ")");
 }
 
 void TfsCallFrame::SetParam(int i, const Variant& value) {

@@ -172,7 +172,11 @@ public:
 
     int ParamCount() const noexcept { return paramCount_; }
     // Argument i; i == ParamCount() gives the value to set. Out of range raises.
-    const Variant& Param(int i) const;
+    const Variant& Param(int i) const {
+        if (i < 0 || i > paramCount_) [[unlikely]]
+            RaiseIndex(i);
+        return slots_[i];
+    }
     void SetParam(int i, const Variant& value);
     Variant& Slot(int i) noexcept { return slots_[i]; } // unchecked, 0..ParamCount()
     const Variant& Slot(int i) const noexcept { return slots_[i]; }
@@ -182,6 +186,7 @@ public:
     static const Variant& NullValue() noexcept { return Variant::FromRaw(kNullRecord); }
 
 private:
+    [[noreturn]] static void RaiseIndex(int i);
     Variant* slots_;
     int paramCount_;
 };
