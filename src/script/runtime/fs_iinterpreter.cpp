@@ -1339,12 +1339,16 @@ int64_t TfsScript::HeldBytes() const noexcept {
 }
 
 void TfsScript::Execute() {
+    TMemoryAccountScope memory(MemoryAccount);
+    ExecuteInMemoryScope();
+}
+
+void TfsScript::ExecuteInMemoryScope() {
     ExitRequested = false;
     IsRunning = true;
     IsMainProgram = true;
     StackFloor = ScriptStackFloor();
-    TMemoryAccountScope memory(MemoryAccount);
-    TSandboxScope sandbox(Sandbox ? Sandbox : CurrentSandbox()); // never loosens an outer one
+    TSandboxScope sandbox(Sandbox, TSandboxScope::TOwnOrOuter{}); // never loosens an outer one
     struct Done {
         TfsScript* s;
         // A break or continue outside any loop ends here, like exit.

@@ -731,6 +731,9 @@ public:
     // -- running
     bool Compile();
     void Execute();
+    // Execute for a caller that keeps a TMemoryAccountScope of MemoryAccount open around the
+    // call (the rows of a packet): the scope Execute opens would change nothing then.
+    void ExecuteInMemoryScope();
     void Reset();
     void InstallModules();
     void RemoveModules();
