@@ -43,6 +43,18 @@ struct TfsStrChainNode::TSlots {
                                                  sizeof(std::string)];
     uint32_t made = 0;  // bit k: slot k holds a value
     uint32_t texts = 0; // bit k: text k is made
+    // The thread's memory account, looked up at the first charge. Charges made while the
+    // operands run see the same one: an account is set by a scope, and a scope an operand
+    // opens is closed before the operand returns.
+    bool accountKnown = false;
+    TMemoryAccount* account = nullptr;
+    void Charge(size_t bytes) {
+        if (!accountKnown) {
+            account = ScriptMemoryAccount();
+            accountKnown = true;
+        }
+        if (account) account->Charge(bytes);
+    }
     Variant& At(int k) noexcept { return *std::launder(reinterpret_cast<Variant*>(bytes) + k); }
     std::string& TextAt(int k) noexcept {
         return *std::launder(reinterpret_cast<std::string*>(textBytes) + k);
@@ -55,25 +67,45 @@ struct TfsStrChainNode::TSlots {
 
 namespace {
 
+// Pieces are short (names, numbers, separators): copied in line with overlapping moves.
+inline void CopyPiece(char* to, const char* from, size_t n) noexcept {
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+} // namespace
+
 // The byte string of the pieces joined, `total` bytes in all.
-Variant JoinPieces(const std::string_view* pieces, int count, size_t total) {
+Variant TfsStrChainNode::JoinPieces(const TPiece* pieces, int count, size_t total, TSlots& slots) {
     if (total == 0) return Variant(std::string_view{});
-    ChargeScriptMemory(total + 9);
+    slots.Charge(total + 9);
     char* s = pt_str_new(nullptr, static_cast<uint32_t>(total));
     if (!s) throw std::bad_alloc();
     char* at = s;
     for (int k = 0; k < count; ++k) {
-        const size_t n = pieces[k].size();
-        if (n) std::memcpy(at, pieces[k].data(), n);
-        at += n;
+        CopyPiece(at, pieces[k].Data, pieces[k].Size);
+        at += pieces[k].Size;
     }
     PtValue out{};
     out.vt = varString;
     out.u.str = s;
     return Variant::Adopt(out);
 }
-
-} // namespace
 
 TfsExpressionNode* TfsStrChainNode::Wrap(TfsExpressionNode* root) {
     if (!root || !FastPathsEnabled() || !IsChainLink(*root)) return root;
@@ -121,7 +153,7 @@ const Variant* TfsStrChainNode::Read(int k, TSlots& slots) {
         std::string& text = *::new (static_cast<void*>(&slots.TextAt(k))) std::string();
         slots.texts |= 1u << k;
         if (d->ReadText(text)) {
-            if (!text.empty()) ChargeScriptMemory(size_t{GrownStrBytes(text.size())} + 9);
+            if (!text.empty()) slots.Charge(size_t{GrownStrBytes(text.size())} + 9);
             return nullptr;
         }
         ::new (static_cast<void*>(slot)) Variant(); // the call gave Empty
@@ -150,28 +182,29 @@ Variant TfsStrChainNode::Fold(int k, Variant v) {
 
 Variant TfsStrChainNode::ReadValue() {
     TSlots slots;
-    std::string_view pieces[kMaxOperands];
+    TPiece pieces[kMaxOperands]; // left unset: each is set before it is read
     size_t total = 0;
     for (int k = 0; k < count_; ++k) {
         const Variant* r = Read(k, slots);
         if (!r) {
-            pieces[k] = slots.TextAt(k);
-            total = GrownStrBytes(total, pieces[k].size());
+            const std::string& text = slots.TextAt(k);
+            pieces[k] = {text.data(), text.size()};
+            total = GrownStrBytes(total, text.size());
             continue;
         }
         if (r->Kind() != varString) {
             // From here on the tree's own operation, on the text joined so far.
             if (k == 0) return Fold(1, *r);
-            Variant joined = JoinPieces(pieces, k, total);
+            Variant joined = JoinPieces(pieces, k, total, slots);
             joined = ApplySumNode(*operands_[k].Join, joined, *r);
             return Fold(k + 1, std::move(joined));
         }
         const PtValue& raw = r->Raw();
-        pieces[k] = std::string_view(static_cast<const char*>(raw.u.str), pt_str_bytes(raw.u.str));
+        pieces[k] = {static_cast<const char*>(raw.u.str), pt_str_bytes(raw.u.str)};
         // The length limit raises where the tree's join of this operand would.
-        total = GrownStrBytes(total, pieces[k].size());
+        total = GrownStrBytes(total, pieces[k].Size);
     }
-    return JoinPieces(pieces, count_, total);
+    return JoinPieces(pieces, count_, total, slots);
 }
 
 } // namespace pt
