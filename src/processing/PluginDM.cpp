@@ -725,7 +725,8 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     }
     const TnoxParamsList* input = TnoxParamsList::Checked(static_cast<PtParamsList*>(rec->Buffer));
     TnoxParamsList* output = OutputRows();
-    if (output) output->ClearKeepingCapacity(&ItemPool());
+    // Usually cleared already (the base clears the buffer it switches to).
+    if (output && !output->Empty()) output->ClearKeepingCapacity(&ItemPool());
     if (!rowMarker_.Name) rowMarker_ = TnoxParamsList::NewRowMarker();
     TScriptRunningScope running;
     TRowsOfScope rowsOf(this);
@@ -802,8 +803,8 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
     }
     while (i < count) {
         // The row's items either moved to the output or are freed here; the row keeps its
-        // Items array from row to row.
-        row.ClearKeepingCapacity(&pool);
+        // Items array from row to row (a kept row left it empty).
+        if (!row.Empty()) row.ClearKeepingCapacity(&pool);
         i = row.AppendRowCopy(input, i, &pool);
         // An empty row (two markers in a row, a leading marker) carries nothing to run the
         // script on; the rows after it are still processed.

@@ -60,7 +60,7 @@ struct TfsLibraryFunction {
     // The same call as a direct handler (TfsMethodHelper::SetDirectCall; no context), or null.
     Variant (*Direct)(const void* context, TfsCallFrame& caller);
     // For a function whose result is a text: the same call giving the text (TfsDirectText).
-    bool (*DirectText)(TfsCallFrame& caller, std::string& out) = nullptr;
+    bool (*DirectText)(TfsCallFrame& caller, void* place) = nullptr;
 };
 
 // Base of the library modules: declares the library's type names ("AnsiChar", "AnsiString",
@@ -482,16 +482,21 @@ template <TProtoText P, auto Fn> struct TAdapter {
         return Run(caller, std::make_index_sequence<Routine::Count>());
     }
 
-    // Run for a text result, the text left in `out` (false where Run gives Empty).
+    // Run for a text result, the text made at `place` (false, nothing made, where Run gives
+    // Empty).
     template <size_t... I>
-    static bool RunText(TfsCallFrame& f, std::string& out, std::index_sequence<I...>) {
-        std::tuple<TArg<ParamT<I>>...> args;
-        if (!(Take<I>(f, std::get<I>(args)) && ...)) return false;
-        out = Fn(std::get<I>(args).Value...);
-        return true;
+    static bool RunText(TfsCallFrame& f, void* place, std::index_sequence<I...>) {
+        if constexpr (kInfo.Result == TArgType::Str) {
+            std::tuple<TArg<ParamT<I>>...> args;
+            if (!(Take<I>(f, std::get<I>(args)) && ...)) return false;
+            ::new (place) std::string(Fn(std::get<I>(args).Value...));
+            return true;
+        } else {
+            return false; // not given for other results (kDirectText)
+        }
     }
-    static bool DirectText(TfsCallFrame& caller, std::string& out) {
-        return RunText(caller, out, std::make_index_sequence<Routine::Count>());
+    static bool DirectText(TfsCallFrame& caller, void* place) {
+        return RunText(caller, place, std::make_index_sequence<Routine::Count>());
     }
     static constexpr auto kDirectText = kInfo.Result == TArgType::Str ? &DirectText : nullptr;
 };

@@ -1177,9 +1177,9 @@ Variant TfsDesignator::CallHelper() {
         [](TfsMethodHelper* m, TfsCallFrame& frame) { return m->CallDirect(frame); });
 }
 
-bool TfsDesignator::ReadText(std::string& out) {
-    return WithHelperFrame([&out](TfsMethodHelper* m, TfsCallFrame& frame) {
-        return m->DirectText()(frame, out);
+bool TfsDesignator::ReadText(void* place) {
+    return WithHelperFrame([place](TfsMethodHelper* m, TfsCallFrame& frame) {
+        return m->DirectText()(frame, place);
     });
 }
 

@@ -666,9 +666,10 @@ public:
         return DirectHelper && DirectHelper->DirectText() && !LateBindingSource && !DirectProc &&
                IsExactly<TfsDesignator>(*this);
     }
-    // What ReadValue does when ReadsText(), the text put in `out` instead of a value made of
-    // it (false: the call gave Empty). Charges nothing: the caller charges what it makes.
-    bool ReadText(std::string& out);
+    // What ReadValue does when ReadsText(), the text made as a std::string at `place` instead
+    // of a value (false, nothing made: the call gave Empty). Charges nothing: the caller
+    // charges what it makes.
+    bool ReadText(void* place);
 
     // The late binder rebuilds a designator from its LateBindingSource (the builder installs
     // it); it must leave the designator without a source, also when it fails.

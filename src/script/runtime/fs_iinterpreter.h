@@ -469,11 +469,12 @@ public:
     // std::function and its unused arguments. Ignored for members of classes, indexed
     // properties and constructors, and with the specialised paths off.
     using TfsDirectCall = Variant (*)(const void* context, TfsCallFrame& caller);
-    // A function whose result is a text may give besides the same call with the text put in
-    // `out` instead of a value made of it: true with the text, false where the direct handler
-    // gives Empty (no text). A caller that joins the text into a longer one (the string
-    // chain) spares the value's allocation; it charges the script's memory as the value would.
-    using TfsDirectText = bool (*)(TfsCallFrame& caller, std::string& out);
+    // A function whose result is a text may give besides the same call with the text made as
+    // a std::string at `place` (storage for one) instead of a value made of it: true with the
+    // text made there, false (nothing made) where the direct handler gives Empty. A caller
+    // that joins the text into a longer one (the string chain) spares the value's allocation;
+    // it charges the script's memory as the value would.
+    using TfsDirectText = bool (*)(TfsCallFrame& caller, void* place);
     void SetDirectCall(TfsDirectCall call, const void* context,
                        TfsDirectText text = nullptr) noexcept;
     TfsDirectCall DirectCall() const noexcept { return directCall_; }

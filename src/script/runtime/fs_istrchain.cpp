@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -56,6 +57,7 @@ struct TfsStrChainNode::TSlots {
         if (account) account->Charge(bytes);
     }
     Variant& At(int k) noexcept { return *std::launder(reinterpret_cast<Variant*>(bytes) + k); }
+    void* TextPlace(int k) noexcept { return textBytes + k * sizeof(std::string); }
     std::string& TextAt(int k) noexcept {
         return *std::launder(reinterpret_cast<std::string*>(textBytes) + k);
     }
@@ -94,8 +96,15 @@ inline void CopyPiece(char* to, const char* from, size_t n) noexcept {
 Variant TfsStrChainNode::JoinPieces(const TPiece* pieces, int count, size_t total, TSlots& slots) {
     if (total == 0) return Variant(std::string_view{});
     slots.Charge(total + 9);
-    char* s = pt_str_new(nullptr, static_cast<uint32_t>(total));
-    if (!s) throw std::bad_alloc();
+    // pt_str_new's block (count 1, length, bytes, terminator), without its zero fill.
+    char* block = total > PT_STR_MAX_BYTES ? nullptr : static_cast<char*>(std::malloc(total + 9));
+    if (!block) throw std::bad_alloc();
+    const int32_t refs = 1;
+    const uint32_t bytes = static_cast<uint32_t>(total);
+    std::memcpy(block, &refs, 4);
+    std::memcpy(block + 4, &bytes, 4);
+    block[8 + total] = 0;
+    char* const s = block + 8;
     char* at = s;
     for (int k = 0; k < count; ++k) {
         CopyPiece(at, pieces[k].Data, pieces[k].Size);
@@ -150,9 +159,9 @@ const Variant* TfsStrChainNode::Read(int k, TSlots& slots) {
     } else if (TfsDesignator* d = TextCall(*o.Node)) {
         // A text function's call (IntToStr(...), FormatFloat(...)): its text is joined as it
         // comes, without a value made for it; the script's memory is charged as for that value.
-        std::string& text = *::new (static_cast<void*>(&slots.TextAt(k))) std::string();
-        slots.texts |= 1u << k;
-        if (d->ReadText(text)) {
+        if (d->ReadText(slots.TextPlace(k))) {
+            slots.texts |= 1u << k;
+            const std::string& text = slots.TextAt(k);
             if (!text.empty()) slots.Charge(size_t{GrownStrBytes(text.size())} + 9);
             return nullptr;
         }
