@@ -422,7 +422,7 @@ bool TryAppendInPlace(Variant& left, const Variant& right) {
             add = conv = Utf16ToUtf8(right.WideView());
         const size_t old = pt_str_bytes(l.u.str);
         char* s = static_cast<char*>(GrowString(l.u.str, GrownStrBytes(old, add.size()), 1));
-        std::memcpy(s + old, add.data(), add.size());
+        if (!add.empty()) std::memcpy(s + old, add.data(), add.size()); // Empty: no bytes
         s[old + add.size()] = 0;
         *reinterpret_cast<uint32_t*>(s - 4) = static_cast<uint32_t>(old + add.size());
         l.u.str = s;
@@ -438,7 +438,7 @@ bool TryAppendInPlace(Variant& left, const Variant& right) {
         const size_t old = pt_wstr_units(l.u.wstr);
         auto* s =
             static_cast<char16_t*>(GrowString(l.u.wstr, 2 * GrownWideUnits(old, add.size()), 2));
-        std::memcpy(s + old, add.data(), 2 * add.size());
+        if (!add.empty()) std::memcpy(s + old, add.data(), 2 * add.size()); // Empty: no units
         s[old + add.size()] = 0;
         *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(s) - 4) =
             static_cast<uint32_t>(2 * (old + add.size()));
