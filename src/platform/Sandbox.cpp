@@ -64,6 +64,12 @@ TSandboxScope::TSandboxScope(const TSandbox* sandbox) noexcept : previous_(t_san
     t_sandbox = sandbox;
 }
 
+TSandboxScope::TSandboxScope(const TSandbox* own, TOwnOrOuter) noexcept {
+    const TSandbox*& current = t_sandbox;
+    previous_ = current;
+    if (own) current = own;
+}
+
 TSandboxScope::~TSandboxScope() {
     t_sandbox = previous_;
 }

@@ -46,6 +46,10 @@ const TSandbox* CurrentSandbox() noexcept;
 class TSandboxScope {
 public:
     explicit TSandboxScope(const TSandbox* sandbox) noexcept;
+    // `own`, or when null the current one kept (never loosens an outer sandbox): the same as
+    // TSandboxScope(own ? own : CurrentSandbox()) with the thread's state read once.
+    struct TOwnOrOuter {};
+    TSandboxScope(const TSandbox* own, TOwnOrOuter) noexcept;
     ~TSandboxScope();
     TSandboxScope(const TSandboxScope&) = delete;
     TSandboxScope& operator=(const TSandboxScope&) = delete;

@@ -736,6 +736,8 @@ std::string TnoxPlugin::LogLine(int kind, const std::string& message) const {
 }
 
 std::string TnoxPlugin::TakePendingText() {
+    // Every line written checks for lines queued before it: usually there are none.
+    if (LogLines.Empty()) return {};
     return LogLines.Locked([](TThreadStringList::Lines& lines) {
         std::string text = TThreadStringList::JoinCrLf(lines);
         lines.clear();
@@ -754,6 +756,14 @@ void TnoxPlugin::RestorePendingText(const std::string& text) {
 }
 
 void TnoxPlugin::WriteLog(int kind, const std::string& message) {
+    WriteLogLine(kind, message, nullptr);
+}
+
+void TnoxPlugin::WriteLog(int kind, const std::string& message, const std::string& line) {
+    WriteLogLine(kind, message, &line);
+}
+
+void TnoxPlugin::WriteLogLine(int kind, const std::string& message, const std::string* made) {
     try {
         const intptr_t window = MessagesWindow.load();
         if (!WindowFromHandle(window)) return;
@@ -766,7 +776,8 @@ void TnoxPlugin::WriteLog(int kind, const std::string& message) {
             QueueLog(kind, message);
             return;
         }
-        std::string line = LogLine(kind, message);
+        std::string own;
+        const std::string& line = made ? *made : (own = LogLine(kind, message));
         if (!SendCopyData(window, tag, PT_COPYDATA_LOG_LINE, line.data(),
                           static_cast<uint32_t>(line.size()), kSendTimeoutMs))
             QueueLog(kind, message);

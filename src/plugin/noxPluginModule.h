@@ -157,6 +157,9 @@ public:
     void PostEvent(bool isGlobal, const std::string& eventType, const PtParamsList* values);
     void NotifyHost(uint32_t message);
     void WriteLog(int kind, const std::string& message);
+    // WriteLog with the line already made (LogLine(kind, message) with the current LogTitle):
+    // for a caller that writes the same message again and again.
+    void WriteLog(int kind, const std::string& message, const std::string& line);
     // Whether a line written now can reach the host (there is a host window); without one
     // WriteLog drops the line, so a caller may skip making it.
     bool LogReachesHost() const noexcept;
@@ -259,6 +262,8 @@ private:
     void ReleaseHostModule() noexcept;
     std::string TakePendingText();
     void RestorePendingText(const std::string& text);
+    // WriteLog's work; `made` is the line if the caller made it (else null).
+    void WriteLogLine(int kind, const std::string& message, const std::string* made);
 
     std::mutex commandLock_;
     std::atomic<std::thread::id> commandOwner_{};

@@ -24,24 +24,29 @@ namespace {
 // count changes only when a thread's depth goes from 0 to 1 or back (or the crash reporter
 // claims the thread's fault), so it never goes below zero.
 std::atomic<int32_t> g_scriptThreads{0};
-thread_local int32_t t_scriptDepth = 0;
 
 // The module object whose rows the calling thread runs; its log takes what ShowMessage shows
-// (there is no display to show a box on while a packet runs).
-thread_local TaPlugin* t_rowsOf = nullptr;
+// (there is no display to show a box on while a packet runs). Kept with the depth in one
+// thread-local record: a packet sets and restores both, and a loaded library reaches each
+// thread-local record through a call.
+struct TThreadState {
+    int32_t scriptDepth = 0;
+    TaPlugin* rowsOf = nullptr;
+};
+constinit thread_local TThreadState t_state;
 
 // Restores the outer module object on exit, so that nesting (a host that processes a packet of
 // another module object from inside a callback) keeps each message with its own module.
 struct TRowsOfScope {
     TaPlugin* outer;
-    explicit TRowsOfScope(TaPlugin* p) noexcept : outer(t_rowsOf) { t_rowsOf = p; }
-    ~TRowsOfScope() { t_rowsOf = outer; }
+    explicit TRowsOfScope(TaPlugin* p) noexcept : outer(t_state.rowsOf) { t_state.rowsOf = p; }
+    ~TRowsOfScope() { t_state.rowsOf = outer; }
 };
 
 } // namespace
 
 void ShowMessageInModuleLog(const std::string& text) {
-    if (TaPlugin* p = t_rowsOf) {
+    if (TaPlugin* p = t_state.rowsOf) {
         p->WriteLog(PT_LOG_INFO, text);
         return;
     }
@@ -50,12 +55,12 @@ void ShowMessageInModuleLog(const std::string& text) {
 }
 
 TScriptRunningScope::TScriptRunningScope() noexcept {
-    if (t_scriptDepth++ == 0) g_scriptThreads.fetch_add(1);
+    if (t_state.scriptDepth++ == 0) g_scriptThreads.fetch_add(1);
 }
 
 TScriptRunningScope::~TScriptRunningScope() {
     // Depth 0 here: the crash reporter claimed a fault meanwhile and already cleared it.
-    if (t_scriptDepth > 0 && --t_scriptDepth == 0) g_scriptThreads.fetch_sub(1);
+    if (t_state.scriptDepth > 0 && --t_state.scriptDepth == 0) g_scriptThreads.fetch_sub(1);
 }
 
 bool ScriptRunning() noexcept {
@@ -63,12 +68,12 @@ bool ScriptRunning() noexcept {
 }
 
 bool ScriptRunningOnThisThread() noexcept {
-    return t_scriptDepth > 0;
+    return t_state.scriptDepth > 0;
 }
 
 bool ClaimScriptFault() noexcept {
-    if (t_scriptDepth == 0) return false;
-    t_scriptDepth = 0;
+    if (t_state.scriptDepth == 0) return false;
+    t_state.scriptDepth = 0;
     g_scriptThreads.fetch_sub(1);
     return true;
 }
@@ -720,7 +725,8 @@ void TaPlugin::Process(PPluginCallRec rec, int32_t& result) {
     }
     const TnoxParamsList* input = TnoxParamsList::Checked(static_cast<PtParamsList*>(rec->Buffer));
     TnoxParamsList* output = OutputRows();
-    if (output) output->ClearKeepingCapacity(&ItemPool());
+    // Usually cleared already (the base clears the buffer it switches to).
+    if (output && !output->Empty()) output->ClearKeepingCapacity(&ItemPool());
     if (!rowMarker_.Name) rowMarker_ = TnoxParamsList::NewRowMarker();
     TScriptRunningScope running;
     TRowsOfScope rowsOf(this);
@@ -759,8 +765,15 @@ void TaPlugin::LogDiscardedRow() {
         discardText_ = Message("MsgDiscard");
         discardTextVersion_ = maData->Version();
         discardTextReady_ = true;
+        discardLine_.clear();
     }
-    WriteLog(PT_LOG_INFO, discardText_);
+    // The line itself (title, text, CR and LF blanked) is made again only when the text or
+    // the title changed: making it cost more than sending it.
+    if (discardLine_.empty() || discardLineTitle_ != LogTitle) {
+        discardLine_ = LogLine(PT_LOG_INFO, discardText_);
+        discardLineTitle_ = LogTitle;
+    }
+    WriteLog(PT_LOG_INFO, discardText_, discardLine_);
 }
 
 void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
@@ -790,8 +803,8 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
     }
     while (i < count) {
         // The row's items either moved to the output or are freed here; the row keeps its
-        // Items array from row to row.
-        row.ClearKeepingCapacity(&pool);
+        // Items array from row to row (a kept row left it empty).
+        if (!row.Empty()) row.ClearKeepingCapacity(&pool);
         i = row.AppendRowCopy(input, i, &pool);
         // An empty row (two markers in a row, a leading marker) carries nothing to run the
         // script on; the rows after it are still processed.
@@ -811,7 +824,7 @@ void TaPlugin::RunRows(const TnoxParamsList& input, TnoxParamsList* output) {
         }
         rowNames_ = copiedNames_;
         DiscardRow = false;
-        script.Execute();
+        script.ExecuteInMemoryScope(); // Process keeps the packet's memory scope open
         if (DiscardRow)
             LogDiscardedRow();
         else if (output)

@@ -221,6 +221,9 @@ private:
     std::string discardText_;
     bool discardTextReady_ = false;
     uint32_t discardTextVersion_ = 0; // maData's, when discardText_ was looked up
+    // The log line of discardText_ (LogLine) and the LogTitle it was made with; empty: not made.
+    std::string discardLine_;
+    std::string discardLineTitle_;
     // The script's limits (ScriptLimits.h): the host's "LOAD" parameters, and what Reload made
     // of them and the configuration (guarded by ProcessingLock). The memory account measures
     // the script's variables, the stored values and the current row.

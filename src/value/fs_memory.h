@@ -77,6 +77,12 @@ extern std::atomic<int> g_boundScripts;
     if (TMemoryAccount* a = detail::t_memoryAccount) a->Charge(bytes);
 }
 
+// The account ChargeScriptMemory charges now, or null (nothing is charged).
+[[gnu::always_inline]] inline TMemoryAccount* ScriptMemoryAccount() noexcept {
+    if (detail::g_boundScripts.load(std::memory_order_relaxed) == 0) return nullptr;
+    return detail::t_memoryAccount;
+}
+
 // The bytes of string and array bodies a value holds (array elements included), as the
 // account counts them: a body shared by n references counts 1/n for each, so that a string
 // stored in a thousand variables counts about once.

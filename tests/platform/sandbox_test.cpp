@@ -121,4 +121,27 @@ TEST_F(SandboxPaths, ChecksActOnlyWhileASandboxIsCurrentOnTheThread) {
     EXPECT_EQ(CurrentSandbox(), nullptr);
 }
 
+TEST_F(SandboxPaths, AScopeOfOwnOrOuterKeepsTheOuterSandboxWhenGivenNone) {
+    TSandbox other;
+    const struct {
+        const TSandbox* outer;
+        const TSandbox* own;
+        const TSandbox* inside;
+    } cases[] = {
+        {nullptr, nullptr, nullptr},
+        {nullptr, &other, &other},
+        {&sandbox_, nullptr, &sandbox_}, // never loosened
+        {&sandbox_, &other, &other},
+    };
+    for (const auto& c : cases) {
+        TSandboxScope outer(c.outer);
+        {
+            TSandboxScope scope(c.own, TSandboxScope::TOwnOrOuter{});
+            EXPECT_EQ(CurrentSandbox(), c.inside);
+        }
+        EXPECT_EQ(CurrentSandbox(), c.outer);
+    }
+    EXPECT_EQ(CurrentSandbox(), nullptr);
+}
+
 } // namespace

@@ -404,6 +404,47 @@ TEST_F(TaPluginTest, CallsFromTheWindowDuringAPacketAreServedOrRefusedWithoutWai
     EXPECT_EQ(Packet(id, *data), PT_RESULT_OK);
 }
 
+// The line of a discarded row is made once and kept; it must still follow the module's title.
+TEST_F(TaPluginTest, DiscardLinesFollowTheLogTitle) {
+    const uint32_t id = Loaded("begin\n  DiscardDataPacket;\nend.", 0);
+    CallingBackWindow window;
+    std::vector<std::string> lines;
+    window.onLine = [&](const std::string& line) { lines.push_back(line); };
+    {
+        ListPtr p = NewList();
+        p->Add("COMMAND", WideValue("EVENTS-SUPPORT"));
+        p->Add("MessagesProcessorHandle",
+               Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(&window.w))));
+        TPluginCallRec r = Rec(id, p.get());
+        ASSERT_EQ(entry::ExecutePluginCommand(&r), 0);
+    }
+    const struct {
+        const char* title;
+        const char* line;
+    } cases[] = {
+        {"Pipetask", "\x03Pipetask. Data packet has been discarted"},
+        {"Pipetask", "\x03Pipetask. Data packet has been discarted"},
+        {"Station 4", "\x03Station 4. Data packet has been discarted"},
+        {"", "\x03" "Data packet has been discarted"},
+        {"Two\r\nlines", "\x03Two  lines. Data packet has been discarted"},
+        {"Pipetask", "\x03Pipetask. Data packet has been discarted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        Obj(id).LogTitle = c.title;
+        lines.clear();
+        ListPtr data(TnoxParamsList::CreateRows());
+        data->Add("a", Variant(1));
+        data->AddNewRow();
+        data->Add("a", Variant(2));
+        ASSERT_EQ(Packet(id, *data), PT_RESULT_OK);
+        // Compiling writes a line of its own before the first packet's rows.
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.line);
+        EXPECT_EQ(lines.back(), c.line);
+    }
+}
+
 // Whether a published rows list is sound: alive, counts within capacity, items present, and
 // every row closed by a marker.
 ::testing::AssertionResult SoundRows(const TnoxParamsList* l) {

@@ -24,7 +24,7 @@ TfsLibraryModule::TfsLibraryModule(TfsScript* script, std::string_view category,
     for (const TfsLibraryFunction& f : table)
         if (TfsMethodHelper* h =
                 s.DeclareMethod(f.Prototype, TfsHelperCallEvent(f.Handler), category))
-            if (f.Direct) h->SetDirectCall(f.Direct, nullptr);
+            if (f.Direct) h->SetDirectCall(f.Direct, nullptr, f.DirectText);
 }
 
 void RaiseAssertionFailed(const char* file, int line) {

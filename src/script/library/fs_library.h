@@ -59,6 +59,8 @@ struct TfsLibraryFunction {
                        TfsCallFrame& caller);
     // The same call as a direct handler (TfsMethodHelper::SetDirectCall; no context), or null.
     Variant (*Direct)(const void* context, TfsCallFrame& caller);
+    // For a function whose result is a text: the same call giving the text (TfsDirectText).
+    bool (*DirectText)(TfsCallFrame& caller, void* place) = nullptr;
 };
 
 // Base of the library modules: declares the library's type names ("AnsiChar", "AnsiString",
@@ -479,13 +481,32 @@ template <TProtoText P, auto Fn> struct TAdapter {
     static Variant Direct(const void*, TfsCallFrame& caller) {
         return Run(caller, std::make_index_sequence<Routine::Count>());
     }
+
+    // Run for a text result, the text made at `place` (false, nothing made, where Run gives
+    // Empty).
+    template <size_t... I>
+    static bool RunText(TfsCallFrame& f, void* place, std::index_sequence<I...>) {
+        if constexpr (kInfo.Result == TArgType::Str) {
+            std::tuple<TArg<ParamT<I>>...> args;
+            if (!(Take<I>(f, std::get<I>(args)) && ...)) return false;
+            ::new (place) std::string(Fn(std::get<I>(args).Value...));
+            return true;
+        } else {
+            return false; // not given for other results (kDirectText)
+        }
+    }
+    static bool DirectText(TfsCallFrame& caller, void* place) {
+        return RunText(caller, place, std::make_index_sequence<Routine::Count>());
+    }
+    static constexpr auto kDirectText = kInfo.Result == TArgType::Str ? &DirectText : nullptr;
 };
 
 } // namespace lib
 
 // One table line: the prototype and the routine that does the work.
 template <lib::TProtoText P, auto Fn> consteval TfsLibraryFunction LibraryFunction() {
-    return {P.Text, &lib::TAdapter<P, Fn>::Handler, &lib::TAdapter<P, Fn>::Direct};
+    return {P.Text, &lib::TAdapter<P, Fn>::Handler, &lib::TAdapter<P, Fn>::Direct,
+            lib::TAdapter<P, Fn>::kDirectText};
 }
 
 } // namespace pt

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -1081,18 +1082,78 @@ void TfsDesignator::Bind() {
 }
 
 Variant TfsDesignator::ReadValue() {
+    // The one-call designator first, as a jump: the other ways need registers saved.
+    if (DirectHelper && !LateBindingSource && !DirectProc) [[likely]]
+        return CallHelper();
+    return ReadValueOtherwise();
+}
+
+Variant TfsDesignator::ReadValueOtherwise() {
     if (LateBindingSource) Bind();
     if (DirectProc) return DirectProc->CallWith(Items[0]->Args, ResultWanted);
     if (DirectHelper) return CallHelper();
     return Evaluate(nullptr);
 }
 
+namespace {
+
+// The argument slots of a call of a few parameters (WithHelperFrame): each slot is made once,
+// with its argument, instead of cleared first and assigned after; at the end (also through an
+// error) the slots made are released, except those lent a constant.
+class THelperSlots {
+public:
+    static constexpr int kMax = 9; // parameters and the value to set
+    THelperSlots() noexcept {}
+    THelperSlots(const THelperSlots&) = delete;
+    THelperSlots& operator=(const THelperSlots&) = delete;
+    ~THelperSlots() {
+        for (uint32_t m = made_; m; m &= m - 1) Data()[std::countr_zero(m)].~Variant();
+    }
+    Variant* Data() noexcept { return std::launder(reinterpret_cast<Variant*>(bytes_)); }
+    void Make(int i, Variant&& v) noexcept {
+        ::new (static_cast<void*>(Data() + i)) Variant(std::move(v));
+        made_ |= 1u << i;
+    }
+    void Make(int i, const Variant& v) noexcept {
+        ::new (static_cast<void*>(Data() + i)) Variant(v);
+        made_ |= 1u << i;
+    }
+    // The constant's value without a reference of its own (TfsArgSlots::Borrow).
+    void Lend(int i, const Variant& constant) noexcept {
+        std::memcpy(static_cast<void*>(Data() + i), &constant, sizeof(Variant));
+    }
+
+private:
+    alignas(Variant) unsigned char bytes_[kMax * sizeof(Variant)];
+    uint32_t made_ = 0;
+};
+
+} // namespace
+
 // What Evaluate does for its one step, without what the step cannot need (a parent, a nested
 // designator, a macro's text, var parameters) and without the std::function.
-Variant TfsDesignator::CallHelper() {
+template <class Call> auto TfsDesignator::WithHelperFrame(Call&& call) {
     TfsMethodHelper* m = DirectHelper;
     const TfsExpressionList& args = Items[0]->Args;
     const int pc = m->ParamCount();
+    if (pc < THelperSlots::kMax) [[likely]] {
+        THelperSlots slots;
+        const int na = std::min<int>(pc, static_cast<int>(args.size()));
+        for (int k = 0; k < na; ++k) {
+            TfsExpression* arg = args[static_cast<size_t>(k)];
+            if (m->ReadsArgsOnly && IsExactly<TfsOperandNode>(*arg->Root))
+                slots.Lend(k, arg->Root->Value);
+            else
+                slots.Make(k, arg->ReadValue());
+        }
+        for (int k = na; k < pc; ++k) slots.Make(k, m->Param(k)->DefaultValue);
+        slots.Make(pc, TfsCallFrame::NullValue());
+        TfsCallFrame frame(m, slots.Data(), pc);
+        frame.ParentValue = &TfsCallFrame::NullValue();
+        frame.Program = Program;
+        frame.ResultWanted = ResultWanted;
+        return call(m, frame);
+    }
     TfsArgSlots slots(pc);
     const int na = std::min<int>(pc, static_cast<int>(args.size()));
     for (int k = 0; k < na; ++k) {
@@ -1108,7 +1169,18 @@ Variant TfsDesignator::CallHelper() {
     frame.ParentValue = &TfsCallFrame::NullValue();
     frame.Program = Program;
     frame.ResultWanted = ResultWanted;
-    return m->CallDirect(frame);
+    return call(m, frame);
+}
+
+Variant TfsDesignator::CallHelper() {
+    return WithHelperFrame(
+        [](TfsMethodHelper* m, TfsCallFrame& frame) { return m->CallDirect(frame); });
+}
+
+bool TfsDesignator::ReadText(void* place) {
+    return WithHelperFrame([place](TfsMethodHelper* m, TfsCallFrame& frame) {
+        return m->DirectText()(frame, place);
+    });
 }
 
 void TfsDesignator::WriteValue(const Variant& value) {

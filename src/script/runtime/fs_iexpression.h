@@ -660,6 +660,17 @@ public:
     Variant ReadValue() override;
     void WriteValue(const Variant& value) override;
 
+    // Whether ReadValue calls a text function's direct handler (TfsMethodHelper::DirectText)
+    // and nothing else, so that ReadText may stand for it.
+    bool ReadsText() const noexcept {
+        return DirectHelper && DirectHelper->DirectText() && !LateBindingSource && !DirectProc &&
+               IsExactly<TfsDesignator>(*this);
+    }
+    // What ReadValue does when ReadsText(), the text made as a std::string at `place` instead
+    // of a value (false, nothing made: the call gave Empty). Charges nothing: the caller
+    // charges what it makes.
+    bool ReadText(void* place);
+
     // The late binder rebuilds a designator from its LateBindingSource (the builder installs
     // it); it must leave the designator without a source, also when it fails.
     using TfsLateBinder = void (*)(TfsDesignator& designator);
@@ -669,7 +680,11 @@ protected:
     void Bind();
     Variant Evaluate(const Variant* toWrite);
     // Evaluate of a designator with a DirectHelper.
-    Variant CallHelper();
+    [[gnu::noinline]] Variant CallHelper();
+    // ReadValue of any other designator (late-bound, a script routine, the walk over steps).
+    [[gnu::noinline]] Variant ReadValueOtherwise();
+    // CallHelper's frame, handed to `call` (the direct handler or its text form).
+    template <class Call> auto WithHelperFrame(Call&& call);
 };
 
 class TfsVariableDesignator : public TfsDesignator {

@@ -113,10 +113,8 @@ void TfsItemList::Remove(TfsItem* item) noexcept {
 
 // ---- frames ----------------------------------------------------------------------------------
 
-const Variant& TfsCallFrame::Param(int i) const {
-    if (i < 0 || i > paramCount_)
-        RaiseError("List index out of bounds (" + std::to_string(i) + ")");
-    return slots_[i];
+void TfsCallFrame::RaiseIndex(int i) {
+    RaiseError("List index out of bounds (" + std::to_string(i) + ")");
 }
 
 void TfsCallFrame::SetParam(int i, const Variant& value) {
@@ -885,10 +883,12 @@ void TfsMethodHelper::GiveBackParamValues(Variant& array) noexcept {
     }
 }
 
-void TfsMethodHelper::SetDirectCall(TfsDirectCall call, const void* context) noexcept {
+void TfsMethodHelper::SetDirectCall(TfsDirectCall call, const void* context,
+                                    TfsDirectText text) noexcept {
     if (ClassRef || isIndexProperty_ || TypeCode == fvtConstructor || !FastPathsEnabled()) return;
     directCall_ = call;
     directContext_ = context;
+    directText_ = call ? text : nullptr;
 }
 
 Variant TfsMethodHelper::ReadCall(TfsCallFrame& frame) {
@@ -1339,12 +1339,16 @@ int64_t TfsScript::HeldBytes() const noexcept {
 }
 
 void TfsScript::Execute() {
+    TMemoryAccountScope memory(MemoryAccount);
+    ExecuteInMemoryScope();
+}
+
+void TfsScript::ExecuteInMemoryScope() {
     ExitRequested = false;
     IsRunning = true;
     IsMainProgram = true;
     StackFloor = ScriptStackFloor();
-    TMemoryAccountScope memory(MemoryAccount);
-    TSandboxScope sandbox(Sandbox ? Sandbox : CurrentSandbox()); // never loosens an outer one
+    TSandboxScope sandbox(Sandbox, TSandboxScope::TOwnOrOuter{}); // never loosens an outer one
     struct Done {
         TfsScript* s;
         // A break or continue outside any loop ends here, like exit.

@@ -172,7 +172,11 @@ public:
 
     int ParamCount() const noexcept { return paramCount_; }
     // Argument i; i == ParamCount() gives the value to set. Out of range raises.
-    const Variant& Param(int i) const;
+    const Variant& Param(int i) const {
+        if (i < 0 || i > paramCount_) [[unlikely]]
+            RaiseIndex(i);
+        return slots_[i];
+    }
     void SetParam(int i, const Variant& value);
     Variant& Slot(int i) noexcept { return slots_[i]; } // unchecked, 0..ParamCount()
     const Variant& Slot(int i) const noexcept { return slots_[i]; }
@@ -182,6 +186,7 @@ public:
     static const Variant& NullValue() noexcept { return Variant::FromRaw(kNullRecord); }
 
 private:
+    [[noreturn]] static void RaiseIndex(int i);
     Variant* slots_;
     int paramCount_;
 };
@@ -464,8 +469,16 @@ public:
     // std::function and its unused arguments. Ignored for members of classes, indexed
     // properties and constructors, and with the specialised paths off.
     using TfsDirectCall = Variant (*)(const void* context, TfsCallFrame& caller);
-    void SetDirectCall(TfsDirectCall call, const void* context) noexcept;
+    // A function whose result is a text may give besides the same call with the text made as
+    // a std::string at `place` (storage for one) instead of a value made of it: true with the
+    // text made there, false (nothing made) where the direct handler gives Empty. A caller
+    // that joins the text into a longer one (the string chain) spares the value's allocation;
+    // it charges the script's memory as the value would.
+    using TfsDirectText = bool (*)(TfsCallFrame& caller, void* place);
+    void SetDirectCall(TfsDirectCall call, const void* context,
+                       TfsDirectText text = nullptr) noexcept;
     TfsDirectCall DirectCall() const noexcept { return directCall_; }
+    TfsDirectText DirectText() const noexcept { return directText_; }
     // The call through the direct handler (precondition: DirectCall()).
     Variant CallDirect(TfsCallFrame& frame) const { return directCall_(directContext_, frame); }
 
@@ -491,6 +504,7 @@ private:
     std::atomic<TArgSlots*> slots_{nullptr};     // made on the first shared call
     TfsDirectCall directCall_ = nullptr;
     const void* directContext_ = nullptr;
+    TfsDirectText directText_ = nullptr;
 };
 
 // Handlers of properties declared with DeclareProperty; the property name handed over is the
@@ -718,6 +732,9 @@ public:
     // -- running
     bool Compile();
     void Execute();
+    // Execute for a caller that keeps a TMemoryAccountScope of MemoryAccount open around the
+    // call (the rows of a packet): the scope Execute opens would change nothing then.
+    void ExecuteInMemoryScope();
     void Reset();
     void InstallModules();
     void RemoveModules();

@@ -4,12 +4,26 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 namespace pt {
 
 namespace {
+
+// The designator of an operand whose value is a text function's call that can give its text
+// without a value (TfsDesignator::ReadsText, read as TfsDesignatorNode::ReadValue would),
+// else null.
+TfsDesignator* TextCall(TfsExpressionNode& n) noexcept {
+    if (!IsExactly<TfsDesignatorNode>(n)) return nullptr;
+    auto& d = static_cast<TfsDesignatorNode&>(n);
+    if (d.DirectFixed || d.Direct || d.Item != d.Designator || !d.Designator->ReadsText())
+        return nullptr;
+    return d.Designator;
+}
 
 bool IsChainLink(const TfsExpressionNode& n) noexcept {
     return IsExactly<TPlusNode>(n) && n.Left && n.Right;
@@ -23,38 +37,84 @@ bool TypedAsText(const TfsExpressionNode& n) noexcept {
 
 } // namespace
 
-// Values made for operands, destroyed at scope end (also through an error).
+// Values and texts made for operands, destroyed at scope end (also through an error).
 struct TfsStrChainNode::TSlots {
     alignas(Variant) unsigned char bytes[TfsStrChainNode::kMaxOperands * sizeof(Variant)];
-    uint32_t made = 0; // bit k: slot k holds a value
+    alignas(std::string) unsigned char textBytes[TfsStrChainNode::kMaxOperands *
+                                                 sizeof(std::string)];
+    uint32_t made = 0;  // bit k: slot k holds a value
+    uint32_t texts = 0; // bit k: text k is made
+    // The thread's memory account, looked up at the first charge. Charges made while the
+    // operands run see the same one: an account is set by a scope, and a scope an operand
+    // opens is closed before the operand returns.
+    bool accountKnown = false;
+    TMemoryAccount* account = nullptr;
+    void Charge(size_t bytes) {
+        if (!accountKnown) {
+            account = ScriptMemoryAccount();
+            accountKnown = true;
+        }
+        if (account) account->Charge(bytes);
+    }
     Variant& At(int k) noexcept { return *std::launder(reinterpret_cast<Variant*>(bytes) + k); }
+    void* TextPlace(int k) noexcept { return textBytes + k * sizeof(std::string); }
+    std::string& TextAt(int k) noexcept {
+        return *std::launder(reinterpret_cast<std::string*>(textBytes) + k);
+    }
     ~TSlots() {
         for (uint32_t m = made; m; m &= m - 1) At(std::countr_zero(m)).~Variant();
+        for (uint32_t m = texts; m; m &= m - 1) std::destroy_at(&TextAt(std::countr_zero(m)));
     }
 };
 
 namespace {
 
+// Pieces are short (names, numbers, separators): copied in line with overlapping moves.
+inline void CopyPiece(char* to, const char* from, size_t n) noexcept {
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+} // namespace
+
 // The byte string of the pieces joined, `total` bytes in all.
-Variant JoinPieces(const Variant* const* pieces, int count, size_t total) {
+Variant TfsStrChainNode::JoinPieces(const TPiece* pieces, int count, size_t total, TSlots& slots) {
     if (total == 0) return Variant(std::string_view{});
-    ChargeScriptMemory(total + 9);
-    char* s = pt_str_new(nullptr, static_cast<uint32_t>(total));
-    if (!s) throw std::bad_alloc();
+    slots.Charge(total + 9);
+    // pt_str_new's block (count 1, length, bytes, terminator), without its zero fill.
+    char* block = total > PT_STR_MAX_BYTES ? nullptr : static_cast<char*>(std::malloc(total + 9));
+    if (!block) throw std::bad_alloc();
+    const int32_t refs = 1;
+    const uint32_t bytes = static_cast<uint32_t>(total);
+    std::memcpy(block, &refs, 4);
+    std::memcpy(block + 4, &bytes, 4);
+    block[8 + total] = 0;
+    char* const s = block + 8;
     char* at = s;
     for (int k = 0; k < count; ++k) {
-        const PtValue& raw = pieces[k]->Raw();
-        const uint32_t n = pt_str_bytes(raw.u.str);
-        if (n) std::memcpy(at, raw.u.str, n);
-        at += n;
+        CopyPiece(at, pieces[k].Data, pieces[k].Size);
+        at += pieces[k].Size;
     }
     PtValue out{};
     out.vt = varString;
     out.u.str = s;
     return Variant::Adopt(out);
 }
-
-} // namespace
 
 TfsExpressionNode* TfsStrChainNode::Wrap(TfsExpressionNode* root) {
     if (!root || !FastPathsEnabled() || !IsChainLink(*root)) return root;
@@ -94,10 +154,21 @@ const Variant* TfsStrChainNode::Read(int k, TSlots& slots) {
     if (o.PlainKind == pkConstant) return &o.Plain->Value;
     Variant* slot = reinterpret_cast<Variant*>(slots.bytes) + k;
     // A variable is copied: code that a later operand runs may change it.
-    if (const Variant* v = InPlace(o.Plain, o.PlainKind))
+    if (const Variant* v = InPlace(o.Plain, o.PlainKind)) {
         ::new (static_cast<void*>(slot)) Variant(*v);
-    else
+    } else if (TfsDesignator* d = TextCall(*o.Node)) {
+        // A text function's call (IntToStr(...), FormatFloat(...)): its text is joined as it
+        // comes, without a value made for it; the script's memory is charged as for that value.
+        if (d->ReadText(slots.TextPlace(k))) {
+            slots.texts |= 1u << k;
+            const std::string& text = slots.TextAt(k);
+            if (!text.empty()) slots.Charge(size_t{GrownStrBytes(text.size())} + 9);
+            return nullptr;
+        }
+        ::new (static_cast<void*>(slot)) Variant(); // the call gave Empty
+    } else {
         ::new (static_cast<void*>(slot)) Variant(o.Node->ReadValue());
+    }
     slots.made |= 1u << k;
     return slot;
 }
@@ -120,22 +191,29 @@ Variant TfsStrChainNode::Fold(int k, Variant v) {
 
 Variant TfsStrChainNode::ReadValue() {
     TSlots slots;
-    const Variant* pieces[kMaxOperands];
+    TPiece pieces[kMaxOperands]; // left unset: each is set before it is read
     size_t total = 0;
     for (int k = 0; k < count_; ++k) {
         const Variant* r = Read(k, slots);
+        if (!r) {
+            const std::string& text = slots.TextAt(k);
+            pieces[k] = {text.data(), text.size()};
+            total = GrownStrBytes(total, text.size());
+            continue;
+        }
         if (r->Kind() != varString) {
             // From here on the tree's own operation, on the text joined so far.
             if (k == 0) return Fold(1, *r);
-            Variant joined = JoinPieces(pieces, k, total);
+            Variant joined = JoinPieces(pieces, k, total, slots);
             joined = ApplySumNode(*operands_[k].Join, joined, *r);
             return Fold(k + 1, std::move(joined));
         }
-        pieces[k] = r;
+        const PtValue& raw = r->Raw();
+        pieces[k] = {static_cast<const char*>(raw.u.str), pt_str_bytes(raw.u.str)};
         // The length limit raises where the tree's join of this operand would.
-        total = GrownStrBytes(total, pt_str_bytes(r->Raw().u.str));
+        total = GrownStrBytes(total, pieces[k].Size);
     }
-    return JoinPieces(pieces, count_, total);
+    return JoinPieces(pieces, count_, total, slots);
 }
 
 } // namespace pt

@@ -46,7 +46,14 @@ private:
         const TfsOperatorNode* Join = nullptr; // the "+" that joins it to what is left of it
     };
     struct TSlots;
-    // Operand k's value: in place (a constant) or made in its slot.
+    struct TPiece {
+        const char* Data;
+        size_t Size;
+    };
+    // The byte string of the pieces joined, `total` bytes in all (charged to slots' account).
+    static Variant JoinPieces(const TPiece* pieces, int count, size_t total, TSlots& slots);
+    // Operand k's value: in place (a constant) or made in its slot; null when operand k is a
+    // text function's call whose text is slots' text k.
     const Variant* Read(int k, TSlots& slots);
     // What the tree gives from operand k on, with `v` the value of everything left of it.
     Variant Fold(int k, Variant v);

@@ -422,7 +422,7 @@ bool TryAppendInPlace(Variant& left, const Variant& right) {
             add = conv = Utf16ToUtf8(right.WideView());
         const size_t old = pt_str_bytes(l.u.str);
         char* s = static_cast<char*>(GrowString(l.u.str, GrownStrBytes(old, add.size()), 1));
-        std::memcpy(s + old, add.data(), add.size());
+        if (!add.empty()) std::memcpy(s + old, add.data(), add.size()); // Empty: no bytes
         s[old + add.size()] = 0;
         *reinterpret_cast<uint32_t*>(s - 4) = static_cast<uint32_t>(old + add.size());
         l.u.str = s;
@@ -438,7 +438,7 @@ bool TryAppendInPlace(Variant& left, const Variant& right) {
         const size_t old = pt_wstr_units(l.u.wstr);
         auto* s =
             static_cast<char16_t*>(GrowString(l.u.wstr, 2 * GrownWideUnits(old, add.size()), 2));
-        std::memcpy(s + old, add.data(), 2 * add.size());
+        if (!add.empty()) std::memcpy(s + old, add.data(), 2 * add.size()); // Empty: no units
         s[old + add.size()] = 0;
         *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(s) - 4) =
             static_cast<uint32_t>(2 * (old + add.size()));
@@ -459,7 +459,45 @@ Variant VarBinaryOpGeneral(TfsOperation op, const Variant& a, const Variant& b) 
     return BinaryByClass(op, a, b);
 }
 
+namespace {
+
+// The value of an integer kind of any size; false for every other kind.
+bool IntegerValue(const PtValue& v, int64_t& out) noexcept {
+    switch (v.vt) {
+    case varInteger:
+        out = v.u.i32;
+        return true;
+    case varSmallint:
+        out = v.u.i16;
+        return true;
+    case varShortInt:
+        out = v.u.i8;
+        return true;
+    case varByte:
+        out = v.u.u8;
+        return true;
+    case varWord:
+        out = v.u.u16;
+        return true;
+    case varLongWord:
+        out = v.u.u32;
+        return true;
+    case varInt64:
+        out = v.u.i64;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool VarCompareGeneral(TfsCompare cmp, const Variant& a, const Variant& b) {
+    // Two integers of any sizes (VarType's Word against an Integer constant, say): their
+    // classes (Int, I64) compare them as 64-bit integers, which holds every one of them.
+    int64_t x, y;
+    if (IntegerValue(a.Raw(), x) && IntegerValue(b.Raw(), y))
+        return detail::CompareNative<int64_t>(cmp, x, y);
     if ((a.Kind() | b.Kind()) & varByRef) return CompareByClass(cmp, VarDeref(a), VarDeref(b));
     return CompareByClass(cmp, a, b);
 }

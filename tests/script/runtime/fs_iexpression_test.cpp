@@ -639,6 +639,56 @@ TEST_F(ScriptTest, FunctionsWithPlainHandlersGetTheirArgumentsAndDefaults) {
               "");
     EXPECT_EQ(calls, (std::vector<std::string>{"1;dflt;", "var;lit;", "2;dflt;", "13;var!;"}));
     EXPECT_EQ(out, (std::vector<std::string>{"4"}));
+    // An argument that raises after another was made: no call, the made one released (the
+    // sanitizer build sees a leak or a double release), the next call as usual.
+    calls.clear();
+    out.clear();
+    EXPECT_EQ(Run("var s: String; z: Integer;\nbegin\n  s := 'made';\n  z := 0;\n"
+                  "  Note(s + '!', IntToStr(1 div z));\nend."),
+              "Division by zero");
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(Run("var s: String;\nbegin\n  s := 'again';\n  Note(s + '!');\nend."), "");
+    EXPECT_EQ(calls, (std::vector<std::string>{"again!;dflt;"}));
+}
+
+TEST_F(ScriptTest, TextFunctionsJoinedInAChainGiveWhatTheirValuesGive) {
+    // A library function with a text result is joined by the chain without a value made for
+    // its text; the results are those of the general path (PIPETASK_NO_FAST_PATHS=1).
+    const struct {
+        const char* expr;
+        const char* want;
+    } cases[] = {
+        {"'S' + IntToStr(i) + ':' + FormatFloat('0.00', f)", "S42:98.60"},
+        {"IntToStr(i) + IntToStr(i + 1) + IntToStr(-i)", "4243-42"},
+        {"'<' + UpperCase('') + '>'", "<>"},
+        // A missing argument: the function gives Empty, and the chain goes on as the tree.
+        {"'a' + UpperCase(v) + 'b'", "ab"},
+        {"UpperCase(v) + 'x' + IntToStr(i)", "x42"},
+        // A number met on the way: the text so far is added to it, as the tree does.
+        {"IntToStr(i) + IntToStr(i) + w", "4243"},
+        {"'n' + IntToStr(i) + w + 'z'",
+         "error: Could not convert variant of type (String) into type (Double)"},
+        {"w + IntToStr(i) + 'z'",
+         "error: Could not convert variant of type (String) into type (Double)"},
+        {"'[' + Twice(IntToStr(i) + '-') + ']' + IntToStr(i)", "[42-42-]42"},
+        {"'(' + Nest(3) + ')'", "(3.2.1.)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expr);
+        out.clear();
+        const std::string error =
+            Run(std::string("var i: Integer; f: Double; v, w: Variant;\n"
+                            "function Twice(s: String): String;\n"
+                            "begin\n  Result := s + s;\nend;\n"
+                            "function Nest(n: Integer): String;\n"
+                            "begin\n  if n = 0 then Result := ''\n"
+                            "  else Result := IntToStr(n) + '.' + Nest(n - 1) + '';\n"
+                            "end;\n"
+                            "begin\n  i := 42;\n  f := 98.6;\n  v := Null;\n  w := 1;\n"
+                            "  Print(") +
+                c.expr + ");\nend.");
+        EXPECT_EQ(error.empty() ? (out.size() == 1 ? out[0] : "?") : "error: " + error, c.want);
+    }
 }
 
 // Runs f on a thread with a stack far larger than any nesting of script calls needs, so that
@@ -863,6 +913,35 @@ TEST(FastPathTest, ComparisonsAgreeWithTheGeneralPath) {
                 EXPECT_EQ(VarCompare(c, a, b), VarCompareGeneral(c, a, b))
                     << KindName(a.Kind()) << " " << a.ToStrLoose() << " cmp" << int(c) << " "
                     << KindName(b.Kind()) << " " << b.ToStrLoose();
+}
+
+TEST(FastPathTest, IntegersOfEverySizeCompareByValue) {
+    // Each with its exact value: any two compare as those values do.
+    const std::vector<std::pair<Variant, int64_t>> values = {
+        {Variant::Smallint(-1), -1},         {Variant::Smallint(32767), 32767},
+        {Variant::ShortInt(-128), -128},     {Variant::ShortInt(5), 5},
+        {Variant::Byte(255), 255},           {Variant::Byte(0), 0},
+        {Variant::Word(65535), 65535},       {Variant::Word(5), 5},
+        {Variant::LongWord(4294967295u), 4294967295},
+        {Variant::LongWord(0), 0},           {Variant(int32_t{-1}), -1},
+        {Variant(int32_t{65535}), 65535},    {Variant(INT32_MIN), INT32_MIN},
+        {Variant(int64_t{4294967295}), 4294967295},
+        {Variant(INT64_MIN), INT64_MIN},
+    };
+    const TfsCompare cmps[] = {cmpEq, cmpNe, cmpLt, cmpLe, cmpGt, cmpGe};
+    for (const auto& [a, x] : values)
+        for (const auto& [b, y] : values)
+            for (TfsCompare c : cmps) {
+                const bool want = c == cmpEq   ? x == y
+                                  : c == cmpNe ? x != y
+                                  : c == cmpLt ? x < y
+                                  : c == cmpLe ? x <= y
+                                  : c == cmpGt ? x > y
+                                               : x >= y;
+                EXPECT_EQ(VarCompare(c, a, b), want)
+                    << KindName(a.Kind()) << " " << x << " cmp" << int(c) << " "
+                    << KindName(b.Kind()) << " " << y;
+            }
 }
 
 } // namespace
