@@ -154,28 +154,27 @@ bool appendShortDecimal(double x, std::string& out) {
         if (m / kPow10[k] != a) continue;
         // An integer in scientific notation is shorter from 1e5 on when it ends in zeros.
         if (k == 0 && a >= 1e5) return false;
+        // Written from the last digit back: k places of m (with the zeros a value below one
+        // needs), the point, the integral digits (at least one), the sign.
         char buf[32];
-        char* p = buf;
-        if (x < 0) *p++ = '-';
-        char digits[24];
-        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(m));
-        const int n = static_cast<int>(r.ptr - digits);
-        if (n <= k) { // 0.d...: below one
-            *p++ = '0';
-            *p++ = '.';
-            for (int z = n; z < k; ++z) *p++ = '0';
-            for (int i = 0; i < n; ++i) *p++ = digits[i];
+        char* const last = buf + sizeof buf;
+        char* p = last;
+        uint64_t digits = static_cast<uint64_t>(m);
+        if (k == 0) {
+            *--p = '0';
         } else {
-            for (int i = 0; i < n - k; ++i) *p++ = digits[i];
-            if (k > 0) {
-                *p++ = '.';
-                for (int i = n - k; i < n; ++i) *p++ = digits[i];
-            } else {
-                *p++ = '.';
-                *p++ = '0';
+            for (int i = 0; i < k; ++i) {
+                *--p = static_cast<char>('0' + digits % 10);
+                digits /= 10;
             }
         }
-        out.append(buf, static_cast<size_t>(p - buf));
+        *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        } while (digits);
+        if (x < 0) *--p = '-';
+        out.append(p, static_cast<size_t>(last - p));
         return true;
     }
     return false;
