@@ -647,18 +647,57 @@ public:
                     appendJsonString(f.name, n.member);
                     n.member.push_back(':');
                 }
-                out.append(n.member);
+                if (!appendCommon(n.member, *f.value, out)) {
+                    out.append(n.member);
+                    appendJsonValue(*f.value, out);
+                }
             } else {
                 out.push_back(',');
                 appendJsonString(f.name, out);
                 out.push_back(':');
+                appendJsonValue(*f.value, out);
             }
-            appendJsonValue(*f.value, out);
         }
         out.append("}\n");
     }
 
 private:
+    // The member and its value in one append for the kinds most rows hold (Integer, Double,
+    // Boolean, Null), written as appendJsonValue writes them; false for the others.
+    static bool appendCommon(const std::string& member, const PtValue& v, std::string& out) {
+        char buf[kMemberMax + kShortDecimalMax];
+        if (member.size() > kMemberMax) return false;
+        std::memcpy(buf, member.data(), member.size());
+        char* p = buf + member.size();
+        switch (v.vt) {
+        case PT_VAR_INTEGER:
+            p = std::to_chars(p, buf + sizeof buf, v.u.i32).ptr;
+            break;
+        case PT_VAR_DOUBLE:
+            p = writeShortDecimal(v.u.f64, p); // null for non-finite values too
+            if (!p) return false;
+            break;
+        case PT_VAR_BOOLEAN:
+            if (v.u.boolean) {
+                std::memcpy(p, "true", 4);
+                p += 4;
+            } else {
+                std::memcpy(p, "false", 5);
+                p += 5;
+            }
+            break;
+        case PT_VAR_NULL:
+            std::memcpy(p, "null", 4);
+            p += 4;
+            break;
+        default:
+            return false;
+        }
+        out.append(buf, static_cast<size_t>(p - buf));
+        return true;
+    }
+    static constexpr size_t kMemberMax = 64;
+
     static bool sameBytes(std::string_view a, std::string_view b) {
         return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
     }

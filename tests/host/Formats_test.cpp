@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace pt::host {
 namespace {
 
@@ -248,6 +252,54 @@ TEST(WriterTest, JsonlRoundTripsItsOwnOutput) {
     };
     for (const char* line : lines)
         EXPECT_EQ(writeAll(Format::Jsonl, {line}), std::string(line) + "\n");
+}
+
+// The jsonl writer writes every kind of value as appendJsonValue does, whatever the name's
+// length, on the first row (names made) and the next ones (names kept).
+TEST(WriterTest, JsonlValuesAsAppendJsonValueWritesThem) {
+    std::vector<PtValue> values;
+    auto add = [&](auto set) {
+        PtValue v;
+        std::memset(&v, 0, sizeof v);
+        set(v);
+        values.push_back(v);
+    };
+    for (int32_t i : {0, -1, 7, 123456789, INT32_MIN, INT32_MAX})
+        add([&](PtValue& v) { pt_value_set_int(&v, i); });
+    for (double d : {0.0, -0.0, 0.1, -985.4, 23.18, 1e5, 99999.0, 1e300, 1.0 / 3, 4503599627370495.5,
+                     0x1p52, std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(), std::nan("")})
+        add([&](PtValue& v) { pt_value_set_double(&v, d); });
+    for (int16_t b : {0, -1, 1, 2})
+        add([&](PtValue& v) {
+            v.vt = PT_VAR_BOOLEAN;
+            v.u.boolean = b;
+        });
+    add([](PtValue& v) { v.vt = PT_VAR_NULL; });
+    add([](PtValue& v) { v.vt = PT_VAR_EMPTY; });
+    add([](PtValue& v) { pt_value_set_int64(&v, -9007199254740993); });
+    add([](PtValue& v) {
+        v.vt = PT_VAR_SMALLINT;
+        v.u.i16 = -12;
+    });
+    for (const std::string& name : {std::string("n"), std::string(63, 'm'), std::string(64, 'l'),
+                                     std::string(65, 'k'), std::string(300, 'j')}) {
+        std::vector<FieldView> row;
+        std::string one = "{";
+        for (size_t i = 0; i < values.size(); ++i) {
+            row.push_back(FieldView{name, &values[i]});
+            if (i) one += ",";
+            appendJsonString(name, one);
+            one += ":";
+            appendJsonValue(values[i], one);
+        }
+        one += "}\n";
+        auto writer = makeWriter(Format::Jsonl);
+        std::string out;
+        writer->write(row, out);
+        writer->write(row, out);
+        EXPECT_EQ(out, one + one) << name.size();
+    }
 }
 
 // One writer over rows whose names change, grow and shrink at each place.
