@@ -155,6 +155,8 @@ TEST(JsonlParserTest, FastAndCompleteReadersAgree) {
         all.push_back(R"({"a":")" + p + R"(","b":1.})");
         all.push_back(R"({"a":")" + p + R"(" "b":1})");
         all.push_back(R"({")" + p + R"(":1.25,"b":")" + p + R"(","c":-7,"d":false})");
+        for (const char* odd : {"\x1F", "\x7F", "\x80", "\xFF", "\\n", "\"", " ", "\x01\x7F"})
+            all.push_back(R"({"a":")" + p + odd + R"(x","b":1})");
     }
     // Decimals of every length up to 20 digits, the point anywhere, with and without an
     // exponent: around 2^53 and 10^22, where the exact short conversion ends.
