@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -108,7 +109,14 @@ public:
         if (trimBlanks(line).empty()) return Result::Skip;
         padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
         std::memcpy(padded_.data(), line.data(), line.size());
+        // The padding holds what a longer line left there; a '}' right after the line makes
+        // the on-demand reader count the brackets of the whole line before it starts on an
+        // object (a guard against running past the line), so the byte after it is cleared.
+        // The plain reader takes the zero for the end of the line.
+        padded_[line.size()] = 0;
         if (fast_) {
+            if (readPlain(padded_.data(), line.size(), out)) return Result::Packet;
+            out.clear();
             std::optional<Result> r = readFast(line.size(), out);
             if (r) return *r;
             out.clear();
@@ -117,6 +125,156 @@ public:
     }
 
 private:
+    // Bytes that may stand in a name or text of a plain line: printable ASCII and DEL, but
+    // not the quote and the backslash.
+    static constexpr auto kPlainText = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+        return t;
+    }();
+    static bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static const char* skipSpace(const char* p) {
+        while (isJsonSpace(*p)) ++p;
+        return p;
+    }
+    static const char* skipPlainText(const char* p) {
+        while (kPlainText[static_cast<unsigned char>(*p)]) ++p;
+        return p;
+    }
+
+    // The commonest line, read in one pass without a parser: one object of numbers, plain
+    // texts, booleans and nulls, all of it ASCII, no escape in a text. False for anything
+    // else (the builder then holds an unfinished packet), which goes to the readers below,
+    // so this path never decides an error or a doubtful value; a number it takes is read as
+    // they read it. `text` holds the line and a zero after it; the zero stops every loop
+    // and matches nothing the syntax expects, so a zero inside the line ends in false too.
+    static bool readPlain(const char* text, size_t len, PacketBuilder& out) {
+        const char* p = skipSpace(text);
+        if (*p != '{') return false;
+        p = skipSpace(p + 1);
+        out.beginRow();
+        if (*p == '}') {
+            ++p;
+        } else {
+            for (;;) {
+                if (*p != '"') return false;
+                const char* const keyStart = ++p;
+                p = skipPlainText(p);
+                if (*p != '"') return false;
+                const std::string_view key(keyStart, static_cast<size_t>(p - keyStart));
+                if (isMarker(key)) return false;
+                p = skipSpace(p + 1);
+                if (*p != ':') return false;
+                p = skipSpace(p + 1);
+                PtValue pv;
+                std::memset(&pv, 0, sizeof pv);
+                const char c = *p;
+                if (c == '"') {
+                    const char* const textStart = ++p;
+                    p = skipPlainText(p);
+                    if (*p != '"') return false;
+                    out.addText(key, std::string_view(textStart, static_cast<size_t>(p - textStart)));
+                    ++p;
+                } else {
+                    if (c == '-' || isDigit(c)) {
+                        if (!readPlainNumber(p, pv)) return false;
+                    } else if (c == 't' && std::memcmp(p, "true", 4) == 0) { // padding follows
+                        pt_value_set_bool(&pv, true);
+                        p += 4;
+                    } else if (c == 'f' && std::memcmp(p, "false", 5) == 0) {
+                        pt_value_set_bool(&pv, false);
+                        p += 5;
+                    } else if (c == 'n' && std::memcmp(p, "null", 4) == 0) {
+                        pv.vt = PT_VAR_NULL;
+                        p += 4;
+                    } else {
+                        return false; // nested values, malformed text
+                    }
+                    if (*p != ',' && *p != '}' && !isJsonSpace(*p)) return false;
+                    out.add(key, pv);
+                }
+                p = skipSpace(p);
+                if (*p == '}') {
+                    ++p;
+                    break;
+                }
+                if (*p != ',') return false;
+                p = skipSpace(p + 1);
+            }
+        }
+        p = skipSpace(p);
+        return p == text + len;
+    }
+
+    // A number in JSON syntax at p (left after it), read as the parsers read it: integers
+    // of up to 18 digits exactly; decimals whose digits fit 2^53 with a power of ten up to
+    // 10^22 by one correctly rounded multiplication or division (both operands exact);
+    // other decimals of up to 24 characters by std::from_chars (correctly rounded too).
+    // False for anything doubtful: malformed, longer, values the conversion refuses.
+    static bool readPlainNumber(const char*& p, PtValue& pv) {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const char* const start = p;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        const char* const digits = p;
+        uint64_t mag = 0;
+        while (isDigit(*p)) {
+            mag = mag * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        const size_t count = static_cast<size_t>(p - digits);
+        if (count == 0 || (count > 1 && *digits == '0')) return false;
+        if (*p != '.' && *p != 'e' && *p != 'E') {
+            if (count > 18) return false; // near or beyond the Int64 range
+            const int64_t i = negative ? -static_cast<int64_t>(mag) : static_cast<int64_t>(mag);
+            if (i >= INT32_MIN && i <= INT32_MAX)
+                pt_value_set_int(&pv, static_cast<int32_t>(i));
+            else
+                pt_value_set_int64(&pv, i);
+            return true;
+        }
+        size_t places = 0;
+        if (*p == '.') {
+            const char* const fraction = ++p;
+            while (isDigit(*p)) {
+                mag = mag * 10 + static_cast<unsigned>(*p - '0');
+                ++p;
+            }
+            places = static_cast<size_t>(p - fraction);
+            if (places == 0) return false;
+        }
+        int exponent = 0;
+        bool exact = count + places <= 19; // mag holds every digit
+        if (*p == 'e' || *p == 'E') {
+            ++p;
+            const bool down = *p == '-';
+            if (*p == '+' || *p == '-') ++p;
+            const char* const exponentDigits = p;
+            while (isDigit(*p)) {
+                if (exponent < 1000) exponent = exponent * 10 + (*p - '0');
+                ++p;
+            }
+            if (p == exponentDigits) return false;
+            if (down) exponent = -exponent;
+        }
+        if (p - start > 24) return false;
+        double d;
+        const int scale = exponent - static_cast<int>(places);
+        if (exact && mag <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            d = static_cast<double>(mag);
+            d = scale < 0 ? d / kPow10[-scale] : d * kPow10[scale];
+            if (negative) d = -d;
+        } else {
+            auto r = std::from_chars(start, p, d);
+            if (r.ec != std::errc() || r.ptr != p) return false;
+        }
+        pt_value_set_double(&pv, d);
+        return true;
+    }
+
     // nullopt: the line needs the complete reader.
     std::optional<Result> readFast(size_t len, PacketBuilder& out) {
         using namespace simdjson;
@@ -173,7 +331,8 @@ private:
                     pt_value_set_double(&pv, static_cast<double>(u));
                 } else {
                     // Long mantissas are left to the complete reader, whose conversion is
-                    // the reference for every digit.
+                    // the reference for every digit. (get_number() is no shortcut here: it
+                    // reads mantissas of more than 19 digits as 0.)
                     std::string_view raw = v.raw_json_token();
                     double d;
                     if (raw.size() > 24 || v.get_double().get(d)) return false;
@@ -488,23 +647,59 @@ public:
                     appendJsonString(f.name, n.member);
                     n.member.push_back(':');
                 }
-                out.append(n.member);
+                if (!appendCommon(n.member, *f.value, out)) {
+                    out.append(n.member);
+                    appendJsonValue(*f.value, out);
+                }
             } else {
                 out.push_back(',');
                 appendJsonString(f.name, out);
                 out.push_back(':');
+                appendJsonValue(*f.value, out);
             }
-            appendJsonValue(*f.value, out);
         }
         out.append("}\n");
     }
 
 private:
-    static bool sameBytes(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t k = 0; k < a.size(); ++k)
-            if (a[k] != b[k]) return false;
+    // The member and its value in one append for the kinds most rows hold (Integer, Double,
+    // Boolean, Null), written as appendJsonValue writes them; false for the others.
+    static bool appendCommon(const std::string& member, const PtValue& v, std::string& out) {
+        char buf[kMemberMax + kShortDecimalMax];
+        if (member.size() > kMemberMax) return false;
+        std::memcpy(buf, member.data(), member.size());
+        char* p = buf + member.size();
+        switch (v.vt) {
+        case PT_VAR_INTEGER:
+            p = std::to_chars(p, buf + sizeof buf, v.u.i32).ptr;
+            break;
+        case PT_VAR_DOUBLE:
+            p = writeShortDecimal(v.u.f64, p); // null for non-finite values too
+            if (!p) return false;
+            break;
+        case PT_VAR_BOOLEAN:
+            if (v.u.boolean) {
+                std::memcpy(p, "true", 4);
+                p += 4;
+            } else {
+                std::memcpy(p, "false", 5);
+                p += 5;
+            }
+            break;
+        case PT_VAR_NULL:
+            std::memcpy(p, "null", 4);
+            p += 4;
+            break;
+        default:
+            return false;
+        }
+        out.append(buf, static_cast<size_t>(p - buf));
         return true;
+    }
+    static constexpr size_t kMemberMax = 64;
+
+    static bool sameBytes(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
     }
     static constexpr size_t kCachedNames = 256; // places beyond are written as they come
     struct Name {

@@ -143,42 +143,50 @@ template <class F> static void appendFloat(F x, std::string& out) {
 // interval (10^-k is wider than x's spacing there), no decimal with fewer places is in it,
 // and written in fixed notation it is no longer than in scientific notation, so it is what
 // std::to_chars writes. False for every other value.
-bool appendShortDecimal(double x, std::string& out) {
+char* writeShortDecimal(double x, char* at) {
     static constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const double a = std::fabs(x);
-    if (!(a >= 0.1 && a < 0x1p52)) return false;
+    if (!(a >= 0.1 && a < 0x1p52)) return nullptr;
     for (int k = 0; k < 7; ++k) {
         const double scaled = a * kPow10[k];
-        if (!(scaled < 0x1p52)) return false;
+        if (!(scaled < 0x1p52)) return nullptr;
         const double m = std::nearbyint(scaled);
         if (m / kPow10[k] != a) continue;
         // An integer in scientific notation is shorter from 1e5 on when it ends in zeros.
-        if (k == 0 && a >= 1e5) return false;
-        char buf[32];
-        char* p = buf;
-        if (x < 0) *p++ = '-';
-        char digits[24];
-        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(m));
-        const int n = static_cast<int>(r.ptr - digits);
-        if (n <= k) { // 0.d...: below one
-            *p++ = '0';
-            *p++ = '.';
-            for (int z = n; z < k; ++z) *p++ = '0';
-            for (int i = 0; i < n; ++i) *p++ = digits[i];
+        if (k == 0 && a >= 1e5) return nullptr;
+        // Written from the last digit back: k places of m (with the zeros a value below one
+        // needs), the point, the integral digits (at least one), the sign; then moved to `at`.
+        char buf[kShortDecimalMax];
+        char* const last = buf + sizeof buf;
+        char* p = last;
+        uint64_t digits = static_cast<uint64_t>(m);
+        if (k == 0) {
+            *--p = '0';
         } else {
-            for (int i = 0; i < n - k; ++i) *p++ = digits[i];
-            if (k > 0) {
-                *p++ = '.';
-                for (int i = n - k; i < n; ++i) *p++ = digits[i];
-            } else {
-                *p++ = '.';
-                *p++ = '0';
+            for (int i = 0; i < k; ++i) {
+                *--p = static_cast<char>('0' + digits % 10);
+                digits /= 10;
             }
         }
-        out.append(buf, static_cast<size_t>(p - buf));
-        return true;
+        *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        } while (digits);
+        if (x < 0) *--p = '-';
+        const size_t n = static_cast<size_t>(last - p);
+        std::memcpy(at, p, n);
+        return at + n;
     }
-    return false;
+    return nullptr;
+}
+
+bool appendShortDecimal(double x, std::string& out) {
+    char buf[kShortDecimalMax];
+    const char* end = writeShortDecimal(x, buf);
+    if (!end) return false;
+    out.append(buf, static_cast<size_t>(end - buf));
+    return true;
 }
 
 void appendDouble(double x, std::string& out) {

@@ -97,6 +97,10 @@ void appendDouble(double x, std::string& out);
 // appendDouble's path for short decimals (tests hold it against std::to_chars); false when it
 // does not take the value.
 bool appendShortDecimal(double x, std::string& out);
+// The same text written at `at` (room for kShortDecimalMax characters); the end of it, or
+// null when it does not take the value.
+inline constexpr size_t kShortDecimalMax = 32;
+char* writeShortDecimal(double x, char* at);
 // The plain text of a value for CSV and raw output: numbers in their JSON form, booleans
 // "true"/"false", dates ISO 8601, text as UTF-8, Null and Empty as nothing. Arrays are
 // written in their JSON form.

@@ -459,10 +459,21 @@ void ListPacket::addText(std::string_view name, std::string_view utf8) {
         // the packet was done); the acquiring load orders the refill after their release.
         if (w && __atomic_load_n(pt_str_refp(w), __ATOMIC_ACQUIRE) == 1 &&
             pt_item_name_is(it, name.data(), static_cast<uint32_t>(name.size()))) {
-            const size_t units = utf16Units(utf8);
             const size_t have = pt_wstr_units(w);
+            const size_t n = utf8.size();
+            // ASCII text, the common case, is copied in the pass that finds it is ASCII (it
+            // fits when its bytes do); the rest of other text is converted as before.
+            size_t ascii = 0;
+            if (n <= have && have - n <= kSlack) {
+                const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+                while (ascii < n && b[ascii] < 0x80) {
+                    w[ascii] = b[ascii];
+                    ++ascii;
+                }
+            }
+            const size_t units = ascii == n ? n : ascii + utf16Units(utf8.substr(ascii));
             if (units <= have && have - units <= kSlack) {
-                fillUtf16(utf8, w, units);
+                if (ascii < n) fillUtf16(utf8.substr(ascii), w + ascii, units - ascii);
                 w[units] = 0;
                 *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(w) - 4) =
                     static_cast<uint32_t>(units * 2);

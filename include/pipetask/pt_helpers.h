@@ -191,10 +191,18 @@ static inline char* pt_guid_text(void) {
     }
     b[6] = (unsigned char)((b[6] & 0x0F) | 0x40);
     b[8] = (unsigned char)((b[8] & 0x3F) | 0x80);
-    snprintf(text, sizeof text,
-             "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
-             b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-             b[15]);
+    { /* "{" 4 bytes "-" 2 "-" 2 "-" 2 "-" 6 "}", two upper-case hex digits a byte */
+        static const char hex[] = "0123456789ABCDEF";
+        size_t i, o = 0;
+        text[o++] = '{';
+        for (i = 0; i < sizeof b; i++) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) text[o++] = '-';
+            text[o++] = hex[b[i] >> 4];
+            text[o++] = hex[b[i] & 15];
+        }
+        text[o++] = '}';
+        text[o] = 0;
+    }
     return pt_str_new(text, 38);
 }
 

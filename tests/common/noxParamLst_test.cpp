@@ -3,6 +3,7 @@
 #include "common/noxParamLst.h"
 #include "value/TextUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -178,6 +179,9 @@ TEST(NoxParamsList, IdentityOfNewLists) {
         std::string id(l->ListIdText());
         ASSERT_EQ(id.size(), 38u);
         EXPECT_EQ(id.front(), '{');
+        EXPECT_EQ(id.back(), '}');
+        for (size_t dash : {9u, 14u, 19u, 24u}) EXPECT_EQ(id[dash], '-') << id; // 8-4-4-4-12
+        EXPECT_EQ(std::count(id.begin(), id.end(), '-'), 4) << id;
         EXPECT_EQ(id[15], '4');                                         // version 4
         EXPECT_NE(std::string("89AB").find(id[20]), std::string::npos); // variant bits
         EXPECT_EQ(id.find_first_not_of("{}-0123456789ABCDEF"), std::string::npos);

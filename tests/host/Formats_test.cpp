@@ -1,6 +1,11 @@
 #include "Formats.h"
+#include "support/XorShift.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace pt::host {
 namespace {
@@ -110,8 +115,36 @@ TEST(JsonlParserTest, FastAndCompleteReadersAgree) {
         "\"text\"",
         "null",
         "[1]",
+        // Numbers at the edges of each kind, in plain lines (one object of ASCII scalars, read
+        // without a parser) and, with an escape or a non-ASCII text beside them, in lines the
+        // parser reads.
+        R"({"a":999999999999999999,"b":-999999999999999999,"c":1000000000000000000})",
+        R"({"a":9223372036854775807,"b":-9223372036854775808,"c":-9223372036854775809})",
+        R"({"a":2147483647,"b":2147483648,"c":-2147483648,"d":-2147483649,"e":-0,"f":0})",
+        R"({"a":1E5,"b":1e+5,"c":1e-5,"d":-0.0,"e":-0e0,"f":0.5E-3,"g":10e0})",
+        R"({"a":2.2250738585072011e-308,"b":1.7976931348623158e308,"c":1.7976931348623159e308})",
+        R"({"a":4.9e-324})", R"({"a":2.2250738585072011e-308})", R"({"a":1.7976931348623158e308})",
+        R"({"a":2.4703282292062328e-324})", R"({"a":2.4703282292062327e-324})", R"({"a":-1e-400})",
+        R"({"a":1.7976931348623159e308})", R"({"a":5e-324,"b":1e-320,"c":-0.0e-5,"d":0e999})",
+        R"({"a":123456789012345678901234,"b":1.2345678901234567890123,"c":1.23456789012345678901234})",
+        R"({"a":0.000000000000000000001,"b":12347586901234568000.0,"c":9007199254740993.0})",
+        R"({"a":"\u0041","big":12347586901234568000.0,"x":1234567890123456789012.5e-3})",
+        "{\"a\":\"caf\xC3\xA9\",\"big\":12347586901234568000.0,\"c\":1.23456789012345678901}",
+        R"({"a":-01})", R"({"a":+1})", R"({"a":.5})", R"({"a":1.5.5})", R"({"a":1e5e5})",
+        R"({"a":0x10})", R"({"a":1-2})", R"({"a":Infinity})", R"({"a":NaN})",
+        // Blanks, empty names and texts, and near misses of the plain shape.
+        "\t{ \"a\" : 1 , \"b\" : \"x\" , \"c\" : true , \"d\" : null }\r",
+        "{\"a\":1}\r", "\r", "{\"a\":1}\f", "\v{\"a\":1}", "{\"a\":\"\x7F\"}",
+        R"({ })", R"({"":1})", R"({"a":""})", R"({"a":"","":""})", R"({"$NEW_ROW$x":1})",
+        R"({,})", R"({"a" 1})", R"({"a":1 "b":2})", R"({"a":1,,"b":2})", R"({"a"})",
+        R"({"a":truex})", R"({"a":nulll})", R"({"a":fals})", R"({"a":True})", R"({"a":'x'})",
+        R"({"a":1}})", R"({"a":"x"} x)", R"({"a":1]})", R"({"a":[1]})", R"({"a":{}})",
+        "{\"a\":\"\t\"}", "{\"a\":\"x\"", "{\"a\":1", "{\"a\":", "{\"a", "{",
     };
     std::vector<std::string> all(std::begin(lines), std::end(lines));
+    all.push_back(std::string("{\"a\":1}\0", 8));
+    all.push_back(std::string("{\"a\":\"x\0y\"}", 11));
+    all.push_back(std::string("{\"a\0\":1}", 8));
     // Escapes, multi-byte characters, numbers and malformed bits at every place of the
     // 64-byte blocks simdjson's vector kernels work in.
     for (size_t pad = 0; pad < 130; ++pad) {
@@ -124,6 +157,26 @@ TEST(JsonlParserTest, FastAndCompleteReadersAgree) {
         all.push_back(R"({"a":")" + p + "\xC3\x28\"}"); // invalid UTF-8
         all.push_back(R"({"a":")" + p + R"(","b":1.})");
         all.push_back(R"({"a":")" + p + R"(" "b":1})");
+        all.push_back(R"({")" + p + R"(":1.25,"b":")" + p + R"(","c":-7,"d":false})");
+        for (const char* odd : {"\x1F", "\x7F", "\x80", "\xFF", "\\n", "\"", " ", "\x01\x7F"})
+            all.push_back(R"({"a":")" + p + odd + R"(x","b":1})");
+    }
+    // Decimals of every length up to 20 digits, the point anywhere, with and without an
+    // exponent: around 2^53 and 10^22, where the exact short conversion ends.
+    pt::test::XorShift64 next(0x2545F4914F6CDD1Du);
+    for (int i = 0; i < 20000; ++i) {
+        const int count = 1 + static_cast<int>(next() % 20);
+        std::string digits = std::to_string(1 + next() % 9);
+        while (static_cast<int>(digits.size()) < count) digits += char('0' + next() % 10);
+        if (i % 4 == 0) digits = std::to_string((uint64_t{1} << 53) + next() % 5 - 2);
+        std::string number = (next() & 1) ? "-" : "";
+        const size_t point = next() % (digits.size() + 1);
+        if (point == 0)
+            number += "0." + digits;
+        else
+            number += digits.substr(0, point) + (point < digits.size() ? "." + digits.substr(point) : "");
+        if (next() % 3 == 0) number += (next() & 1 ? "e" : "E") + std::to_string(static_cast<int>(next() % 61) - 30);
+        all.push_back(R"({"n":)" + number + "}");
     }
     auto fast = makeParser(Format::Jsonl);
     auto complete = makeJsonlReferenceParser();
@@ -204,6 +257,54 @@ TEST(WriterTest, JsonlRoundTripsItsOwnOutput) {
     };
     for (const char* line : lines)
         EXPECT_EQ(writeAll(Format::Jsonl, {line}), std::string(line) + "\n");
+}
+
+// The jsonl writer writes every kind of value as appendJsonValue does, whatever the name's
+// length, on the first row (names made) and the next ones (names kept).
+TEST(WriterTest, JsonlValuesAsAppendJsonValueWritesThem) {
+    std::vector<PtValue> values;
+    auto add = [&](auto set) {
+        PtValue v;
+        std::memset(&v, 0, sizeof v);
+        set(v);
+        values.push_back(v);
+    };
+    for (int32_t i : {0, -1, 7, 123456789, INT32_MIN, INT32_MAX})
+        add([&](PtValue& v) { pt_value_set_int(&v, i); });
+    for (double d : {0.0, -0.0, 0.1, -985.4, 23.18, 1e5, 99999.0, 1e300, 1.0 / 3, 4503599627370495.5,
+                     0x1p52, std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(), std::nan("")})
+        add([&](PtValue& v) { pt_value_set_double(&v, d); });
+    for (int16_t b : {0, -1, 1, 2})
+        add([&](PtValue& v) {
+            v.vt = PT_VAR_BOOLEAN;
+            v.u.boolean = b;
+        });
+    add([](PtValue& v) { v.vt = PT_VAR_NULL; });
+    add([](PtValue& v) { v.vt = PT_VAR_EMPTY; });
+    add([](PtValue& v) { pt_value_set_int64(&v, -9007199254740993); });
+    add([](PtValue& v) {
+        v.vt = PT_VAR_SMALLINT;
+        v.u.i16 = -12;
+    });
+    for (const std::string& name : {std::string("n"), std::string(63, 'm'), std::string(64, 'l'),
+                                     std::string(65, 'k'), std::string(300, 'j')}) {
+        std::vector<FieldView> row;
+        std::string one = "{";
+        for (size_t i = 0; i < values.size(); ++i) {
+            row.push_back(FieldView{name, &values[i]});
+            if (i) one += ",";
+            appendJsonString(name, one);
+            one += ":";
+            appendJsonValue(values[i], one);
+        }
+        one += "}\n";
+        auto writer = makeWriter(Format::Jsonl);
+        std::string out;
+        writer->write(row, out);
+        writer->write(row, out);
+        EXPECT_EQ(out, one + one) << name.size();
+    }
 }
 
 // One writer over rows whose names change, grow and shrink at each place.
