@@ -1,6 +1,7 @@
 #include "WriteStage.h"
 
 #include "Signals.h"
+#include "value/TextUtil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,28 +38,6 @@ void RowBlock::trim(size_t cap) {
     cap_ = cap;
 }
 
-// Names and most texts are short: copied inline with overlapping moves instead of a call.
-static inline void copyBytes(char* dst, const void* from, size_t n) {
-    const char* src = static_cast<const char*>(from);
-    if (n >= 8 && n <= 16) {
-        uint64_t a, b;
-        std::memcpy(&a, src, 8);
-        std::memcpy(&b, src + n - 8, 8);
-        std::memcpy(dst, &a, 8);
-        std::memcpy(dst + n - 8, &b, 8);
-    } else if (n >= 4 && n < 8) {
-        uint32_t a, b;
-        std::memcpy(&a, src, 4);
-        std::memcpy(&b, src + n - 4, 4);
-        std::memcpy(dst, &a, 4);
-        std::memcpy(dst + n - 4, &b, 4);
-    } else if (n < 4) {
-        for (size_t i = 0; i < n; ++i) dst[i] = src[i];
-    } else {
-        std::memcpy(dst, src, n);
-    }
-}
-
 bool WriteStage::encode(std::span<const FieldView> fields, RowBlock& block) {
     // One pass: room is made field by field, and the row is taken only at the end (nothing
     // is left behind when an array turns up).
@@ -81,12 +60,12 @@ bool WriteStage::encode(std::span<const FieldView> fields, RowBlock& block) {
         std::memcpy(p, &v, sizeof(PtValue));
         std::memcpy(p + sizeof(PtValue), lens, sizeof lens);
         at += sizeof(PtValue) + 8;
-        copyBytes(row + at, f.name.data(), name);
+        CopySmall(row + at, f.name.data(), name);
         at = pad4(at + name);
         if (text) {
             p = row + at;
             std::memcpy(p, &textBytes, 4);
-            copyBytes(p + 4, text, textBytes);
+            CopySmall(p + 4, static_cast<const char*>(text), textBytes);
             p[4 + textBytes] = 0;
             p[5 + textBytes] = 0;
             at += 4 + textBytes + 2;

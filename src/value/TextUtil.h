@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,28 @@ constexpr bool IsBlank(char c) noexcept {
 std::string_view Trim(std::string_view s) noexcept;
 std::string_view TrimLeft(std::string_view s) noexcept;
 std::string_view TrimRight(std::string_view s) noexcept;
+
+// Copies `n` bytes, for the short texts most copies are (names, numbers, separators): up to
+// 16 bytes in line with two overlapping moves instead of a call of memcpy.
+inline void CopySmall(char* to, const char* from, size_t n) noexcept {
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
 
 // UTF-8 decoding of one sequence at s[i] (i < s.size()). Returns the number of bytes taken;
 // cp is kInvalidCodePoint for a malformed sequence (overlong forms, surrogates, values past

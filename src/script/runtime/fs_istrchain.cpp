@@ -1,5 +1,6 @@
 #include "script/runtime/fs_istrchain.h"
 
+#include "value/TextUtil.h"
 #include "value/fs_memory.h"
 
 #include <algorithm>
@@ -67,31 +68,6 @@ struct TfsStrChainNode::TSlots {
     }
 };
 
-namespace {
-
-// Pieces are short (names, numbers, separators): copied in line with overlapping moves.
-inline void CopyPiece(char* to, const char* from, size_t n) noexcept {
-    if (n >= 8 && n <= 16) {
-        uint64_t a, b;
-        std::memcpy(&a, from, 8);
-        std::memcpy(&b, from + n - 8, 8);
-        std::memcpy(to, &a, 8);
-        std::memcpy(to + n - 8, &b, 8);
-    } else if (n >= 4 && n < 8) {
-        uint32_t a, b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 4, 4);
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 4, &b, 4);
-    } else if (n < 4) {
-        for (size_t i = 0; i < n; ++i) to[i] = from[i];
-    } else {
-        std::memcpy(to, from, n);
-    }
-}
-
-} // namespace
-
 // The byte string of the pieces joined, `total` bytes in all.
 Variant TfsStrChainNode::JoinPieces(const TPiece* pieces, int count, size_t total, TSlots& slots) {
     if (total == 0) return Variant(std::string_view{});
@@ -107,7 +83,7 @@ Variant TfsStrChainNode::JoinPieces(const TPiece* pieces, int count, size_t tota
     char* const s = block + 8;
     char* at = s;
     for (int k = 0; k < count; ++k) {
-        CopyPiece(at, pieces[k].Data, pieces[k].Size);
+        CopySmall(at, pieces[k].Data, pieces[k].Size);
         at += pieces[k].Size;
     }
     PtValue out{};
